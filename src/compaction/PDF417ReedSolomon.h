@@ -1,0 +1,25 @@
+#pragma once
+
+#include <map>
+
+#include "compaction/Codewords.h"
+
+// Number of error-correction codewords of a level: 2^(level + 1).
+int32_t EccCodewordCount(int32_t level);
+
+// Reed-Solomon error correction over GF(929).
+class PDF417ReedSolomon {
+public:
+    virtual ~PDF417ReedSolomon() = default;
+
+    // Generator coefficients a0..a(k-1), lowest power first; empty outside
+    // levels 0..8.  The array is cached for the object's life.
+    virtual const Codewords &GetCoefficients(int32_t level);
+
+    // output: c0..c(k-1), the coefficients of -R(x); the symbol carries them
+    // from the last to the first.
+    virtual void ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output);
+
+private:
+    std::map<int32_t, Codewords> coefficientCache;
+};

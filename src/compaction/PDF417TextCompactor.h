@@ -1,0 +1,27 @@
+#pragma once
+
+#include "compaction/PDF417Compactor.h"
+
+enum class TextSubMode : int32_t { Upper = 0, Lower = 1, Mixed = 2, Punctuation = 3 };
+
+// Text compaction with latches only: every segment starts with 900 and in
+// Upper, a byte outside the current sub-mode is looked up lower, upper, mixed,
+// punctuation, and an odd value count is padded with 29.
+class PDF417TextCompactor : public PDF417Compactor {
+public:
+    // Throws std::invalid_argument for a byte that is not text.
+    void Compact(ByteView input, Codewords &output) const override;
+    bool CanEncode(uint8_t byte) const override;
+
+    static void FindSubMode(uint8_t byte, TextSubMode &mode, int32_t &value);
+    static void AppendLatch(TextSubMode from, TextSubMode to, std::vector<int32_t> &values);
+};
+
+// The four alphabets; a character's position is its value, except that
+// position 25 of Mixed (the space) has the value 26.
+namespace text_alphabet {
+extern const char *const kUpper;
+extern const char *const kLower;
+extern const char *const kMixed;
+extern const char *const kPunctuation;
+} // namespace text_alphabet

@@ -1,0 +1,152 @@
+#include <cctype>
+#include <limits>
+
+#include "encoder/PDF417Encoder.h"
+#include "params/EncoderGenParams.h"
+#include "plugin/Exceptions.h"
+#include "render/PDF417ImageBuilder.h"
+
+namespace {
+
+[[noreturn]] void Fail(int32_t code) { throw PDF417EncoderException(code); }
+
+// value x resolution + 0.5, truncated toward zero; anything that does not
+// truncate into a 32-bit integer (NaN and infinities included) fails.
+int32_t ToPixels(double value, double resolution, int32_t code) {
+    const double scaled = value * resolution;
+    const double pixels = scaled + 0.5;
+    if (!(pixels > -2147483649.0 && pixels < 2147483648.0))
+        Fail(code);
+    return static_cast<int32_t>(pixels);
+}
+
+// Decimal text to integer: leading white space, an optional sign, digits up
+// to the first other character; no digits gives 0, too many saturate.
+int32_t ParseLevel(const std::string &text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t{1} << 40;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < kLimit)
+            value = value * 10 + (text[i] - '0');
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// Tag 7 values are kept as signed settings: 0x80000000 and up are negative.
+int32_t Signed(uint32_t value) { return static_cast<int32_t>(value); }
+
+struct Settings {
+    int32_t level = 0;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int32_t moduleWidth = 0;
+    int32_t moduleHeight = 0;
+    int32_t xShave = 0;
+    int32_t yShave = 0;
+    int32_t readerInit = 0;
+};
+
+// Reads and checks the settings in their fixed order; the first bad one
+// decides the failure and nothing after it is read.
+Settings ReadSettings(const EncoderGenParams &gp) {
+    Settings s;
+    const EGPScheme scheme = gp.Scheme();
+
+    const double resolution = gp.GetDouble(EGP_RESOLUTION);
+    if (!(resolution >= 1.0))
+        Fail(PDF417_RESOLUTION);
+
+    switch (scheme) {
+    case EGPSchemeGeneral:
+        s.level = ParseLevel(BytesToText(gp.GetBytes(EGP_ECC_LEVEL)));
+        break;
+    case EGPSchemeCodeWordCount:
+        s.level = gp.GetShort(EGP_ECC_LEVEL);
+        break;
+    default:
+        s.level = Signed(gp.GetUInt(EGP_ECC_LEVEL));
+        break;
+    }
+    if (static_cast<uint32_t>(s.level) > 8)
+        Fail(PDF417_ECC);
+
+    if (scheme == EGPSchemeCodeWordCount) {
+        s.imageWidth = gp.GetInt(EGP_WIDTH);
+        s.imageHeight = gp.GetInt(EGP_HEIGHT);
+    } else {
+        s.imageWidth = ToPixels(gp.GetDouble(EGP_WIDTH), resolution, PDF417_WIDTH);
+        s.imageHeight = ToPixels(gp.GetDouble(EGP_HEIGHT), resolution, PDF417_HEIGHT);
+    }
+
+    auto moduleSize = [&](int32_t index, int32_t code) {
+        int32_t pixels = 0;
+        switch (scheme) {
+        case EGPSchemePaperMetaData:
+            pixels = Signed(gp.GetUInt(index));
+            break;
+        case EGPSchemeCodeWordCount:
+            pixels = gp.GetShort(index);
+            break;
+        default:
+            pixels = ToPixels(gp.GetDouble(index), resolution, code);
+            break;
+        }
+        if (pixels < 1)
+            Fail(code);
+        return pixels;
+    };
+    s.moduleWidth = moduleSize(EGP_MODULE_WIDTH, PDF417_XSYMWIDTH);
+    s.moduleHeight = moduleSize(EGP_MODULE_HEIGHT, PDF417_XSYMHEIGHT);
+    if (s.moduleWidth == 3 && (s.moduleHeight == 59 || s.moduleHeight == 60))
+        s.moduleHeight = 9;
+
+    s.xShave = Signed(gp.GetUIntByName("XShave", 0));
+    s.yShave = Signed(gp.GetUIntByName("YShave", 0));
+    s.readerInit = Signed(gp.GetUIntByName("ReaderInitialization", 0));
+    return s;
+}
+
+} // namespace
+
+void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params,
+                                 PMPImageBuffer &image) const {
+    Settings s;
+    {
+        const DefaultEncoderGenParams gp(params);
+        s = ReadSettings(gp);
+    }
+
+    std::string xsequence;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t moduleWidth = 0;
+    int32_t moduleHeight = 0;
+    ComposeSymbol(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight, s.level,
+                  s.readerInit, xsequence, columns, rows, moduleWidth, moduleHeight);
+
+    // The byte count must fit the image record before anything is allocated.
+    const uint64_t rowBytes = (static_cast<uint64_t>(s.imageWidth) + 7) / 8;
+    if (rowBytes * static_cast<uint64_t>(s.imageHeight) > std::numeric_limits<uint32_t>::max())
+        Fail(PDF417_HEIGHT);
+
+    const PDF417ImageBuilder builder;
+    const std::unique_ptr<PmpImage> pixels = builder.BuildImage(xsequence, moduleWidth, moduleHeight, s.xShave,
+                                                                s.yShave, columns, rows, s.imageWidth, s.imageHeight);
+    PMPImageBuffer filled{};
+    pixels->ExportTo(filled);
+    pixels->Detach();
+    image = filled;
+}

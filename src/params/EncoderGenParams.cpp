@@ -1,0 +1,117 @@
+#include "params/EncoderGenParams.h"
+
+#include "plugin/Exceptions.h"
+
+namespace {
+
+const std::string kTypeName = "Type";
+const std::string kPaperMetaData = "PaperMetaData";
+const std::string kCodeWordCol = "nCodeWordCol";
+const std::string kCodeWordRow = "nCodeWordRow";
+
+// How each index accessor reads its own tag.
+struct ShortReader {
+    static constexpr int32_t tag = PMP_TYPE_SHORT;
+    static uint16_t Read(const PMPGenParamValue &v) { return v.AsShort(); }
+};
+struct IntReader {
+    static constexpr int32_t tag = PMP_TYPE_INT;
+    static int32_t Read(const PMPGenParamValue &v) { return v.AsInt(); }
+};
+struct UIntReader {
+    static constexpr int32_t tag = PMP_TYPE_UINT;
+    static uint32_t Read(const PMPGenParamValue &v) { return v.AsUInt(); }
+};
+struct DoubleReader {
+    static constexpr int32_t tag = PMP_TYPE_DOUBLE;
+    static double Read(const PMPGenParamValue &v) { return v.AsDouble(); }
+};
+struct BytesReader {
+    static constexpr int32_t tag = PMP_TYPE_BYTES;
+    static Bytes Read(const PMPGenParamValue &v) { return v.AsBytes(); }
+};
+
+// A required parameter's tag is compared with the accessor's own tag; only its
+// name comes from the table.  An optional one must have the accessor's tag in
+// the table, and a host value of another tag gives the default.
+template <typename Reader>
+auto ReadByIndex(const EGPDefaultTable &table, const ParamList &params, int32_t index)
+    -> decltype(Reader::Read(std::declval<const PMPGenParamValue &>())) {
+    const auto entry = table.find(index);
+    if (entry == table.end())
+        throw EncoderGenParams::EGPInternalException();
+    const PMPGenParamValue &prototype = entry->second.prototype;
+    switch (entry->second.presence) {
+    case EGPRequired: {
+        const auto found = params.Find(prototype.NameRef());
+        if (found == params.end())
+            throw PMPGenParamException{kParamMissing};
+        return Reader::Read(*found);
+    }
+    case EGPOptional: {
+        if (prototype.Type() != Reader::tag)
+            throw PMPGenParamException{kParamWrongType};
+        const auto found = params.Find(prototype.NameRef());
+        if (found != params.end() && found->Type() == Reader::tag)
+            return Reader::Read(*found);
+        return Reader::Read(prototype);
+    }
+    default:
+        throw EncoderGenParams::EGPInternalException();
+    }
+}
+
+} // namespace
+
+std::string BytesToText(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void EncoderGenParams::DetectScheme() {
+    EnsureDefaultsFilled();
+    const auto type = params.Find(kTypeName);
+    if (type != params.end()) {
+        const Bytes text = type->AsBytes();
+        if (text.size() == kPaperMetaData.size() &&
+            std::equal(text.begin(), text.end(), kPaperMetaData.begin())) {
+            scheme = EGPSchemePaperMetaData;
+            return;
+        }
+    }
+    scheme = params.Contains(kCodeWordCol) && params.Contains(kCodeWordRow) ? EGPSchemeCodeWordCount
+                                                                            : EGPSchemeGeneral;
+}
+
+const EGPDefaultTable &EncoderGenParams::CurrentDefaults() const {
+    switch (scheme) {
+    case EGPSchemePaperMetaData:
+        return PaperMetaDataDefaults();
+    case EGPSchemeGeneral:
+        return GeneralDefaults();
+    default:
+        return CodeWordCountDefaults();
+    }
+}
+
+double EncoderGenParams::GetDouble(int32_t index) const {
+    return ReadByIndex<DoubleReader>(CurrentDefaults(), params, index);
+}
+
+uint16_t EncoderGenParams::GetShort(int32_t index) const {
+    return ReadByIndex<ShortReader>(CurrentDefaults(), params, index);
+}
+
+int32_t EncoderGenParams::GetInt(int32_t index) const {
+    return ReadByIndex<IntReader>(CurrentDefaults(), params, index);
+}
+
+uint32_t EncoderGenParams::GetUInt(int32_t index) const {
+    return ReadByIndex<UIntReader>(CurrentDefaults(), params, index);
+}
+
+Bytes EncoderGenParams::GetBytes(int32_t index) const {
+    return ReadByIndex<BytesReader>(CurrentDefaults(), params, index);
+}
+
+uint32_t EncoderGenParams::GetUIntByName(const std::string &name, uint32_t fallback) const {
+    const auto found = params.Find(name);
+    return found == params.end() ? fallback : found->AsUIntOr(fallback);
+}

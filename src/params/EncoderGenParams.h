@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "params/PMPGenParamValue.h"
+
+enum EGPIndex : int32_t {
+    EGP_SYMBOLOGY = 0,
+    EGP_TYPE = 1,
+    EGP_VERSION = 2,
+    EGP_WIDTH = 3,
+    EGP_HEIGHT = 4,
+    EGP_RESOLUTION = 5,
+    EGP_ROWS = 6,
+    EGP_COLUMNS = 7,
+    EGP_MODULE_WIDTH = 8,
+    EGP_MODULE_HEIGHT = 9,
+    EGP_ECC_LEVEL = 10,
+    EGP_MODEL_NUMBER = 11,
+};
+
+enum EGPScheme : int32_t {
+    EGPSchemePaperMetaData = 0,
+    EGPSchemeGeneral = 1,
+    EGPSchemeCodeWordCount = 2,
+};
+
+enum EGPPresence : int32_t {
+    EGPRequired = 0,
+    EGPOptional = 1,
+};
+
+struct EGPDefault {
+    PMPGenParamValue prototype;
+    int32_t presence;
+};
+
+// Index to default; inserting an index already present keeps the old entry.
+using EGPDefaultTable = std::map<int32_t, EGPDefault>;
+
+// The settings of one encode call: the host's parameters, the scheme they
+// use, and typed access by index through that scheme's default table.
+class EncoderGenParams {
+public:
+    class EGPInternalException {};
+
+    explicit EncoderGenParams(const ParamList &list) : params(list) {}
+    EncoderGenParams(const EncoderGenParams &) = delete;
+    EncoderGenParams &operator=(const EncoderGenParams &) = delete;
+    virtual ~EncoderGenParams() = default;
+
+    virtual void FillPaperMetaDataDefaults() = 0;
+    virtual void FillGeneralDefaults() = 0;
+    virtual void FillCodeWordCountDefaults() = 0;
+    virtual const EGPDefaultTable &PaperMetaDataDefaults() const = 0;
+    virtual const EGPDefaultTable &GeneralDefaults() const = 0;
+    virtual const EGPDefaultTable &CodeWordCountDefaults() const = 0;
+
+    void DetectScheme();
+    EGPScheme Scheme() const { return scheme; }
+    const EGPDefaultTable &CurrentDefaults() const;
+
+    double GetDouble(int32_t index) const;
+    uint16_t GetShort(int32_t index) const;
+    int32_t GetInt(int32_t index) const;
+    uint32_t GetUInt(int32_t index) const;
+    Bytes GetBytes(int32_t index) const;
+    uint32_t GetUIntByName(const std::string &name, uint32_t fallback) const;
+
+protected:
+    // Runs the three fills once per process; a fill that throws is retried
+    // by the next caller.
+    virtual void EnsureDefaultsFilled() = 0;
+
+    ParamList params;
+    EGPScheme scheme = EGPSchemePaperMetaData;
+};
+
+// All bytes, zero bytes included.
+std::string BytesToText(const Bytes &bytes);
+
+class DefaultEncoderGenParams : public EncoderGenParams {
+public:
+    explicit DefaultEncoderGenParams(const ParamList &list);
+
+    void FillPaperMetaDataDefaults() override;
+    void FillGeneralDefaults() override;
+    void FillCodeWordCountDefaults() override;
+    const EGPDefaultTable &PaperMetaDataDefaults() const override;
+    const EGPDefaultTable &GeneralDefaults() const override;
+    const EGPDefaultTable &CodeWordCountDefaults() const override;
+
+protected:
+    void EnsureDefaultsFilled() override;
+};

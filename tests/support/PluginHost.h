@@ -1,0 +1,149 @@
+#pragma once
+
+// What a host does to use the plug-in: load it, fetch the entry table, build
+// parameter records, encode and free.  Shared by the tests that go through the
+// real shared library.
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zephrin_pmp.h"
+
+namespace testhost {
+
+class Plugin {
+public:
+    explicit Plugin(const char *path = PDF417_PLUGIN_PATH) {
+        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+        entry = reinterpret_cast<GetZephrinPMPInterfaceFn>(dlsym(handle, "GetZephrinPMPInterface"));
+        if (entry == nullptr || !entry(PMP_INTERFACE_VERSION, 0, &table))
+            throw std::runtime_error("no entry table");
+    }
+    ~Plugin() { dlclose(handle); }
+    Plugin(const Plugin &) = delete;
+    Plugin &operator=(const Plugin &) = delete;
+
+    const ZephrinPMPInterface &Table() const { return table; }
+    GetZephrinPMPInterfaceFn Entry() const { return entry; }
+
+private:
+    void *handle = nullptr;
+    GetZephrinPMPInterfaceFn entry = nullptr;
+    ZephrinPMPInterface table{};
+};
+
+// A process-wide plug-in, loaded on first use.
+inline Plugin &SharedPlugin() {
+    static Plugin plugin;
+    return plugin;
+}
+
+// A run of host records; owns the byte strings that tag 11 records point to.
+class Records {
+public:
+    Records() = default;
+    Records(const Records &) = delete;
+    Records &operator=(const Records &) = delete;
+
+    Records &Double(const std::string &name, double v) {
+        PMPGenParam &r = Add(name, PMP_TYPE_DOUBLE);
+        r.value.doubleValue = v;
+        return *this;
+    }
+    Records &Int(const std::string &name, int32_t v) {
+        PMPGenParam &r = Add(name, PMP_TYPE_INT);
+        r.value.intValue = v;
+        return *this;
+    }
+    Records &UInt(const std::string &name, uint32_t v) {
+        PMPGenParam &r = Add(name, PMP_TYPE_UINT);
+        r.value.uintValue = v;
+        return *this;
+    }
+    Records &Short(const std::string &name, uint16_t v) {
+        PMPGenParam &r = Add(name, PMP_TYPE_SHORT);
+        r.value.shortValue = v;
+        return *this;
+    }
+    Records &Text(const std::string &name, const std::string &v) {
+        strings.push_back(new std::string(v));
+        PMPGenParam &r = Add(name, PMP_TYPE_BYTES);
+        r.length = static_cast<uint32_t>(v.size());
+        r.value.bytesValue = reinterpret_cast<const unsigned char *>(strings.back()->data());
+        return *this;
+    }
+    Records &Raw(const PMPGenParam &record) {
+        records.push_back(record);
+        return *this;
+    }
+    ~Records() {
+        for (auto *s : strings)
+            delete s;
+    }
+
+    const PMPGenParam *Data() const { return records.empty() ? nullptr : records.data(); }
+    uint32_t Count() const { return static_cast<uint32_t>(records.size()); }
+    std::vector<PMPGenParam> &All() { return records; }
+
+private:
+    PMPGenParam &Add(const std::string &name, int32_t type) {
+        PMPGenParam r;
+        std::memset(&r, 0, sizeof r);
+        std::strncpy(r.name, name.c_str(), sizeof r.name - 1);
+        r.type = type;
+        records.push_back(r);
+        return records.back();
+    }
+
+    std::vector<PMPGenParam> records;
+    std::vector<std::string *> strings;
+};
+
+// The general scheme at 300 pixels per inch with both image sizes open:
+// 4-pixel modules and 8-pixel rows by default.
+inline void GeneralDefaults(Records &r, const std::string &ecc = "2") {
+    r.Double("Resolution", 300.0).Double("Width", 0.0).Double("Height", 0.0).Text("errorCorrectionLevel", ecc);
+}
+
+struct Encoded {
+    int32_t status = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+// One encoder made, used once and destroyed; the image is copied out and freed.
+inline Encoded Encode(const Records &records, const std::string &message, Plugin &plugin = SharedPlugin()) {
+    const ZephrinPMPInterface &t = plugin.Table();
+    PMPObject *object = nullptr;
+    PMPHost *host = nullptr;
+    if (t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) != PMP_SUCCESS)
+        throw std::runtime_error("PMPCreateObject failed");
+    PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(message.data()),
+                         static_cast<uint32_t>(message.size())};
+    PMPImageBuffer image{};
+    Encoded out;
+    out.status = t.PMPEncode(object, records.Data(), records.Count(), &msg, &image);
+    if (out.status == PMP_SUCCESS) {
+        out.width = image.width;
+        out.height = image.height;
+        out.pixels.assign(image.data, image.data + image.size);
+        t.PMPFreeImage(object, &image);
+    }
+    t.PMPDestroyObject(object, host);
+    return out;
+}
+
+// Pixel (x, y) of a packed image: true for bar.
+inline bool IsBar(const Encoded &e, int x, int y) {
+    const int rowBytes = (e.width + 7) / 8;
+    return (e.pixels[static_cast<size_t>(rowBytes) * y + x / 8] & (0x80 >> (x % 8))) == 0;
+}
+
+} // namespace testhost
