@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImageFormat.h"
+#include "ParamRecord.h"
+#include "Scheme.h"
+#include "SchemeRecords.h"
+
+// Everything the command line asks for.
+struct Options {
+    enum class Mode { Encode, Batch, Info, Help };
+    Mode mode = Mode::Encode;
+
+    std::optional<std::string> message; // given on the command line
+    std::optional<std::string> input;   // -i FILE, "-" for standard input
+    bool stripNewline = false;
+    std::optional<std::string> output;  // -o FILE, "-" for standard output
+    std::optional<ImageFormat> format;
+
+    SymbolSettings settings;
+    Scheme scheme = Scheme::General;
+    std::vector<ParamRecord> rawParams;
+    bool paramsOnly = false;
+    bool printParams = false;
+
+    std::optional<std::string> plugin;
+    bool verify = false;
+    bool verbose = false;
+
+    std::optional<std::string> batch;
+    std::optional<std::string> outputPattern;
+    bool failFast = false;
+};
+
+// Throws UsageError for anything it cannot make sense of.
+Options ParseCommandLine(int argc, const char *const *argv);

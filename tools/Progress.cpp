@@ -1,0 +1,36 @@
+#include "Progress.h"
+
+#include <unistd.h>
+
+namespace {
+
+// Short runs finish before the line would be worth drawing.
+constexpr auto kFirstDraw = std::chrono::milliseconds(500);
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+} // namespace
+
+Progress::Progress(std::FILE *out, size_t total)
+    : out(out), total(total), terminal(isatty(fileno(out)) != 0), start(std::chrono::steady_clock::now()),
+      last(start) {}
+
+void Progress::Update(size_t done, size_t failed) {
+    if (!terminal)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start < kFirstDraw || (shown && now - last < kRedraw))
+        return;
+    last = now;
+    shown = true;
+    std::fprintf(out, "\r\033[K%zu/%zu messages (%zu%%), %zu failed", done, total, total ? done * 100 / total : 100,
+                 failed);
+    std::fflush(out);
+}
+
+void Progress::Clear() {
+    if (!shown)
+        return;
+    std::fprintf(out, "\r\033[K");
+    std::fflush(out);
+    shown = false;
+}

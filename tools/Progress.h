@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+
+// A progress line on a terminal, for runs that take a while; silent elsewhere.
+class Progress {
+public:
+    Progress(std::FILE *out, size_t total);
+    void Update(size_t done, size_t failed);
+    // Clears the line, so that a message can take its place.
+    void Clear();
+
+private:
+    std::FILE *out;
+    size_t total;
+    bool terminal;
+    bool shown = false;
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last;
+};
