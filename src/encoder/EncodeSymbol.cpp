@@ -1,4 +1,3 @@
-#include <cctype>
 #include <limits>
 
 #include "encoder/PDF417Encoder.h"
@@ -20,11 +19,14 @@ int32_t ToPixels(double value, double resolution, int32_t code) {
     return static_cast<int32_t>(pixels);
 }
 
+// The C locale's white space, whatever locale the host process runs in.
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Decimal text to integer: leading white space, an optional sign, digits up
 // to the first other character; no digits gives 0, too many saturate.
 int32_t ParseLevel(const std::string &text) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    while (i < text.size() && IsCSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -30,7 +30,9 @@ int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **ob
     PMPEncoderHost *wrapper = nullptr;
     const int32_t status = RunGuarded([&] {
         *host = nullptr;
-        wrapper = new (std::nothrow) PMPEncoderHost(hostContext);
+        // Running out of memory throws and ends in the guard as 23, as it
+        // does everywhere else.
+        wrapper = new PMPEncoderHost(hostContext);
         if (wrapper == nullptr)
             throw PMPException(PMP_CREATE_FAILED);
         *host = ToHandle(wrapper);

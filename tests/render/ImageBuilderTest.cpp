@@ -1,0 +1,227 @@
+// Rasterising an X-sequence: centring, quiet zone, shaving and clipping.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/PDF417ImageBuilder.h"
+#include "render/PDF417XSequenceBuilder.h"
+
+namespace {
+
+// A slow rasteriser written straight from the drawing rule: one rectangle per
+// bar, clipped pixel by pixel, then packed by the raster format.
+std::vector<unsigned char> ReferenceImage(const std::string &xsequence, int64_t mw, int64_t mh, int64_t xShave,
+                                          int64_t yShave, int64_t columns, int64_t rows, int64_t width,
+                                          int64_t height) {
+    std::vector<std::vector<bool>> bar(static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width)));
+    auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y)
+            for (int64_t x = x0; x < x1; ++x)
+                if (x >= 0 && y >= 0 && x < width && y < height)
+                    bar[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
+    };
+    const int64_t left = (width - (17 * columns + 73) * mw) / 2 + 2 * mw;
+    const int64_t top = (height - 4 * mw - mh * rows) / 2 + 2 * mw;
+    int64_t x = left;
+    int64_t bandTop = top + yShave;
+    int64_t bandBottom = top + mh - yShave;
+    bool isBar = true;
+    for (const char ch : xsequence) {
+        if (ch == '\n') {
+            bandTop += mh;
+            bandBottom += mh;
+            x = left;
+            isBar = true;
+            continue;
+        }
+        const int64_t w = (ch - '0') * mw;
+        if (isBar)
+            fill(x + xShave, bandTop, x + w - xShave, bandBottom);
+        x += w;
+        isBar = !isBar;
+    }
+
+    const int64_t rowBytes = (width + 7) / 8;
+    std::vector<unsigned char> packed(static_cast<size_t>(rowBytes * height), 0xFF);
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t px = 0; px < width; ++px)
+            if (bar[static_cast<size_t>(y)][static_cast<size_t>(px)])
+                packed[static_cast<size_t>(rowBytes * y + px / 8)] &= static_cast<unsigned char>(~(0x80 >> (px % 8)));
+    return packed;
+}
+
+std::vector<unsigned char> Bytes(const PmpImage &image) {
+    return std::vector<unsigned char>(image.Pixels(), image.Pixels() + image.Size());
+}
+
+bool IsBar(const PmpImage &image, int x, int y) {
+    return (image.Pixels()[static_cast<size_t>(image.RowBytes()) * y + x / 8] & (0x80 >> (x % 8))) == 0;
+}
+
+// Bar runs [start, end) of one pixel row.
+std::vector<std::pair<int, int>> Runs(const PmpImage &image, int y) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.Width(); ++x) {
+        if (!IsBar(image, x, y))
+            continue;
+        const int start = x;
+        while (x < image.Width() && IsBar(image, x, y))
+            ++x;
+        runs.emplace_back(start, x);
+    }
+    return runs;
+}
+
+bool RowIsBlank(const PmpImage &image, int y) { return Runs(image, y).empty(); }
+
+// The X-sequence of a real symbol: the empty message at level 0 in one
+// column and three rows.
+std::string OneColumnSymbol() {
+    std::string xsequence;
+    PDF417XSequenceBuilder().BuildXSequence({1, 917, 27}, 1, 3, 0, xsequence);
+    return xsequence;
+}
+
+std::string FirstLine(const std::string &xsequence) { return xsequence.substr(0, xsequence.find('\n')); }
+
+TEST(BuildImage, OneColumnSymbolInItsComputedImage) {
+    const std::string xsequence = OneColumnSymbol();
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, 1, 3, 0, 0, 1, 3, 90, 13);
+    ASSERT_EQ(image->Width(), 90);
+    ASSERT_EQ(image->Height(), 13);
+    EXPECT_EQ(image->RowBytes(), 12);
+    EXPECT_EQ(image->Size(), 156u);
+    const std::vector<unsigned char> pixels = Bytes(*image);
+    for (const int y : {0, 1, 11, 12})
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(pixels[12 * y + i], 0xFF) << "row " << y;
+    for (int y = 2; y <= 10; ++y) {
+        SCOPED_TRACE(testing::Message() << "row " << y);
+        EXPECT_EQ(pixels[12 * y], 0xC0);  // quiet zone, then the wide start bar
+        EXPECT_EQ(pixels[12 * y + 1], 0x2A);
+        EXPECT_EQ(pixels[12 * y + 11], 0xFF);
+    }
+    EXPECT_EQ(pixels, ReferenceImage(xsequence, 1, 3, 0, 0, 1, 3, 90, 13));
+}
+
+TEST(BuildImage, ShavingThinsBarsAndOpensGapsBetweenRows) {
+    const std::string xsequence = OneColumnSymbol();
+    const std::string line = FirstLine(xsequence);
+    const int mw = 4, mh = 8, left = 8, top = 8;
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 1, 1, 1, 3, 360, 40);
+
+    // Every bar loses one pixel on each side: a one-module bar is 2 wide.
+    std::vector<std::pair<int, int>> expected;
+    int x = left;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const int w = (line[i] - '0') * mw;
+        if (i % 2 == 0)
+            expected.emplace_back(x + 1, x + w - 1);
+        x += w;
+    }
+    EXPECT_EQ(Runs(*image, top + 1), expected);
+    EXPECT_EQ(Runs(*image, top + 1)[1], std::make_pair(left + 37, left + 39)); // the start pattern's 1-module bar
+
+    // Bars are 6 pixels high, with a 2-pixel gap where two rows meet.
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(testing::Message() << "symbol row " << row);
+        const int rowTop = top + row * mh;
+        EXPECT_TRUE(RowIsBlank(*image, rowTop));
+        for (int y = rowTop + 1; y < rowTop + 7; ++y)
+            EXPECT_FALSE(RowIsBlank(*image, y));
+        EXPECT_TRUE(RowIsBlank(*image, rowTop + 7));
+    }
+    EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 1, 1, 1, 3, 360, 40));
+}
+
+TEST(BuildImage, ShavingHalfAModuleRemovesOneModuleBars) {
+    const std::string xsequence = OneColumnSymbol();
+    const std::string line = FirstLine(xsequence);
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, 4, 8, 2, 0, 1, 3, 360, 40);
+    std::vector<std::pair<int, int>> expected;
+    int x = 8;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const int w = (line[i] - '0') * 4;
+        if (i % 2 == 0 && w > 4)
+            expected.emplace_back(x + 2, x + w - 2);
+        x += w;
+    }
+    EXPECT_EQ(Runs(*image, 12), expected);
+}
+
+// Spare pixels are split evenly; the odd one goes right and down.
+TEST(BuildImage, ALargerImageCentresTheSymbol) {
+    const std::string xsequence = OneColumnSymbol();
+    const PDF417ImageBuilder builder;
+    const auto exact = builder.BuildImage(xsequence, 2, 5, 0, 0, 1, 3, 180, 23);
+    struct Row {
+        int extra;
+        int shift;
+    };
+    for (const Row r : {Row{1, 0}, Row{2, 1}, Row{3, 1}, Row{4, 2}}) {
+        SCOPED_TRACE(testing::Message() << "+" << r.extra);
+        const auto big = builder.BuildImage(xsequence, 2, 5, 0, 0, 1, 3, 180 + r.extra, 23 + r.extra);
+        for (int y = 0; y < big->Height(); ++y)
+            for (int x = 0; x < big->Width(); ++x) {
+                const int sx = x - r.shift, sy = y - r.shift;
+                const bool inside = sx >= 0 && sy >= 0 && sx < 180 && sy < 23;
+                ASSERT_EQ(IsBar(*big, x, y), inside && IsBar(*exact, sx, sy)) << x << ", " << y;
+            }
+    }
+}
+
+// Bars pushed past every edge are cut at the edge; the rest is drawn, and the
+// bits past the last pixel of each row stay set.  Run under the address
+// sanitizer this also shows that nothing is written outside the buffer.
+TEST(BuildImage, NegativeShavesBeyondTheQuietZoneAreClipped) {
+    std::string xsequence;
+    PDF417XSequenceBuilder().BuildXSequence({5, 100, 200, 300, 400, 500, 600, 700}, 2, 4, 0, xsequence);
+    const int mw = 2, mh = 6, width = (2 * 17 + 73) * mw, height = 4 * mh + 4 * mw; // 214 x 32
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, -7, -9, 2, 4, width, height);
+    EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, -7, -9, 2, 4, width, height));
+    EXPECT_TRUE(IsBar(*image, 0, 0));
+    EXPECT_TRUE(IsBar(*image, width - 1, height - 1));
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(image->Pixels()[static_cast<size_t>(image->RowBytes()) * y + 26] & 0x03, 0x03) << "row " << y;
+}
+
+TEST(BuildImage, AnImageSmallerThanTheSymbolKeepsTheMiddle) {
+    const std::string xsequence = OneColumnSymbol();
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20);
+    EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20));
+}
+
+TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
+    std::mt19937 random(15438);
+    auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 300; ++round) {
+        const int columns = uniform(1, 4), rows = uniform(3, 7);
+        const int mw = uniform(1, 5), mh = uniform(1, 10);
+        // Every fourth symbol unshaved, every fourth shaved across only.
+        const int xShave = round % 4 == 0 ? 0 : uniform(-3 * mw, 2 * mw);
+        const int yShave = round % 4 < 2 ? 0 : uniform(-mh, mh / 2 + 1);
+        const int width = std::max(1, (17 * columns + 73) * mw + uniform(-40, 40));
+        const int height = std::max(1, rows * mh + 4 * mw + uniform(-20, 20));
+        std::string xsequence;
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 0; i < 8 * columns + 33; ++i)
+                xsequence += static_cast<char>('0' + uniform(1, 8));
+            xsequence += '\n';
+        }
+        const auto image =
+            PDF417ImageBuilder().BuildImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height);
+        ASSERT_EQ(image->Width(), width);
+        ASSERT_EQ(image->Height(), height);
+        ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height))
+            << "round " << round << ": " << columns << " x " << rows << ", module " << mw << " x " << mh
+            << ", shave " << xShave << " / " << yShave << ", image " << width << " x " << height;
+    }
+}
+
+} // namespace
