@@ -6,7 +6,21 @@
  * points.  Everything that crosses the boundary is declared here: the entry
  * table, the records of an encode call and the status numbers.  The header is
  * plain C and can be included on its own by C and C++ hosts (GCC, Clang,
- * MinGW, MSVC).
+ * MinGW, MSVC 2013 and later; C99 or later, C++98 or later).
+ *
+ * On Windows the plug-in is orvane_pdf417.dll, which needs only system DLLs.
+ * A host normally loads it at run time:
+ *
+ *     HMODULE dll = LoadLibraryA("orvane_pdf417.dll");
+ *     GetZephrinPMPInterfaceFn get = (GetZephrinPMPInterfaceFn)
+ *         (void (*)(void))GetProcAddress(dll, "GetZephrinPMPInterface");
+ *     ZephrinPMPInterface table;
+ *     if (get != NULL && get(PMP_INTERFACE_VERSION, 0, &table)) ...
+ *
+ * and never refers to the declaration of GetZephrinPMPInterface below, so the
+ * __declspec(dllimport) on it costs nothing.  A host that links the import
+ * library instead calls the declaration directly; dllimport is what it needs.
+ * The export has its plain, undecorated name on both 32- and 64-bit Windows.
  */
 #ifndef ZEPHRIN_PMP_H
 #define ZEPHRIN_PMP_H
@@ -22,9 +36,10 @@ extern "C" {
 #endif
 
 /* Calling convention of the export and of every entry point.  On 32-bit
- * Windows it is __cdecl, spelled out so that a host built with /Gz or
- * -mrtd still calls the plug-in correctly; elsewhere the platform's only
- * C convention applies. */
+ * Windows it is __cdecl: the export keeps its plain name with MinGW and MSVC
+ * alike (__stdcall would decorate it as GetZephrinPMPInterface@12), and
+ * spelling it out keeps a host built with /Gz or -mrtd calling correctly.
+ * Elsewhere the platform's only C convention applies. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define PMP_CALL __cdecl
 #else
@@ -170,11 +185,17 @@ PMP_EXPORT bool PMP_CALL GetZephrinPMPInterface(uint32_t version, uint32_t reser
 }
 #endif
 
-/* The record layouts are part of the contract: pin them. */
-#ifdef __cplusplus
+/* The record layouts are part of the contract: pin them.  C before C11 (and
+ * MSVC's C without /std:c11) has no _Static_assert; an array of negative size
+ * stops the build there instead. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define PMP_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-#else
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define PMP_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+#define PMP_STATIC_ASSERT_NAME2(line) pmp_layout_check_##line
+#define PMP_STATIC_ASSERT_NAME(line) PMP_STATIC_ASSERT_NAME2(line)
+#define PMP_STATIC_ASSERT(cond, msg) typedef char PMP_STATIC_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 #include <stddef.h>
 PMP_STATIC_ASSERT(sizeof(PMPGenValue) == 8, "value area is 8 bytes");
@@ -199,5 +220,7 @@ PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, width) == 12, "64-bit width at 12");
 PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, attribute2) == 24, "64-bit attribute2 at 24");
 #endif
 #undef PMP_STATIC_ASSERT
+#undef PMP_STATIC_ASSERT_NAME
+#undef PMP_STATIC_ASSERT_NAME2
 
 #endif /* ZEPHRIN_PMP_H */

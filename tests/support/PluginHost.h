@@ -4,7 +4,17 @@
 // parameter records, encode and free.  Shared by the tests that go through the
 // real shared library.
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <stdexcept>
@@ -15,17 +25,68 @@
 
 namespace testhost {
 
+// The platform's loader: LoadLibrary on Windows, dlopen elsewhere.
+namespace loader {
+#if defined(_WIN32)
+using Handle = HMODULE;
+
+// A bare file name means the DLL beside the test program, whatever the search
+// path would find first.
+inline std::string Resolve(const char *path) {
+    if (std::strpbrk(path, "/\\:") != nullptr)
+        return path;
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (n == 0 || n == MAX_PATH)
+        throw std::runtime_error("GetModuleFileNameA failed");
+    const std::string program(self, n);
+    return program.substr(0, program.find_last_of("\\/") + 1) + path;
+}
+
+inline Handle Open(const char *path) {
+    const std::string full = Resolve(path);
+    const Handle handle = LoadLibraryA(full.c_str());
+    if (handle == nullptr)
+        throw std::runtime_error("LoadLibraryA(" + full + ") failed, error " + std::to_string(GetLastError()));
+    return handle;
+}
+
+// FARPROC passes through the generic function pointer type, the one cast
+// between function types that GCC does not warn about.
+inline GetZephrinPMPInterfaceFn Entry(Handle handle) {
+    return reinterpret_cast<GetZephrinPMPInterfaceFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(handle, "GetZephrinPMPInterface")));
+}
+
+inline void Close(Handle handle) { FreeLibrary(handle); }
+#else
+using Handle = void *;
+
+inline Handle Open(const char *path) {
+    const Handle handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
+    return handle;
+}
+
+inline GetZephrinPMPInterfaceFn Entry(Handle handle) {
+    return reinterpret_cast<GetZephrinPMPInterfaceFn>(dlsym(handle, "GetZephrinPMPInterface"));
+}
+
+inline void Close(Handle handle) { dlclose(handle); }
+#endif
+} // namespace loader
+
 class Plugin {
 public:
-    explicit Plugin(const char *path = PDF417_PLUGIN_PATH) {
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
-        entry = reinterpret_cast<GetZephrinPMPInterfaceFn>(dlsym(handle, "GetZephrinPMPInterface"));
-        if (entry == nullptr || !entry(PMP_INTERFACE_VERSION, 0, &table))
+    explicit Plugin(const char *path = PDF417_PLUGIN_PATH) : handle(loader::Open(path)) {
+        entry = loader::Entry(handle);
+        if (entry == nullptr || !entry(PMP_INTERFACE_VERSION, 0, &table)) {
+            loader::Close(handle);
             throw std::runtime_error("no entry table");
+        }
     }
-    ~Plugin() { dlclose(handle); }
+    ~Plugin() { loader::Close(handle); }
     Plugin(const Plugin &) = delete;
     Plugin &operator=(const Plugin &) = delete;
 
@@ -33,7 +94,7 @@ public:
     GetZephrinPMPInterfaceFn Entry() const { return entry; }
 
 private:
-    void *handle = nullptr;
+    loader::Handle handle;
     GetZephrinPMPInterfaceFn entry = nullptr;
     ZephrinPMPInterface table{};
 };
