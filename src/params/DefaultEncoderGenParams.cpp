@@ -10,21 +10,92 @@ EGPDefaultTable g_generalDefaults;
 EGPDefaultTable g_codeWordCountDefaults;
 std::once_flag g_defaultsFilled;
 
-using Name = const char *;
+// One row of a default table.  Integer defaults ride in `number`; `text` is
+// the byte-string default (its bytes, no terminator).
+struct DefaultRow {
+    int32_t index;
+    const char *name;
+    int32_t tag;
+    EGPPresence presence;
+    double number;
+    const char *text;
+};
 
-void Insert(EGPDefaultTable &table, int32_t index, PMPGenParamValue prototype, EGPPresence presence) {
-    table.emplace(index, EGPDefault{std::move(prototype), presence});
+constexpr int32_t kShort = PMP_TYPE_SHORT;
+constexpr int32_t kInt = PMP_TYPE_INT;
+constexpr int32_t kUInt = PMP_TYPE_UINT;
+constexpr int32_t kDouble = PMP_TYPE_DOUBLE;
+constexpr int32_t kBytes = PMP_TYPE_BYTES;
+constexpr EGPPresence kReq = EGPRequired;
+constexpr EGPPresence kOpt = EGPOptional;
+
+constexpr DefaultRow kPaperMetaDataRows[] = {
+    {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
+    {EGP_TYPE, "Type", kBytes, kOpt, 0, ""},
+    {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
+    {EGP_WIDTH, "Width", kDouble, kReq, 0, nullptr},
+    {EGP_HEIGHT, "Height", kDouble, kReq, 0, nullptr},
+    {EGP_RESOLUTION, "Resolution", kDouble, kReq, 0, nullptr},
+    {EGP_ROWS, "nCodeWordRow", kUInt, kOpt, 0, nullptr},
+    {EGP_COLUMNS, "nCodeWordCol", kUInt, kOpt, 0, nullptr},
+    {EGP_MODULE_WIDTH, "XSymWidth", kUInt, kReq, 0, nullptr},
+    {EGP_MODULE_HEIGHT, "XSymHeight", kUInt, kReq, 0, nullptr},
+    {EGP_ECC_LEVEL, "ECC", kUInt, kReq, 0, nullptr},
+    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, nullptr},
+};
+
+// The module sizes are the doubles nearest these decimals, not 1/75 and 2/75.
+constexpr DefaultRow kGeneralRows[] = {
+    {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
+    {EGP_TYPE, "type", kBytes, kOpt, 0, ""},
+    {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
+    {EGP_WIDTH, "Width", kDouble, kReq, 0, nullptr},
+    {EGP_HEIGHT, "Height", kDouble, kReq, 0, nullptr},
+    {EGP_RESOLUTION, "Resolution", kDouble, kReq, 0, nullptr},
+    {EGP_ROWS, "dataRowCount", kBytes, kOpt, 0, "0"},
+    {EGP_COLUMNS, "dataColumnCount", kBytes, kOpt, 0, "0"},
+    {EGP_MODULE_WIDTH, "moduleWidth", kDouble, kOpt, 0.01333333, nullptr},
+    {EGP_MODULE_HEIGHT, "moduleHeight", kDouble, kOpt, 0.02666667, nullptr},
+    {EGP_ECC_LEVEL, "errorCorrectionLevel", kBytes, kOpt, 0, "0"},
+    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, nullptr},
+};
+
+constexpr DefaultRow kCodeWordCountRows[] = {
+    {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
+    {EGP_TYPE, "Type", kBytes, kOpt, 0, ""},
+    {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
+    {EGP_WIDTH, "Width", kInt, kReq, 0, nullptr},
+    {EGP_HEIGHT, "Height", kInt, kReq, 0, nullptr},
+    {EGP_RESOLUTION, "Resolution", kDouble, kOpt, 300.0, nullptr},
+    {EGP_ROWS, "nCodeWordRow", kShort, kOpt, 0, nullptr},
+    {EGP_COLUMNS, "nCodeWordCol", kShort, kOpt, 0, nullptr},
+    {EGP_MODULE_WIDTH, "XSymWidth", kShort, kReq, 0, nullptr},
+    {EGP_MODULE_HEIGHT, "XSymHeight", kShort, kReq, 0, nullptr},
+    {EGP_ECC_LEVEL, "ECC", kShort, kReq, 0, nullptr},
+    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, nullptr},
+};
+
+PMPGenParamValue Prototype(const DefaultRow &row) {
+    switch (row.tag) {
+    case PMP_TYPE_SHORT:
+        return PMPGenParamValue(row.name, static_cast<uint16_t>(row.number));
+    case PMP_TYPE_INT:
+        return PMPGenParamValue(row.name, static_cast<int32_t>(row.number));
+    case PMP_TYPE_UINT:
+        return PMPGenParamValue(row.name, static_cast<uint32_t>(row.number), PMPGenParamValue::UIntTag{});
+    case PMP_TYPE_DOUBLE:
+        return PMPGenParamValue(row.name, row.number);
+    default:
+        return PMPGenParamValue(row.name, Bytes(row.text, row.text + std::char_traits<char>::length(row.text)));
+    }
 }
 
-PMPGenParamValue Text(Name name, const char *text) {
-    return PMPGenParamValue(name, Bytes(text, text + std::char_traits<char>::length(text)));
+// An index already present keeps its entry, so a fill that failed half way
+// can simply run again.
+template <size_t N> void Fill(EGPDefaultTable &table, const DefaultRow (&rows)[N]) {
+    for (const DefaultRow &row : rows)
+        table.emplace(row.index, EGPDefault{Prototype(row), row.presence});
 }
-PMPGenParamValue UInt(Name name, uint32_t value) {
-    return PMPGenParamValue(name, value, PMPGenParamValue::UIntTag{});
-}
-PMPGenParamValue Int(Name name, int32_t value) { return PMPGenParamValue(name, value); }
-PMPGenParamValue Short(Name name, uint16_t value) { return PMPGenParamValue(name, value); }
-PMPGenParamValue Double(Name name, double value) { return PMPGenParamValue(name, value); }
 
 } // namespace
 
@@ -40,53 +111,11 @@ void DefaultEncoderGenParams::EnsureDefaultsFilled() {
     });
 }
 
-void DefaultEncoderGenParams::FillPaperMetaDataDefaults() {
-    EGPDefaultTable &t = g_paperMetaDataDefaults;
-    Insert(t, EGP_SYMBOLOGY, Text("Symbology", ""), EGPOptional);
-    Insert(t, EGP_TYPE, Text("Type", ""), EGPOptional);
-    Insert(t, EGP_VERSION, UInt("Version", 1), EGPOptional);
-    Insert(t, EGP_WIDTH, Double("Width", 0.0), EGPRequired);
-    Insert(t, EGP_HEIGHT, Double("Height", 0.0), EGPRequired);
-    Insert(t, EGP_RESOLUTION, Double("Resolution", 0.0), EGPRequired);
-    Insert(t, EGP_ROWS, UInt("nCodeWordRow", 0), EGPOptional);
-    Insert(t, EGP_COLUMNS, UInt("nCodeWordCol", 0), EGPOptional);
-    Insert(t, EGP_MODULE_WIDTH, UInt("XSymWidth", 0), EGPRequired);
-    Insert(t, EGP_MODULE_HEIGHT, UInt("XSymHeight", 0), EGPRequired);
-    Insert(t, EGP_ECC_LEVEL, UInt("ECC", 0), EGPRequired);
-    Insert(t, EGP_MODEL_NUMBER, UInt("modelNumber", 2), EGPOptional);
-}
+void DefaultEncoderGenParams::FillPaperMetaDataDefaults() { Fill(g_paperMetaDataDefaults, kPaperMetaDataRows); }
 
-void DefaultEncoderGenParams::FillGeneralDefaults() {
-    EGPDefaultTable &t = g_generalDefaults;
-    Insert(t, EGP_SYMBOLOGY, Text("Symbology", ""), EGPOptional);
-    Insert(t, EGP_TYPE, Text("type", ""), EGPOptional);
-    Insert(t, EGP_VERSION, UInt("Version", 1), EGPOptional);
-    Insert(t, EGP_WIDTH, Double("Width", 0.0), EGPRequired);
-    Insert(t, EGP_HEIGHT, Double("Height", 0.0), EGPRequired);
-    Insert(t, EGP_RESOLUTION, Double("Resolution", 0.0), EGPRequired);
-    Insert(t, EGP_ROWS, Text("dataRowCount", "0"), EGPOptional);
-    Insert(t, EGP_COLUMNS, Text("dataColumnCount", "0"), EGPOptional);
-    Insert(t, EGP_MODULE_WIDTH, Double("moduleWidth", 0.01333333), EGPOptional);
-    Insert(t, EGP_MODULE_HEIGHT, Double("moduleHeight", 0.02666667), EGPOptional);
-    Insert(t, EGP_ECC_LEVEL, Text("errorCorrectionLevel", "0"), EGPOptional);
-    Insert(t, EGP_MODEL_NUMBER, UInt("modelNumber", 2), EGPOptional);
-}
+void DefaultEncoderGenParams::FillGeneralDefaults() { Fill(g_generalDefaults, kGeneralRows); }
 
-void DefaultEncoderGenParams::FillCodeWordCountDefaults() {
-    EGPDefaultTable &t = g_codeWordCountDefaults;
-    Insert(t, EGP_SYMBOLOGY, Text("Symbology", ""), EGPOptional);
-    Insert(t, EGP_TYPE, Text("Type", ""), EGPOptional);
-    Insert(t, EGP_VERSION, UInt("Version", 1), EGPOptional);
-    Insert(t, EGP_WIDTH, Int("Width", 0), EGPRequired);
-    Insert(t, EGP_HEIGHT, Int("Height", 0), EGPRequired);
-    Insert(t, EGP_RESOLUTION, Double("Resolution", 300.0), EGPOptional);
-    Insert(t, EGP_ROWS, Short("nCodeWordRow", 0), EGPOptional);
-    Insert(t, EGP_COLUMNS, Short("nCodeWordCol", 0), EGPOptional);
-    Insert(t, EGP_MODULE_WIDTH, Short("XSymWidth", 0), EGPRequired);
-    Insert(t, EGP_MODULE_HEIGHT, Short("XSymHeight", 0), EGPRequired);
-    Insert(t, EGP_ECC_LEVEL, Short("ECC", 0), EGPRequired);
-    Insert(t, EGP_MODEL_NUMBER, UInt("modelNumber", 2), EGPOptional);
-}
+void DefaultEncoderGenParams::FillCodeWordCountDefaults() { Fill(g_codeWordCountDefaults, kCodeWordCountRows); }
 
 const EGPDefaultTable &DefaultEncoderGenParams::PaperMetaDataDefaults() const { return g_paperMetaDataDefaults; }
 const EGPDefaultTable &DefaultEncoderGenParams::GeneralDefaults() const { return g_generalDefaults; }
