@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-PmpImage::PmpImage(int32_t width, int32_t height)
+PmpImage::PmpImage(int32_t width, int32_t height, Unfilled)
     : width(width), height(height), rowBytes(static_cast<int32_t>((static_cast<int64_t>(width) + 7) / 8)) {
-    const size_t size = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
-    pixels.reset(new unsigned char[size]);
-    std::memset(pixels.get(), 0xFF, size);
+    pixels.reset(new unsigned char[static_cast<size_t>(rowBytes) * static_cast<size_t>(height)]);
+}
+
+PmpImage::PmpImage(int32_t width, int32_t height) : PmpImage(width, height, Unfilled{}) {
+    std::memset(pixels.get(), 0xFF, static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
 }
 
 void ClearSpan(unsigned char *row, int64_t x0, int64_t x1) {

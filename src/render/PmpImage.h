@@ -11,6 +11,9 @@ class PmpImage {
 public:
     // All background.  The caller has checked that the byte count fits.
     PmpImage(int32_t width, int32_t height);
+    // Pixels left unset, for a builder that writes every byte itself.
+    struct Unfilled {};
+    PmpImage(int32_t width, int32_t height, Unfilled);
     virtual ~PmpImage() = default;
 
     // Bit 0 of value clear: the pixel becomes bar.  Nothing turns it back.

@@ -1,0 +1,118 @@
+#include "BenchCases.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace bench {
+
+std::string Text(size_t n) {
+    static const std::string kPhrase = "The quick brown fox jumps over the lazy dog, 0123456789! (PDF417) ";
+    std::string s;
+    s.reserve(n + kPhrase.size());
+    while (s.size() < n)
+        s += kPhrase;
+    s.resize(n);
+    return s;
+}
+
+std::string Random(size_t n, uint32_t seed) {
+    std::string s(n, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s[i] = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+std::unique_ptr<testhost::Records> HostRecords(int level, ImageSize size) {
+    auto r = std::make_unique<testhost::Records>();
+    r->Double("Resolution", 300.0)
+        .Double("Width", size.width / 300.0)
+        .Double("Height", size.height / 300.0)
+        .Text("errorCorrectionLevel", std::to_string(level));
+    return r;
+}
+
+Encoder::Encoder(testhost::Plugin &plugin) : table(plugin.Table()) {
+    if (table.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) != PMP_SUCCESS)
+        throw std::runtime_error("PMPCreateObject failed");
+}
+
+Encoder::~Encoder() { table.PMPDestroyObject(object, host); }
+
+int32_t Encoder::Encode(const testhost::Records &records, const std::string &message, PMPImageBuffer *info,
+                        std::vector<unsigned char> *pixels) {
+    const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(message.data()),
+                               static_cast<uint32_t>(message.size())};
+    PMPImageBuffer image{};
+    const int32_t status = table.PMPEncode(object, records.Data(), records.Count(), &msg, &image);
+    if (status != PMP_SUCCESS)
+        return status;
+    if (info != nullptr)
+        *info = image;
+    if (pixels != nullptr)
+        pixels->assign(image.data, image.data + image.size);
+    table.PMPFreeImage(object, &image);
+    return status;
+}
+
+size_t Largest(Encoder &encoder, int level, std::string (*make)(size_t), const Accepts &also) {
+    const auto records = HostRecords(level);
+    const auto fits = [&](size_t n) {
+        const std::string message = make(n);
+        return encoder.Encode(*records, message) == PMP_SUCCESS && (!also || also(message, level));
+    };
+    // The codeword count grows with the length, so the first failure is the
+    // limit; bisect to it, then step back over any ragged edge.
+    size_t good = 0;
+    size_t bad = 4096;
+    while (bad - good > 1) {
+        const size_t mid = good + (bad - good) / 2;
+        (fits(mid) ? good : bad) = mid;
+    }
+    while (good > 0 && !fits(good))
+        --good;
+    return good;
+}
+
+std::vector<Case> StandardCases(Encoder &encoder, const Accepts &also) {
+    const size_t largestText = Largest(encoder, 2, [](size_t n) { return Text(n); }, also);
+    const size_t largestBinary = Largest(encoder, 2, [](size_t n) { return Random(n); }, also);
+    const ImageSize large{2400, 1200};
+    return {
+        {"hello_ecc2", "Hello, PDF417", 2, {}, false},
+        {"text100_ecc2", Text(100), 2, {}, false},
+        {"random100_ecc2", Random(100), 2, {}, false},
+        {"text400_ecc2", Text(400), 2, {}, false},
+        {"text400_ecc5", Text(400), 5, {}, false},
+        {"text400_ecc8", Text(400), 8, {}, false},
+        {"text" + std::to_string(largestText) + "_ecc2", Text(largestText), 2, {}, false},
+        {"random" + std::to_string(largestBinary) + "_ecc2", Random(largestBinary), 2, {}, false},
+        {"image2400x1200_text400_ecc2", Text(400), 2, large, true},
+        {"image2400x1200_random800_ecc2", Random(800), 2, large, true},
+    };
+}
+
+std::string FlagValue(int &argc, char **argv, const char *prefix) {
+    const size_t n = std::strlen(prefix);
+    std::string value;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, n) == 0)
+            value = argv[i] + n;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
+}
+
+std::string PluginPath(int &argc, char **argv) {
+    const std::string path = FlagValue(argc, argv, "--plugin=");
+    return path.empty() ? PDF417_PLUGIN_PATH : path;
+}
+
+} // namespace bench

@@ -1,0 +1,323 @@
+// Side by side, in one run: our encode through the entry table, zint's
+// encode to a packed 1-bit raster of the same message, and a memset of a
+// buffer of our output size.  Every figure is read as a ratio.
+//
+//   pdf417_bench [--plugin=PATH] [--baseline=PATH] [Google Benchmark flags]
+//
+// --baseline loads a second build of the plug-in (an older one) into the same
+// process and times it beside ours, for before/after figures of one run.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchCases.h"
+#if PDF417_BENCH_HAVE_ZINT
+#include "ZintEncoder.h"
+#endif
+
+namespace {
+
+using bench::Case;
+
+struct Figures {
+    double ours = NAN; // microseconds per encode
+    double zint = NAN;
+    double memset = NAN;
+    double base = NAN;
+    double zintRaw = NAN;
+    uint32_t bytes = 0; // our output
+};
+
+// Everything the benchmarks and the reporter share, indexed like the cases.
+struct Shared {
+    std::vector<Case> cases;
+    std::vector<Figures> figures;
+    std::map<std::string, size_t> index; // case name to position
+};
+
+Shared g_run;
+bool g_baseline = false;
+
+enum class Kind { Ours, Base, Zint, ZintRaw, Memset };
+
+const char *Prefix(Kind k) {
+    switch (k) {
+    case Kind::Ours:
+        return "ours/";
+    case Kind::Base:
+        return "base/";
+    case Kind::Zint:
+        return "zint/";
+    case Kind::ZintRaw:
+        return "zint_nopack/";
+    default:
+        return "memset/";
+    }
+}
+
+double &Slot(Figures &f, Kind k) {
+    switch (k) {
+    case Kind::Ours:
+        return f.ours;
+    case Kind::Base:
+        return f.base;
+    case Kind::Zint:
+        return f.zint;
+    case Kind::ZintRaw:
+        return f.zintRaw;
+    default:
+        return f.memset;
+    }
+}
+
+void BenchOurs(benchmark::State &state, bench::Encoder *encoder, const Case *c) {
+    const auto records = bench::HostRecords(c->level, c->size);
+    for (auto _ : state) {
+        if (encoder->Encode(*records, c->message) != PMP_SUCCESS) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+    }
+    state.counters["bytes"] = g_run.figures[g_run.index.at(c->name)].bytes;
+}
+
+void BenchMemset(benchmark::State &state, const Case *c) {
+    const uint32_t size = g_run.figures[g_run.index.at(c->name)].bytes;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
+    for (auto _ : state) {
+        std::memset(buffer.get(), 0xFF, size);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = size;
+}
+
+#if PDF417_BENCH_HAVE_ZINT
+void BenchZint(benchmark::State &state, const Case *c) {
+    bench::ZintEncoder zint;
+    bench::PackedImage image;
+    for (auto _ : state) {
+        if (!zint.Encode(c->message, c->level, image)) {
+            state.SkipWithError("zint refused the message");
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels.get());
+    }
+    state.counters["bytes"] = image.size;
+}
+
+void BenchZintNoPack(benchmark::State &state, const Case *c) {
+    bench::ZintEncoder zint;
+    for (auto _ : state) {
+        if (!zint.EncodeBitmap(c->message, c->level)) {
+            state.SkipWithError("zint refused the message");
+            break;
+        }
+    }
+}
+
+// zint must draw at our default sizes, or the comparison means nothing.
+bool CheckZint(const Case &c) {
+    bench::ZintEncoder zint;
+    bench::PackedImage image;
+    if (!zint.Encode(c.message, c.level, image)) {
+        std::fprintf(stderr, "zint refused case %s\n", c.name.c_str());
+        return false;
+    }
+    if (image.width != 4 * zint.SymbolWidth() || image.height != 8 * zint.SymbolRows()) {
+        std::fprintf(stderr, "zint drew %s at %dx%d pixels for %d modules x %d rows\n", c.name.c_str(),
+                     image.width, image.height, zint.SymbolWidth(), zint.SymbolRows());
+        return false;
+    }
+    return true;
+}
+#endif
+
+// The console report, with each of our rows given its two ratios, and a
+// summary table at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run> &reports) override {
+        std::vector<benchmark::BenchmarkReporter::Run> annotated = reports;
+        for (auto &run : annotated) {
+            if (run.error_occurred)
+                continue;
+            Kind kind;
+            size_t at;
+            if (!Locate(run.run_name.function_name, kind, at))
+                continue;
+            // With repetitions the median stands for the case.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            Figures &f = g_run.figures[at];
+            const double us = run.GetAdjustedRealTime() * Scale(run.time_unit);
+            Slot(f, kind) = us;
+            if (kind == Kind::Ours || kind == Kind::Base) {
+                if (!std::isnan(f.zint))
+                    run.counters["x_zint"] = us / f.zint;
+                if (!std::isnan(f.memset))
+                    run.counters["x_memset"] = us / f.memset;
+            }
+        }
+        benchmark::ConsoleReporter::ReportRuns(annotated);
+    }
+
+    void Finalize() override {
+        std::ostream &out = GetOutputStream();
+        char line[256];
+        out << "\nSummary, microseconds per encode.  ours: PMPEncode + PMPFreeImage through the entry table;"
+               " zint: ZBarcode_Encode_and_Buffer + packing its RGB bitmap to 1 bit (nopack: without the"
+               " packing); memset: a buffer of our output size\n";
+        std::snprintf(line, sizeof line, "%-36s %8s %9s %9s %9s %8s %9s %9s %9s  %-9s %-9s", "case", "bytes",
+                      "ours", "zint", "nopack", "memset", "ours/zint", "/nopack", "ours/mset", "<=1/5zint",
+                      "<=10xmset");
+        out << line << (g_baseline ? "  baseline  speed-up\n" : "\n");
+        for (size_t i = 0; i < g_run.cases.size(); ++i) {
+            const Case &c = g_run.cases[i];
+            const Figures &f = g_run.figures[i];
+            if (std::isnan(f.ours) && std::isnan(f.zint) && std::isnan(f.memset))
+                continue; // filtered out
+            const double vsZint = f.ours / f.zint;
+            const double vsMemset = f.ours / f.memset;
+            const bool zintGoal = c.level == 2 || c.level == 5;
+            std::snprintf(line, sizeof line, "%-36s %8u %9.3f %9.3f %9.3f %8.4f %9.3f %9.3f %9.1f  %-9s %-9s",
+                          c.name.c_str(), f.bytes, f.ours, f.zint, f.zintRaw, f.memset, vsZint, f.ours / f.zintRaw,
+                          vsMemset,
+                          Verdict(zintGoal, vsZint <= 0.2, std::isnan(vsZint)),
+                          Verdict(c.largeImage, vsMemset <= 10.0, std::isnan(vsMemset)));
+            out << line;
+            if (g_baseline) {
+                std::snprintf(line, sizeof line, "  %8.3f  %7.2fx", f.base, f.base / f.ours);
+                out << line;
+            }
+            out << "\n";
+        }
+        benchmark::ConsoleReporter::Finalize();
+    }
+
+private:
+    static bool Locate(const std::string &name, Kind &kind, size_t &at) {
+        for (const Kind k : {Kind::Ours, Kind::Base, Kind::Zint, Kind::ZintRaw, Kind::Memset}) {
+            const std::string prefix = Prefix(k);
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const auto found = g_run.index.find(name.substr(prefix.size()));
+            if (found == g_run.index.end())
+                return false;
+            kind = k;
+            at = found->second;
+            return true;
+        }
+        return false;
+    }
+
+    static double Scale(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-3;
+        case benchmark::kMicrosecond:
+            return 1.0;
+        case benchmark::kMillisecond:
+            return 1e3;
+        default:
+            return 1e6;
+        }
+    }
+
+    static const char *Verdict(bool applies, bool met, bool missing) {
+        if (!applies)
+            return "-";
+        if (missing)
+            return "n/a";
+        return met ? "yes" : "NO";
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::string path = bench::PluginPath(argc, argv);
+    const std::string basePath = bench::FlagValue(argc, argv, "--baseline=");
+    testhost::Plugin plugin(path.c_str());
+    bench::Encoder encoder(plugin);
+    std::unique_ptr<testhost::Plugin> basePlugin;
+    std::unique_ptr<bench::Encoder> baseEncoder;
+    if (!basePath.empty()) {
+        basePlugin = std::make_unique<testhost::Plugin>(basePath.c_str());
+        baseEncoder = std::make_unique<bench::Encoder>(*basePlugin);
+        g_baseline = true;
+    }
+
+#if PDF417_BENCH_HAVE_ZINT
+    bench::ZintEncoder zint;
+    bench::PackedImage scratch;
+    g_run.cases = bench::StandardCases(
+        encoder, [&](const std::string &message, int level) { return zint.Encode(message, level, scratch); });
+#else
+    g_run.cases = bench::StandardCases(encoder);
+#endif
+    g_run.figures.resize(g_run.cases.size());
+    for (size_t i = 0; i < g_run.cases.size(); ++i) {
+        const Case &c = g_run.cases[i];
+        g_run.index[c.name] = i;
+        PMPImageBuffer image{};
+        std::vector<unsigned char> pixels;
+        const auto records = bench::HostRecords(c.level, c.size);
+        if (encoder.Encode(*records, c.message, &image, &pixels) != PMP_SUCCESS) {
+            std::fprintf(stderr, "case %s does not encode\n", c.name.c_str());
+            return 1;
+        }
+        g_run.figures[i].bytes = image.size;
+        // A before/after comparison only counts if both draw the same bytes.
+        std::vector<unsigned char> basePixels;
+        if (baseEncoder && (baseEncoder->Encode(*records, c.message, nullptr, &basePixels) != PMP_SUCCESS ||
+                            basePixels != pixels))
+            std::fprintf(stderr, "warning: case %s: the baseline draws a different image\n", c.name.c_str());
+#if PDF417_BENCH_HAVE_ZINT
+        if (!CheckZint(c))
+            return 1;
+#endif
+    }
+
+    // zint and memset first, so that each of our rows can show its ratios.
+#if PDF417_BENCH_HAVE_ZINT
+    for (const Case &c : g_run.cases)
+        benchmark::RegisterBenchmark((Prefix(Kind::Zint) + c.name).c_str(), BenchZint, &c)
+            ->Unit(benchmark::kMicrosecond);
+    for (const Case &c : g_run.cases)
+        benchmark::RegisterBenchmark((Prefix(Kind::ZintRaw) + c.name).c_str(), BenchZintNoPack, &c)
+            ->Unit(benchmark::kMicrosecond);
+#endif
+    for (const Case &c : g_run.cases)
+        benchmark::RegisterBenchmark((Prefix(Kind::Memset) + c.name).c_str(), BenchMemset, &c)
+            ->Unit(benchmark::kMicrosecond);
+    for (const Case &c : g_run.cases) {
+        if (baseEncoder)
+            benchmark::RegisterBenchmark((Prefix(Kind::Base) + c.name).c_str(), BenchOurs, baseEncoder.get(), &c)
+                ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((Prefix(Kind::Ours) + c.name).c_str(), BenchOurs, &encoder, &c)
+            ->Unit(benchmark::kMicrosecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::cout << "plug-in: " << path << "\n";
+    if (g_baseline)
+        std::cout << "baseline: " << basePath << "\n";
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
