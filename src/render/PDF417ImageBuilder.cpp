@@ -1,6 +1,7 @@
 #include "render/PDF417ImageBuilder.h"
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -222,6 +223,21 @@ void WriteRow(const char *digits, size_t count, const RowGeometry &g, unsigned c
         WriteExactRow(digits, count, g, symbolWidth, row);
 }
 
+// Copies the pixel row at first into the count - 1 rows below it; doubling
+// the copied block keeps the copies few and long.
+void CopyDown(unsigned char *first, size_t rowBytes, size_t count) {
+    for (size_t done = 1; done < count;) {
+        const size_t n = done < count - done ? done : count - done;
+        std::memcpy(first + done * rowBytes, first, n * rowBytes);
+        done += n;
+    }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
 // End of the line that starts at pos: its line feed, or the end of the text.
 size_t LineEnd(const std::string &xsequence, size_t pos) {
     const size_t lf = xsequence.find('\n', pos);
@@ -264,13 +280,7 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const std::string &xseq
                 const size_t lineEnd = LineEnd(xsequence, pos);
                 WriteRow(xsequence.data() + pos, lineEnd - pos, geometry, first);
                 pos = lineEnd + 1;
-                // Doubling the copied block keeps the copies few and long.
-                const size_t bandRows = static_cast<size_t>(y1 - y0);
-                for (size_t done = 1; done < bandRows;) {
-                    const size_t n = done < bandRows - done ? done : bandRows - done;
-                    std::memcpy(first + done * rowBytes, first, n * rowBytes);
-                    done += n;
-                }
+                CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
                 filled = y1;
             } else {
                 pos = LineEnd(xsequence, pos) + 1;
@@ -283,25 +293,51 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const std::string &xseq
         return image;
     }
 
-    // Widened rows overlap their neighbours: fold each row into the pixel
-    // rows of its band with AND, so that bars from both sides stay.
-    auto image = std::make_unique<PmpImage>(imageWidth, imageHeight);
+    // Widened rows overlap their neighbours: a pixel row holds the bars of
+    // every symbol row whose band covers it.  Both band edges rise with the
+    // row number, so the rows covering a pixel row are a run lo..hi that
+    // changes only at band edges: each stretch between two edges is drawn
+    // once (the AND of its run) and copied, however far the bands reach.
+    auto image = std::make_unique<PmpImage>(imageWidth, imageHeight, PmpImage::Unfilled{});
     const size_t rowBytes = static_cast<size_t>(image->RowBytes());
+    std::vector<size_t> lineStarts;
+    for (size_t pos = 0; pos < end; pos = LineEnd(xsequence, pos) + 1)
+        lineStarts.push_back(pos);
+    const auto lines = static_cast<int64_t>(lineStarts.size());
+    auto drawLine = [&](int64_t i, unsigned char *row) {
+        const size_t pos = lineStarts[static_cast<size_t>(i)];
+        WriteRow(xsequence.data() + pos, LineEnd(xsequence, pos) - pos, geometry, row);
+    };
+
+    const auto clampY = [imageHeight](int64_t y) { return y < 0 ? 0 : (y > imageHeight ? imageHeight : y); };
+    std::vector<int64_t> edges{0, imageHeight};
+    for (int64_t i = 0; i < lines; ++i) {
+        edges.push_back(clampY(bandTop + i * mh));
+        edges.push_back(clampY(bandBottom + i * mh));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
     std::vector<unsigned char> scratch(rowBytes);
-    size_t pos = 0;
-    while (pos < end) {
-        const size_t lineEnd = LineEnd(xsequence, pos);
-        WriteRow(xsequence.data() + pos, lineEnd - pos, geometry, scratch.data());
-        pos = lineEnd + 1;
-        const int64_t y0 = bandTop < 0 ? 0 : bandTop;
-        const int64_t y1 = bandBottom > imageHeight ? imageHeight : bandBottom;
-        for (int64_t y = y0; y < y1; ++y) {
-            unsigned char *row = image->Row(static_cast<int32_t>(y));
-            for (size_t i = 0; i < rowBytes; ++i)
-                row[i] &= scratch[i];
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int64_t y0 = edges[e];
+        const int64_t y1 = edges[e + 1];
+        // lo: first band whose bottom lies below y0; hi: last whose top is at
+        // or above it.
+        const int64_t lo = std::max<int64_t>(0, FloorDiv(y0 - bandBottom, mh) + 1);
+        const int64_t hi = std::min<int64_t>(lines - 1, FloorDiv(y0 - bandTop, mh));
+        unsigned char *first = image->Row(static_cast<int32_t>(y0));
+        if (lo > hi) {
+            std::memset(first, 0xFF, rowBytes);
+        } else {
+            drawLine(lo, first);
+            for (int64_t i = lo + 1; i <= hi; ++i) {
+                drawLine(i, scratch.data());
+                for (size_t b = 0; b < rowBytes; ++b)
+                    first[b] &= scratch[b];
+            }
         }
-        bandTop += mh;
-        bandBottom += mh;
+        CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
     }
     return image;
 }
