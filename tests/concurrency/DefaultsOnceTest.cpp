@@ -11,24 +11,13 @@
 #include <vector>
 
 #include "support/ParamRecords.h"
+#include "support/StartGate.h"
 
 namespace {
 
 using namespace paramtest;
 
-// Holds every thread until the last one has arrived.
-class StartGate {
-public:
-    explicit StartGate(int threads) : waiting(threads) {}
-    void ArriveAndWait() {
-        waiting.fetch_sub(1, std::memory_order_acq_rel);
-        while (waiting.load(std::memory_order_acquire) > 0)
-            std::this_thread::yield();
-    }
-
-private:
-    std::atomic<int> waiting;
-};
+using testsupport::StartGate;
 
 ParamList ListOfScheme(int scheme) {
     switch (scheme) {

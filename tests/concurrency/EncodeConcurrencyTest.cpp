@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/PluginHost.h"
+#include "support/StartGate.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ using testhost::Records;
 
 constexpr int kThreads = 16;
 
-// Holds every thread until the last one has arrived, so that the calls after
-// it really start together.
-class StartGate {
-public:
-    explicit StartGate(int threads) : waiting(threads) {}
-    void ArriveAndWait() {
-        waiting.fetch_sub(1, std::memory_order_acq_rel);
-        while (waiting.load(std::memory_order_acquire) > 0)
-            std::this_thread::yield();
-    }
-
-private:
-    std::atomic<int> waiting;
-};
+using testsupport::StartGate;
 
 std::string Binary(size_t n) {
     std::string s(n, '\0');
