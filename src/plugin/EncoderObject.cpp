@@ -1,7 +1,5 @@
 #include "plugin/EncoderObject.h"
 
-#include <new>
-
 #include "plugin/BoundaryGuard.h"
 #include "plugin/Exceptions.h"
 
@@ -33,8 +31,6 @@ int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **ob
         // Running out of memory throws and ends in the guard as 23, as it
         // does everywhere else.
         wrapper = new PMPEncoderHost(hostContext);
-        if (wrapper == nullptr)
-            throw PMPException(PMP_CREATE_FAILED);
         *host = ToHandle(wrapper);
         ZephrinPMPBase *encoder = MakeEncoder(wrapper);
         *object = ToHandle(encoder);
