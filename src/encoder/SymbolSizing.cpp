@@ -3,18 +3,12 @@
 
 #include "encoder/PDF417Encoder.h"
 #include "plugin/Exceptions.h"
+#include "plugin/IntegerMath.h"
 
 // All sizes are computed in 64 bits, so that no intermediate value wraps, and
 // the rules are applied to the exact values.
 
 namespace {
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 [[noreturn]] void Fail(int32_t code) { throw PDF417EncoderException(code); }
 

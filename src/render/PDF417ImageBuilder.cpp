@@ -1,5 +1,7 @@
 #include "render/PDF417ImageBuilder.h"
 
+#include "plugin/IntegerMath.h"
+
 #include <array>
 #include <algorithm>
 #include <cstring>
@@ -231,11 +233,6 @@ void CopyDown(unsigned char *first, size_t rowBytes, size_t count) {
         std::memcpy(first + done * rowBytes, first, n * rowBytes);
         done += n;
     }
-}
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
 // End of the line that starts at pos: its line feed, or the end of the text.

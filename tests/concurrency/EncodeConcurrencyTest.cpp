@@ -25,6 +25,7 @@
 namespace {
 
 using testhost::Encoded;
+using testhost::EncodeOn;
 using testhost::Plugin;
 using testhost::Records;
 
@@ -110,23 +111,6 @@ public:
 private:
     std::vector<std::unique_ptr<Records>> records;
 };
-
-Encoded EncodeOn(const ZephrinPMPInterface &t, PMPObject *encoder, const Records &records,
-                 const std::string &message) {
-    const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(message.data()),
-                               static_cast<uint32_t>(message.size())};
-    PMPImageBuffer image{};
-    Encoded out;
-    out.status = t.PMPEncode(encoder, records.Data(), records.Count(), &msg, &image);
-    if (out.status == PMP_SUCCESS) {
-        out.width = image.width;
-        out.height = image.height;
-        out.pixels.assign(image.data, image.data + image.size);
-        if (t.PMPFreeImage(encoder, &image) != PMP_SUCCESS)
-            out.status = -1;
-    }
-    return out;
-}
 
 struct Encoder {
     explicit Encoder(const ZephrinPMPInterface &t) : t(t) {

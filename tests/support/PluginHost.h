@@ -179,24 +179,33 @@ struct Encoded {
     std::vector<unsigned char> pixels;
 };
 
-// One encoder made, used once and destroyed; the image is copied out and freed.
+// One encode on a live encoder; the image is copied out and freed.  A free
+// that fails shows as status -1.
+inline Encoded EncodeOn(const ZephrinPMPInterface &t, PMPObject *encoder, const Records &records,
+                        const std::string &message) {
+    const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(message.data()),
+                               static_cast<uint32_t>(message.size())};
+    PMPImageBuffer image{};
+    Encoded out;
+    out.status = t.PMPEncode(encoder, records.Data(), records.Count(), &msg, &image);
+    if (out.status == PMP_SUCCESS) {
+        out.width = image.width;
+        out.height = image.height;
+        out.pixels.assign(image.data, image.data + image.size);
+        if (t.PMPFreeImage(encoder, &image) != PMP_SUCCESS)
+            out.status = -1;
+    }
+    return out;
+}
+
+// One encoder made, used once and destroyed.
 inline Encoded Encode(const Records &records, const std::string &message, Plugin &plugin = SharedPlugin()) {
     const ZephrinPMPInterface &t = plugin.Table();
     PMPObject *object = nullptr;
     PMPHost *host = nullptr;
     if (t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) != PMP_SUCCESS)
         throw std::runtime_error("PMPCreateObject failed");
-    PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(message.data()),
-                         static_cast<uint32_t>(message.size())};
-    PMPImageBuffer image{};
-    Encoded out;
-    out.status = t.PMPEncode(object, records.Data(), records.Count(), &msg, &image);
-    if (out.status == PMP_SUCCESS) {
-        out.width = image.width;
-        out.height = image.height;
-        out.pixels.assign(image.data, image.data + image.size);
-        t.PMPFreeImage(object, &image);
-    }
+    const Encoded out = EncodeOn(t, object, records, message);
     t.PMPDestroyObject(object, host);
     return out;
 }
