@@ -15,7 +15,17 @@ void PDF417Encoder::ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t
                                   int32_t moduleWidth, int32_t moduleHeight, int32_t level, int32_t readerInit,
                                   std::string &xsequence, int32_t &columns, int32_t &rows,
                                   int32_t &outModuleWidth, int32_t &outModuleHeight) const {
-    Codewords codewords;
+    Codewords matrix;
+    ComposeMatrix(message, imageWidth, imageHeight, moduleWidth, moduleHeight, level, readerInit, matrix, columns,
+                  rows, outModuleWidth, outModuleHeight);
+    const PDF417XSequenceBuilder builder;
+    builder.BuildXSequence(matrix, columns, rows, level, xsequence);
+}
+
+void PDF417Encoder::ComposeMatrix(ByteView message, int32_t &imageWidth, int32_t &imageHeight,
+                                  int32_t moduleWidth, int32_t moduleHeight, int32_t level, int32_t readerInit,
+                                  Codewords &codewords, int32_t &columns, int32_t &rows,
+                                  int32_t &outModuleWidth, int32_t &outModuleHeight) const {
     codewords.reserve(kMaxCodewords + 1);
     const PDF417CompactorManager manager;
     manager.CompactMessage(message, codewords);
@@ -46,7 +56,4 @@ void PDF417Encoder::ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t
     Codewords ecc;
     reedSolomon.ComputeErrorCorrection(codewords, level, ecc);
     codewords.insert(codewords.end(), ecc.rbegin(), ecc.rend());
-
-    const PDF417XSequenceBuilder builder;
-    builder.BuildXSequence(codewords, columns, rows, level, xsequence);
 }

@@ -4,6 +4,7 @@
 #include "params/EncoderGenParams.h"
 #include "plugin/Exceptions.h"
 #include "render/PDF417ImageBuilder.h"
+#include "render/PDF417XSequenceBuilder.h"
 
 namespace {
 
@@ -131,21 +132,24 @@ void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const Para
         s = ReadSettings(gp);
     }
 
-    std::string xsequence;
+    Codewords matrix;
     int32_t columns = 0;
     int32_t rows = 0;
     int32_t moduleWidth = 0;
     int32_t moduleHeight = 0;
-    ComposeSymbol(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight, s.level,
-                  s.readerInit, xsequence, columns, rows, moduleWidth, moduleHeight);
+    ComposeMatrix(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight, s.level,
+                  s.readerInit, matrix, columns, rows, moduleWidth, moduleHeight);
 
     // The byte count must fit the image record before anything is allocated.
     const uint64_t rowBytes = (static_cast<uint64_t>(s.imageWidth) + 7) / 8;
     if (rowBytes * static_cast<uint64_t>(s.imageHeight) > std::numeric_limits<uint32_t>::max())
         Fail(PDF417_HEIGHT);
 
+    // The rows go to the image builder as module bits: the same symbol as the
+    // X-sequence, without digits to read back.
+    const ModuleRows symbol = PDF417XSequenceBuilder().BuildModuleRows(matrix, columns, rows, s.level);
     const PDF417ImageBuilder builder;
-    const std::unique_ptr<PmpImage> pixels = builder.BuildImage(xsequence, moduleWidth, moduleHeight, s.xShave,
+    const std::unique_ptr<PmpImage> pixels = builder.BuildImage(symbol, moduleWidth, moduleHeight, s.xShave,
                                                                 s.yShave, columns, rows, s.imageWidth, s.imageHeight);
     PMPImageBuffer filled{};
     pixels->ExportTo(filled);

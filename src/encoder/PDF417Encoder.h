@@ -22,6 +22,12 @@ public:
                        int32_t moduleHeight, int32_t level, int32_t readerInit, std::string &xsequence,
                        int32_t &columns, int32_t &rows, int32_t &outModuleWidth, int32_t &outModuleHeight) const;
 
+    // ComposeSymbol up to the finished codeword matrix, without the
+    // X-sequence.
+    void ComposeMatrix(ByteView message, int32_t &imageWidth, int32_t &imageHeight, int32_t moduleWidth,
+                       int32_t moduleHeight, int32_t level, int32_t readerInit, Codewords &matrix, int32_t &columns,
+                       int32_t &rows, int32_t &outModuleWidth, int32_t &outModuleHeight) const;
+
     void PadCodewords(Codewords &codewords, int32_t columns, int32_t rows, int32_t level) const;
 
     // Symbol sizing for a codeword count N; each writes its results through
