@@ -25,7 +25,7 @@ public:
     void SetLength(size_t y, int64_t modules) { lengths[y] = modules; }
 
 private:
-    size_t stride; // words per row
+    size_t stride; // words per row, at least one past its last module
     std::vector<uint64_t> words;
     std::vector<int64_t> lengths;
 };

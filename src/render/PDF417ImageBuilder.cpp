@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -27,50 +28,6 @@ void StoreWord(unsigned char *out, uint64_t word, size_t bytes) {
         out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
 }
 
-// Pixels of one row from left to right, a bit field at a time, set bits for
-// background; each full word goes to the row at once.
-class PixelAppender {
-public:
-    explicit PixelAppender(unsigned char *row) : out(row) {}
-
-    // The top n (0 to 64) bits of bits; the rest of bits must be zero.
-    void Put(uint64_t bits, int64_t n) {
-        word |= bits >> used;
-        const int64_t total = used + n;
-        if (total >= 64) {
-            StoreWord(out, word, 8);
-            out += 8;
-            word = (bits << 1) << (63 - used);
-            used = total - 64;
-        } else {
-            used = total;
-        }
-    }
-
-    void Background(int64_t n) {
-        if (used + n < 64) {
-            Put(Top(n), n);
-            return;
-        }
-        n -= 64 - used;
-        Put(Top(64 - used), 64 - used);
-        for (; n >= 64; n -= 64, out += 8)
-            std::memset(out, 0xFF, 8);
-        Put(Top(n), n);
-    }
-
-    // The pixels of the last word; the bits past them are background.
-    void Finish() {
-        if (used > 0)
-            StoreWord(out, word | ~Top(used), static_cast<size_t>(used + 7) / 8);
-    }
-
-private:
-    unsigned char *out;
-    uint64_t word = 0;
-    int64_t used = 0; // 0 to 63
-};
-
 // Position of the first bit from pos on (below count) that equals bar, or
 // count.
 int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
@@ -85,49 +42,194 @@ int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
     return count;
 }
 
+// Every byte of eight modules widened to MW pixels a module, first module in
+// the top bits.
+template <int MW> struct Spread {
+    using Word = std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>;
+    std::array<Word, 256> entries{};
+
+    constexpr Spread() {
+        for (int i = 0; i < 256; ++i) {
+            uint64_t w = 0;
+            for (int m = 7; m >= 0; --m)
+                for (int p = 0; p < MW; ++p)
+                    w = (w << 1) | static_cast<uint64_t>((i >> m) & 1);
+            entries[static_cast<size_t>(i)] = static_cast<Word>(w);
+        }
+    }
+};
+
+template <> struct Spread<1> {};
+
+constexpr Spread<2> kSpread2;
+constexpr Spread<4> kSpread4;
+constexpr Spread<8> kSpread8;
+
+// Byte b of a run of module words.
+unsigned ModuleByte(const uint64_t *modules, size_t b) {
+    return static_cast<unsigned>(modules[b >> 3] >> (56 - 8 * (b & 7))) & 0xFFu;
+}
+
+// Widens the modules of a row into pixel words, 64 / (8 MW) module bytes to a
+// word.
+template <int MW> void WidenBytes(const Spread<MW> &spread, const uint64_t *modules, size_t words, uint64_t *out) {
+    constexpr size_t kPerWord = 8 / MW;
+    for (size_t j = 0; j < words; ++j) {
+        uint64_t w = 0;
+        for (size_t t = 0; t < kPerWord; ++t) {
+            const uint64_t entry = spread.entries[ModuleByte(modules, j * kPerWord + t)];
+            w = kPerWord == 1 ? entry : (w << (64 / kPerWord)) | entry;
+        }
+        out[j] = w;
+    }
+}
+
+// The 64 / MW modules in the top bits of m as 64 pixels.
+template <int MW> uint64_t Expand(const Spread<MW> &spread, uint64_t m) {
+    constexpr int kBytes = 8 / MW;
+    uint64_t w = 0;
+    for (int t = 0; t < kBytes; ++t) {
+        const uint64_t entry = spread.entries[(m >> (56 - 8 * t)) & 0xFFu];
+        w = kBytes == 1 ? entry : (w << (64 / kBytes)) | entry;
+    }
+    return w;
+}
+
+// A whole unshaved row whose left edge falls on a module boundary, at a
+// module width that divides a word: each word of the row is made from the 64
+// / MW modules that it shows and stored at once.
+template <int MW>
+void WriteAligned(const Spread<MW> &spread, const uint64_t *modules, int64_t count, int64_t leadModules,
+                  size_t rowBytes, unsigned char *row) {
+    constexpr int64_t kPerWord = 64 / MW;
+    const size_t skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
+    std::memset(row, 0xFF, skip * 8);
+    int64_t p = static_cast<int64_t>(skip) * kPerWord - leadModules; // first module of the word
+    for (size_t at = skip * 8; at < rowBytes; at += 8, p += kPerWord) {
+        if (p >= count) {
+            std::memset(row + at, 0xFF, rowBytes - at);
+            return;
+        }
+        uint64_t m;
+        if (p < 0) {
+            m = modules[0] >> -p;
+        } else {
+            const uint64_t *w = modules + (p >> 6);
+            const int s = static_cast<int>(p & 63);
+            m = (w[0] << s) | ((w[1] >> 1) >> (63 - s));
+        }
+        uint64_t pixels = 0;
+        if constexpr (MW == 1)
+            pixels = m;
+        else
+            pixels = Expand(spread, m);
+        StoreWord(row + at, ~pixels, std::min<size_t>(8, rowBytes - at));
+    }
+}
+
 // Draws the pixel rows of the symbol's rows.  An unshaved row wholly inside
-// the image is widened from its module bits by a table of module groups; any
-// other row is drawn a bar at a time: every bar shaved (or widened) on both
-// sides and clipped to the image, which merges widened bars that meet.
+// the image is widened from its module bits (by constant tables of eight
+// modules at common widths, else by a table of module groups made for the
+// image) into words that are then shifted into place; any other row is drawn
+// a bar at a time: every bar shaved (or widened) on both sides and clipped to
+// the image, which merges widened bars that meet.
 class RowWriter {
 public:
-    RowWriter(int64_t moduleWidth, int64_t xShave, int64_t left, int64_t width)
+    RowWriter(int64_t moduleWidth, int64_t xShave, int64_t left, int64_t width, size_t maxModules)
         : mw(moduleWidth), shave(xShave), left(left), width(width), rowBytes(static_cast<size_t>((width + 7) / 8)) {
         group = mw <= 8 ? 8 : (mw <= 64 ? static_cast<int>(64 / mw) : 0);
         if (shave != 0 || group == 0)
             return;
-        // Spaces set, bars clear, in the top group x mw bits; built from the
-        // group without its last module.
+        const bool spread = mw == 1 || mw == 2 || mw == 4 || mw == 8;
+        if (spread && left % mw == 0)
+            return; // every row is written in place
+        pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 2), 0);
+        if (spread)
+            return;
+        // Bars set in the top group x mw bits, built from the group without
+        // its last module.
         const int64_t bits = group * mw;
-        const uint64_t module = Top(mw);
+        const uint64_t module = Top(mw) >> (bits - mw);
         const size_t entries = size_t{1} << group;
-        widened[0] = Top(bits);
+        widened[0] = 0;
         for (size_t i = 1; i < entries; ++i)
-            widened[i] = (((widened[i >> 1] << (mw - 1)) << 1) | (((i & 1) != 0 ? 0 : module) >> (bits - mw))) & Top(bits);
+            widened[i] = (((widened[i >> 1] << (mw - 1)) << 1) | ((i & 1) != 0 ? module : 0)) & Top(bits);
     }
 
-    void Write(const uint64_t *modules, int64_t count, unsigned char *row) const {
-        const int64_t pixels = count * mw;
-        if (shave == 0 && group != 0 && left >= 0 && left + pixels <= width)
-            WriteWidened(modules, count, row);
-        else
+    void Write(const uint64_t *modules, int64_t count, unsigned char *row) {
+        const int64_t drawn = count * mw;
+        if (shave != 0 || left < 0 || left + drawn > width || group == 0) {
             WriteBars(modules, count, row);
+            return;
+        }
+        if (left % mw == 0) {
+            const int64_t lead = left / mw;
+            switch (mw) {
+            case 1:
+                WriteAligned(Spread<1>{}, modules, count, lead, rowBytes, row);
+                return;
+            case 2:
+                WriteAligned(kSpread2, modules, count, lead, rowBytes, row);
+                return;
+            case 4:
+                WriteAligned(kSpread4, modules, count, lead, rowBytes, row);
+                return;
+            case 8:
+                WriteAligned(kSpread8, modules, count, lead, rowBytes, row);
+                return;
+            default:
+                break;
+            }
+        }
+        Place(Widen(modules, count), static_cast<size_t>((drawn + 63) / 64), row);
     }
 
 private:
-    void WriteWidened(const uint64_t *modules, int64_t count, unsigned char *row) const {
-        PixelAppender out(row);
-        out.Background(left);
+    // The row's pixels from its first module on, bars set.
+    const uint64_t *Widen(const uint64_t *modules, int64_t count) {
+        const size_t words = static_cast<size_t>((count * mw + 63) / 64);
+        switch (mw) {
+        case 1:
+            return modules;
+        case 2:
+            WidenBytes(kSpread2, modules, words, pixels.data());
+            return pixels.data();
+        case 4:
+            WidenBytes(kSpread4, modules, words, pixels.data());
+            return pixels.data();
+        case 8:
+            WidenBytes(kSpread8, modules, words, pixels.data());
+            return pixels.data();
+        default:
+            break;
+        }
+        BitAppender out(pixels.data());
         const int64_t bits = group * mw;
         int64_t pos = 0;
         for (; pos + group <= count; pos += group)
-            out.Put(widened[Group(modules, pos)], bits);
-        if (pos < count) {
-            const int64_t rest = (count - pos) * mw;
-            out.Put(widened[Group(modules, pos)] & Top(rest), rest);
+            out.Put(widened[Group(modules, pos)], static_cast<int>(bits));
+        if (pos < count)
+            out.Put(widened[Group(modules, pos)], static_cast<int>((count - pos) * mw));
+        out.Flush();
+        return pixels.data();
+    }
+
+    // The pixel words shifted to the row's left edge, inverted into the
+    // raster (set for background), with background around them.
+    void Place(const uint64_t *bars, size_t words, unsigned char *row) const {
+        const size_t skip = static_cast<size_t>(left >> 6);
+        const int shift = static_cast<int>(left & 63);
+        std::memset(row, 0xFF, skip * 8);
+        uint64_t previous = 0;
+        size_t at = skip * 8;
+        for (size_t j = 0; j <= words && at < rowBytes; ++j, at += 8) {
+            const uint64_t current = j < words ? bars[j] : 0;
+            const uint64_t w = ~(((previous << 1) << (63 - shift)) | (current >> shift));
+            StoreWord(row + at, w, std::min<size_t>(8, rowBytes - at));
+            previous = current;
         }
-        out.Background(width - left - count * mw);
-        out.Finish();
+        if (at < rowBytes)
+            std::memset(row + at, 0xFF, rowBytes - at);
     }
 
     void WriteBars(const uint64_t *modules, int64_t count, unsigned char *row) const {
@@ -157,6 +259,7 @@ private:
     size_t rowBytes;
     int group; // modules per table entry; 0 when a module is wider than a word
     std::array<uint64_t, 256> widened;
+    std::vector<uint64_t> pixels; // one row, widened
 };
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling
@@ -178,7 +281,7 @@ struct Bands {
 // Bands that do not overlap (y-shave 0 or more): every pixel row is written
 // once: the first row of a band is drawn, the others are copies, the rows
 // between bands are background.
-void DrawSeparateBands(const ModuleRows &symbol, const RowWriter &writer, const Bands &bands, PmpImage &image) {
+void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands &bands, PmpImage &image) {
     const size_t rowBytes = static_cast<size_t>(image.RowBytes());
     const int64_t imageHeight = image.Height();
     int64_t filled = 0; // rows [0, filled) are written
@@ -203,7 +306,7 @@ void DrawSeparateBands(const ModuleRows &symbol, const RowWriter &writer, const 
 // with the row number, so the rows covering a pixel row are a run lo..hi that
 // changes only at band edges: each stretch between two edges is drawn once
 // (the AND of its run) and copied, however far the bands reach.
-void DrawOverlappingBands(const ModuleRows &symbol, const RowWriter &writer, const Bands &bands,
+void DrawOverlappingBands(const ModuleRows &symbol, RowWriter &writer, const Bands &bands,
                           PmpImage &image) {
     const size_t rowBytes = static_cast<size_t>(image.RowBytes());
     const int64_t imageHeight = image.Height();
@@ -265,7 +368,10 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const ModuleRows &symbo
     // Centred with the quiet zone, the division truncated toward zero.
     const int64_t left = (imageWidth - (17 * static_cast<int64_t>(columns) + 73) * mw) / 2 + 2 * mw;
     const int64_t top = (imageHeight - 4 * mw - mh * rows) / 2 + 2 * mw;
-    const RowWriter writer(mw, xShave, left, imageWidth);
+    size_t longest = 0;
+    for (size_t y = 0; y < symbol.Count(); ++y)
+        longest = std::max(longest, static_cast<size_t>(symbol.Length(y)));
+    RowWriter writer(mw, xShave, left, imageWidth, longest);
     const Bands bands{top + yShave, top + mh - yShave, mh};
     auto image = std::make_unique<PmpImage>(imageWidth, imageHeight, PmpImage::Unfilled{});
     if (yShave >= 0)
