@@ -124,11 +124,12 @@ Settings ReadSettings(const EncoderGenParams &gp) {
 
 } // namespace
 
-void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params,
+void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params,
                                  PMPImageBuffer &image) const {
     Settings s;
     {
-        const DefaultEncoderGenParams gp(params);
+        // The settings are read while the list lives, so no copy of it is made.
+        const DefaultEncoderGenParams gp(params, EncoderGenParams::InPlace{});
         s = ReadSettings(gp);
     }
 
@@ -137,7 +138,7 @@ void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const Para
     int32_t rows = 0;
     int32_t moduleWidth = 0;
     int32_t moduleHeight = 0;
-    ComposeMatrix(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight, s.level,
+    ComposeMatrix(message, s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight, s.level,
                   s.readerInit, matrix, columns, rows, moduleWidth, moduleHeight);
 
     // The byte count must fit the image record before anything is allocated.

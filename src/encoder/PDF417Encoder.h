@@ -16,7 +16,8 @@ public:
 
     // On success image describes a new pixel buffer that the caller releases
     // with delete[]; on failure it throws and leaves image as it was.
-    void EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params, PMPImageBuffer &image) const;
+    // The message is read in place.
+    void EncodeSymbol(ByteView message, const ParamList &params, PMPImageBuffer &image) const;
 
     void ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t &imageHeight, int32_t moduleWidth,
                        int32_t moduleHeight, int32_t level, int32_t readerInit, std::string &xsequence,

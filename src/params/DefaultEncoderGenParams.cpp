@@ -103,6 +103,10 @@ DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list) : Encode
     DetectScheme();
 }
 
+DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list, InPlace) : EncoderGenParams(list, InPlace{}) {
+    DetectScheme();
+}
+
 void DefaultEncoderGenParams::EnsureDefaultsFilled() {
     std::call_once(g_defaultsFilled, [this] {
         FillPaperMetaDataDefaults();

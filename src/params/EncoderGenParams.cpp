@@ -4,10 +4,10 @@
 
 namespace {
 
-const std::string kTypeName = "Type";
-const std::string kPaperMetaData = "PaperMetaData";
-const std::string kCodeWordCol = "nCodeWordCol";
-const std::string kCodeWordRow = "nCodeWordRow";
+constexpr std::string_view kTypeName = "Type";
+constexpr std::string_view kPaperMetaData = "PaperMetaData";
+constexpr std::string_view kCodeWordCol = "nCodeWordCol";
+constexpr std::string_view kCodeWordRow = "nCodeWordRow";
 
 // How each index accessor reads its own tag.
 struct ShortReader {
@@ -111,7 +111,7 @@ Bytes EncoderGenParams::GetBytes(int32_t index) const {
     return ReadByIndex<BytesReader>(CurrentDefaults(), params, index);
 }
 
-uint32_t EncoderGenParams::GetUIntByName(const std::string &name, uint32_t fallback) const {
+uint32_t EncoderGenParams::GetUIntByName(std::string_view name, uint32_t fallback) const {
     const auto found = params.Find(name);
     return found == params.end() ? fallback : found->AsUIntOr(fallback);
 }

@@ -151,14 +151,14 @@ Bytes PMPGenParamValue::AsBytesOr(const Bytes &fallback) const {
     return host.type == PMP_TYPE_BYTES ? ownedBytes : fallback;
 }
 
-ParamList::const_iterator ParamList::Find(const std::string &name) const {
+ParamList::const_iterator ParamList::Find(std::string_view name) const {
     for (auto it = records.begin(); it != records.end(); ++it)
         if (it->NameRef() == name)
             return it;
     return records.end();
 }
 
-PMPGenParamValue ParamList::Get(const std::string &name) const {
+PMPGenParamValue ParamList::Get(std::string_view name) const {
     const auto it = Find(name);
     if (it == end())
         throw PMPGenParamException{kParamMissing};

@@ -45,7 +45,9 @@ int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
 // Every byte of eight modules widened to MW pixels a module, first module in
 // the top bits.
 template <int MW> struct Spread {
-    using Word = std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>;
+    using Word = std::conditional_t<
+        MW == 1, uint8_t,
+        std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>>;
     std::array<Word, 256> entries{};
 
     constexpr Spread() {
@@ -59,8 +61,7 @@ template <int MW> struct Spread {
     }
 };
 
-template <> struct Spread<1> {};
-
+constexpr Spread<1> kSpread1;
 constexpr Spread<2> kSpread2;
 constexpr Spread<4> kSpread4;
 constexpr Spread<8> kSpread8;
@@ -84,47 +85,38 @@ template <int MW> void WidenBytes(const Spread<MW> &spread, const uint64_t *modu
     }
 }
 
-// The 64 / MW modules in the top bits of m as 64 pixels.
-template <int MW> uint64_t Expand(const Spread<MW> &spread, uint64_t m) {
-    constexpr int kBytes = 8 / MW;
-    uint64_t w = 0;
-    for (int t = 0; t < kBytes; ++t) {
-        const uint64_t entry = spread.entries[(m >> (56 - 8 * t)) & 0xFFu];
-        w = kBytes == 1 ? entry : (w << (64 / kBytes)) | entry;
-    }
-    return w;
-}
-
 // A whole unshaved row whose left edge falls on a module boundary, at a
-// module width that divides a word: each word of the row is made from the 64
-// / MW modules that it shows and stored at once.
+// module width that divides a word.  The row's modules are first shifted to
+// start at the image's first pixel and laid out as bytes; each word of the
+// pixel row is then 8 / MW table entries, stored at once.
 template <int MW>
 void WriteAligned(const Spread<MW> &spread, const uint64_t *modules, int64_t count, int64_t leadModules,
-                  size_t rowBytes, unsigned char *row) {
-    constexpr int64_t kPerWord = 64 / MW;
+                  size_t rowBytes, uint8_t *scratch, unsigned char *row) {
+    constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
+    constexpr size_t kBytes = 8 / MW;     // module bytes a pixel word takes
     const size_t skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
-    std::memset(row, 0xFF, skip * 8);
-    int64_t p = static_cast<int64_t>(skip) * kPerWord - leadModules; // first module of the word
-    for (size_t at = skip * 8; at < rowBytes; at += 8, p += kPerWord) {
-        if (p >= count) {
-            std::memset(row + at, 0xFF, rowBytes - at);
-            return;
-        }
-        uint64_t m;
-        if (p < 0) {
-            m = modules[0] >> -p;
-        } else {
-            const uint64_t *w = modules + (p >> 6);
-            const int s = static_cast<int>(p & 63);
-            m = (w[0] << s) | ((w[1] >> 1) >> (63 - s));
-        }
-        uint64_t pixels = 0;
-        if constexpr (MW == 1)
-            pixels = m;
-        else
-            pixels = Expand(spread, m);
-        StoreWord(row + at, ~pixels, std::min<size_t>(8, rowBytes - at));
+    if (skip > 0)
+        std::memset(row, 0xFF, skip * 8);
+    const int shift = static_cast<int>(leadModules - static_cast<int64_t>(skip) * kPerWord); // below 64
+    const size_t words = static_cast<size_t>((shift + count + 63) / 64);
+    uint64_t previous = 0;
+    for (size_t i = 0; i < words; ++i) {
+        const uint64_t current = modules[i];
+        StoreWord(scratch + 8 * i, ((previous << 1) << (63 - shift)) | (current >> shift), 8);
+        previous = current;
     }
+    const size_t bytes = 8 * words;
+    size_t at = skip * 8;
+    for (size_t b = 0; b < bytes && at < rowBytes; b += kBytes, at += 8) {
+        uint64_t w = 0;
+        for (size_t t = 0; t < kBytes; ++t) {
+            const uint64_t entry = spread.entries[scratch[b + t]];
+            w = kBytes == 1 ? entry : (w << (64 / kBytes)) | entry;
+        }
+        StoreWord(row + at, ~w, std::min<size_t>(8, rowBytes - at));
+    }
+    if (at < rowBytes)
+        std::memset(row + at, 0xFF, rowBytes - at);
 }
 
 // Draws the pixel rows of the symbol's rows.  An unshaved row wholly inside
@@ -141,8 +133,10 @@ public:
         if (shave != 0 || group == 0)
             return;
         const bool spread = mw == 1 || mw == 2 || mw == 4 || mw == 8;
-        if (spread && left % mw == 0)
-            return; // every row is written in place
+        if (spread && left % mw == 0) {
+            moduleBytes.resize(8 * (maxModules / 64 + 2));
+            return;
+        }
         pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 2), 0);
         if (spread)
             return;
@@ -166,16 +160,16 @@ public:
             const int64_t lead = left / mw;
             switch (mw) {
             case 1:
-                WriteAligned(Spread<1>{}, modules, count, lead, rowBytes, row);
+                WriteAligned(kSpread1, modules, count, lead, rowBytes, moduleBytes.data(), row);
                 return;
             case 2:
-                WriteAligned(kSpread2, modules, count, lead, rowBytes, row);
+                WriteAligned(kSpread2, modules, count, lead, rowBytes, moduleBytes.data(), row);
                 return;
             case 4:
-                WriteAligned(kSpread4, modules, count, lead, rowBytes, row);
+                WriteAligned(kSpread4, modules, count, lead, rowBytes, moduleBytes.data(), row);
                 return;
             case 8:
-                WriteAligned(kSpread8, modules, count, lead, rowBytes, row);
+                WriteAligned(kSpread8, modules, count, lead, rowBytes, moduleBytes.data(), row);
                 return;
             default:
                 break;
@@ -259,7 +253,8 @@ private:
     size_t rowBytes;
     int group; // modules per table entry; 0 when a module is wider than a word
     std::array<uint64_t, 256> widened;
-    std::vector<uint64_t> pixels; // one row, widened
+    std::vector<uint64_t> pixels;     // one row, widened
+    std::vector<uint8_t> moduleBytes; // one row's modules from the image's left edge
 };
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling
