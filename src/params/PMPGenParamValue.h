@@ -72,6 +72,8 @@ public:
 
     void Reserve(size_t n) { records.reserve(n); }
     void Append(PMPGenParamValue record) { records.push_back(std::move(record)); }
+    // Takes a host record over in place.
+    void AppendHost(const PMPGenParam &record) { records.emplace_back(record); }
 
     // First record with exactly this name (case-sensitive), or end().
     const_iterator Find(std::string_view name) const;

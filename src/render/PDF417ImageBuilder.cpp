@@ -134,6 +134,8 @@ public:
             return;
         const bool spread = mw == 1 || mw == 2 || mw == 4 || mw == 8;
         if (spread && left % mw == 0) {
+            aligned = static_cast<int>(mw);
+            lead = left / mw;
             moduleBytes.resize(8 * (maxModules / 64 + 2));
             return;
         }
@@ -151,31 +153,26 @@ public:
     }
 
     void Write(const uint64_t *modules, int64_t count, unsigned char *row) {
-        const int64_t drawn = count * mw;
-        if (shave != 0 || left < 0 || left + drawn > width || group == 0) {
+        if (shave != 0 || group == 0 || left < 0 || left + count * mw > width) {
             WriteBars(modules, count, row);
             return;
         }
-        if (left % mw == 0) {
-            const int64_t lead = left / mw;
-            switch (mw) {
-            case 1:
-                WriteAligned(kSpread1, modules, count, lead, rowBytes, moduleBytes.data(), row);
-                return;
-            case 2:
-                WriteAligned(kSpread2, modules, count, lead, rowBytes, moduleBytes.data(), row);
-                return;
-            case 4:
-                WriteAligned(kSpread4, modules, count, lead, rowBytes, moduleBytes.data(), row);
-                return;
-            case 8:
-                WriteAligned(kSpread8, modules, count, lead, rowBytes, moduleBytes.data(), row);
-                return;
-            default:
-                break;
-            }
+        switch (aligned) {
+        case 1:
+            WriteAligned(kSpread1, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            return;
+        case 2:
+            WriteAligned(kSpread2, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            return;
+        case 4:
+            WriteAligned(kSpread4, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            return;
+        case 8:
+            WriteAligned(kSpread8, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            return;
+        default:
+            Place(Widen(modules, count), static_cast<size_t>((count * mw + 63) / 64), row);
         }
-        Place(Widen(modules, count), static_cast<size_t>((drawn + 63) / 64), row);
     }
 
 private:
@@ -251,7 +248,9 @@ private:
     int64_t left;
     int64_t width;
     size_t rowBytes;
-    int group; // modules per table entry; 0 when a module is wider than a word
+    int group;       // modules per table entry; 0 when a module is wider than a word
+    int aligned = 0; // the module width when rows are written in place, else 0
+    int64_t lead = 0; // modules left of the symbol when they are
     std::array<uint64_t, 256> widened;
     std::vector<uint64_t> pixels;     // one row, widened
     std::vector<uint8_t> moduleBytes; // one row's modules from the image's left edge
