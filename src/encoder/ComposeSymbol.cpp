@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "compaction/PDF417CompactorManager.h"
 #include "compaction/PDF417ReedSolomon.h"
 #include "encoder/PDF417Encoder.h"
@@ -26,7 +28,9 @@ void PDF417Encoder::ComposeMatrix(ByteView message, int32_t &imageWidth, int32_t
                                   int32_t moduleWidth, int32_t moduleHeight, int32_t level, int32_t readerInit,
                                   Codewords &codewords, int32_t &columns, int32_t &rows,
                                   int32_t &outModuleWidth, int32_t &outModuleHeight) const {
-    codewords.reserve(kMaxCodewords + 1);
+    // Room for the largest symbol, or for whatever compaction can make of
+    // the message, so that the array is sized once.
+    codewords.reserve(std::max<size_t>(kMaxCodewords + 1, message.size + message.size / 2 + 9));
     const PDF417CompactorManager manager;
     manager.CompactMessage(message, codewords);
     if (readerInit != 0)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 ModuleRows::ModuleRows(size_t rows, size_t maxModules)
-    : stride(maxModules / 64 + 2), words(stride * rows, 0), lengths(rows, 0) {}
+    : rows(rows), stride(maxModules / 64 + 2), words((stride + 1) * rows, 0) {}
 
 ModuleRows ModuleRows::FromXSequence(const std::string &xsequence) {
     // Lines and the longest line in modules first, so that one buffer holds

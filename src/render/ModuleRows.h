@@ -17,17 +17,18 @@ public:
     // digits.
     static ModuleRows FromXSequence(const std::string &xsequence);
 
-    size_t Count() const { return lengths.size(); }
+    size_t Count() const { return rows; }
     size_t Stride() const { return stride; }
     const uint64_t *Row(size_t y) const { return words.data() + stride * y; }
     uint64_t *Row(size_t y) { return words.data() + stride * y; }
-    int64_t Length(size_t y) const { return lengths[y]; }
-    void SetLength(size_t y, int64_t modules) { lengths[y] = modules; }
+    int64_t Length(size_t y) const { return static_cast<int64_t>(words[stride * rows + y]); }
+    void SetLength(size_t y, int64_t modules) { words[stride * rows + y] = static_cast<uint64_t>(modules); }
 
 private:
+    size_t rows;
     size_t stride; // words per row, at least one past its last module
-    std::vector<uint64_t> words;
-    std::vector<int64_t> lengths;
+    std::vector<uint64_t> words; // the rows, then their lengths: one buffer
+
 };
 
 // Appends bit fields to a run of words, most significant bit first; the words

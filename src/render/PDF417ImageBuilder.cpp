@@ -136,7 +136,11 @@ public:
         if (spread && left % mw == 0) {
             aligned = static_cast<int>(mw);
             lead = left / mw;
-            moduleBytes.resize(8 * (maxModules / 64 + 2));
+            const size_t bytes = 8 * (maxModules / 64 + 2);
+            if (bytes > localBytes.size()) {
+                moduleBytes.resize(bytes);
+                rowModules = moduleBytes.data();
+            }
             return;
         }
         pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 2), 0);
@@ -152,6 +156,9 @@ public:
             widened[i] = (((widened[i >> 1] << (mw - 1)) << 1) | ((i & 1) != 0 ? module : 0)) & Top(bits);
     }
 
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+
     void Write(const uint64_t *modules, int64_t count, unsigned char *row) {
         if (shave != 0 || group == 0 || left < 0 || left + count * mw > width) {
             WriteBars(modules, count, row);
@@ -159,16 +166,16 @@ public:
         }
         switch (aligned) {
         case 1:
-            WriteAligned(kSpread1, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            WriteAligned(kSpread1, modules, count, lead, rowBytes, rowModules, row);
             return;
         case 2:
-            WriteAligned(kSpread2, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            WriteAligned(kSpread2, modules, count, lead, rowBytes, rowModules, row);
             return;
         case 4:
-            WriteAligned(kSpread4, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            WriteAligned(kSpread4, modules, count, lead, rowBytes, rowModules, row);
             return;
         case 8:
-            WriteAligned(kSpread8, modules, count, lead, rowBytes, moduleBytes.data(), row);
+            WriteAligned(kSpread8, modules, count, lead, rowBytes, rowModules, row);
             return;
         default:
             Place(Widen(modules, count), static_cast<size_t>((count * mw + 63) / 64), row);
@@ -253,7 +260,11 @@ private:
     int64_t lead = 0; // modules left of the symbol when they are
     std::array<uint64_t, 256> widened;
     std::vector<uint64_t> pixels;     // one row, widened
-    std::vector<uint8_t> moduleBytes; // one row's modules from the image's left edge
+    // One row's modules from the image's left edge: on the stack for a
+    // symbol's rows, else in moduleBytes.
+    std::array<uint8_t, 8 * 16> localBytes;
+    std::vector<uint8_t> moduleBytes;
+    uint8_t *rowModules = localBytes.data();
 };
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling
