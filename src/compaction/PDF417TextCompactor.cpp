@@ -81,25 +81,27 @@ constexpr Latch kLatch[kModes][kModes] = {
 
 constexpr int32_t kPad = 29;
 
-// Pairs values into codewords as they come, so no value array is needed.
+// Pairs values into codewords as they come, so no value array is needed; the
+// caller has made room for every codeword.
 class ValuePairer {
 public:
-    explicit ValuePairer(Codewords &out) : out(out) {}
+    explicit ValuePairer(int32_t *out) : out(out) {}
     void Put(int32_t value) {
         if (high < 0) {
             high = value;
         } else {
-            out.push_back(30 * high + value);
+            *out++ = 30 * high + value;
             high = -1;
         }
     }
-    void Finish() {
+    int32_t *Finish() {
         if (high >= 0)
             Put(kPad);
+        return out;
     }
 
 private:
-    Codewords &out;
+    int32_t *out;
     int32_t high = -1;
 };
 
@@ -120,9 +122,21 @@ void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vec
     values.insert(values.end(), latch.values, latch.values + latch.count);
 }
 
+bool PDF417TextCompactor::CanEncodeAll(ByteView input) const {
+    bool all = true;
+    for (const uint8_t byte : input)
+        all &= kFind[byte].mode != kAbsent;
+    return all;
+}
+
 void PDF417TextCompactor::Compact(ByteView input, Codewords &output) const {
-    output.push_back(kTextLatch);
-    ValuePairer pairer(output);
+    // A byte takes at most three values (two latch values and its own), two
+    // values make a codeword; then the latch and the pad.
+    const size_t start = output.size();
+    output.resize(start + 2 + (3 * input.size + 1) / 2);
+    int32_t *first = output.data() + start;
+    *first = kTextLatch;
+    ValuePairer pairer(first + 1);
     int mode = static_cast<int>(TextSubMode::Upper);
     for (const uint8_t byte : input) {
         const int8_t here = kValue[mode][byte];
@@ -131,13 +145,15 @@ void PDF417TextCompactor::Compact(ByteView input, Codewords &output) const {
             continue;
         }
         const Found found = kFind[byte];
-        if (found.mode == kAbsent)
+        if (found.mode == kAbsent) {
+            output.resize(start);
             throw std::invalid_argument("byte is not text");
+        }
         const Latch &latch = kLatch[mode][found.mode];
         for (int i = 0; i < latch.count; ++i)
             pairer.Put(latch.values[i]);
         pairer.Put(found.value);
         mode = found.mode;
     }
-    pairer.Finish();
+    output.resize(static_cast<size_t>(pairer.Finish() - output.data()));
 }

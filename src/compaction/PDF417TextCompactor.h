@@ -12,6 +12,8 @@ public:
     // Throws std::invalid_argument for a byte that is not text.
     void Compact(ByteView input, Codewords &output) const override;
     bool CanEncode(uint8_t byte) const override;
+    // CanEncode of every byte, in one pass.
+    bool CanEncodeAll(ByteView input) const;
 
     static void FindSubMode(uint8_t byte, TextSubMode &mode, int32_t &value);
     static void AppendLatch(TextSubMode from, TextSubMode to, std::vector<int32_t> &values);

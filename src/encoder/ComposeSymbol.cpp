@@ -30,7 +30,7 @@ void PDF417Encoder::ComposeMatrix(ByteView message, int32_t &imageWidth, int32_t
                                   int32_t &outModuleWidth, int32_t &outModuleHeight) const {
     // Room for the largest symbol, or for whatever compaction can make of
     // the message, so that the array is sized once.
-    codewords.reserve(std::max<size_t>(kMaxCodewords + 1, message.size + message.size / 2 + 9));
+    codewords.reserve(std::max<size_t>(kMaxCodewords + 1, 2 * message.size + 17));
     const PDF417CompactorManager manager;
     manager.CompactMessage(message, codewords);
     if (readerInit != 0)
