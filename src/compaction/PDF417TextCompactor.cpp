@@ -123,10 +123,10 @@ void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vec
 }
 
 bool PDF417TextCompactor::CanEncodeAll(ByteView input) const {
-    bool all = true;
     for (const uint8_t byte : input)
-        all &= kFind[byte].mode != kAbsent;
-    return all;
+        if (kFind[byte].mode == kAbsent)
+            return false;
+    return true;
 }
 
 void PDF417TextCompactor::Compact(ByteView input, Codewords &output) const {

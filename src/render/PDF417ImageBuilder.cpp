@@ -297,7 +297,8 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
         const int64_t y1 = std::min(bandBottom, imageHeight);
         if (y1 <= y0)
             continue;
-        std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(y0 - filled) * rowBytes);
+        if (y0 > filled)
+            std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(y0 - filled) * rowBytes);
         unsigned char *first = image.Row(static_cast<int32_t>(y0));
         writer.Write(symbol.Row(line), symbol.Length(line), first);
         CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
