@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "params/EncoderGenParams.h"
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 #include "plugin/ParamIntake.h"
 
 namespace {

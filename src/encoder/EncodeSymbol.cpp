@@ -2,7 +2,7 @@
 
 #include "encoder/PDF417Encoder.h"
 #include "params/EncoderGenParams.h"
-#include "plugin/Exceptions.h"
+#include "encoder/PDF417EncoderException.h"
 #include "render/PDF417ImageBuilder.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <limits>
 
 #include "encoder/PDF417Encoder.h"
-#include "plugin/Exceptions.h"
-#include "plugin/IntegerMath.h"
+#include "encoder/PDF417EncoderException.h"
+#include "common/IntegerMath.h"
 
 // All sizes are computed in 64 bits, so that no intermediate value wraps, and
 // the rules are applied to the exact values.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record) : host(record) {
     const void *nul = std::memchr(record.name, '\0', sizeof record.name);

@@ -40,7 +40,7 @@ public:
 // calls may run on it at once.
 class OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
 public:
-    explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) : host(host) {}
+    explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) noexcept : host(host) {}
 
     int32_t QueryStatus() override { return PMP_SUCCESS; }
     int32_t Encode(const PMPGenParam *params, uint32_t count, const PMPMessageBuffer *message,
@@ -51,8 +51,9 @@ private:
     PMPEncoderHost *host;
 };
 
-// Creates an encoder and its host wrapper; 0, 1, 7 or 23.
-int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host) noexcept;
+// Creates an encoder and its host wrapper: 0 or 7, or throws for the boundary
+// guard (PMPException 1 when the encoder cannot be made).
+int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host);
 
 // Handles as the host sees them.
 inline PMPObject *ToHandle(ZephrinPMPBase *object) { return reinterpret_cast<PMPObject *>(object); }

@@ -12,7 +12,7 @@
 #include "compaction/PDF417ReedSolomon.h"
 #include "compaction/support/CodewordDecoder.h"
 #include "encoder/PDF417Encoder.h"
-#include "plugin/Exceptions.h"
+#include "encoder/PDF417EncoderException.h"
 #include "render/support/XSequenceReader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "encoder/PDF417Encoder.h"
-#include "plugin/Exceptions.h"
+#include "encoder/PDF417EncoderException.h"
 
 namespace {
 

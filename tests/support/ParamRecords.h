@@ -11,7 +11,7 @@
 
 #include "params/EncoderGenParams.h"
 #include "params/PMPGenParamValue.h"
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 namespace paramtest {
 
