@@ -166,12 +166,6 @@ private:
     std::vector<std::string *> strings;
 };
 
-// The general scheme at 300 pixels per inch with both image sizes open:
-// 4-pixel modules and 8-pixel rows by default.
-inline void GeneralDefaults(Records &r, const std::string &ecc = "2") {
-    r.Double("Resolution", 300.0).Double("Width", 0.0).Double("Height", 0.0).Text("errorCorrectionLevel", ecc);
-}
-
 struct Encoded {
     int32_t status = -1;
     int32_t width = 0;
