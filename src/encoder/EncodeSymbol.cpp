@@ -48,7 +48,7 @@ int32_t ParseLevel(const std::string &text) {
     return static_cast<int32_t>(value);
 }
 
-// Tag 7 values are kept as signed settings: 0x80000000 and up are negative.
+// PMP_TYPE_UINT values are kept as signed settings: 0x80000000 and up are negative.
 int32_t Signed(uint32_t value) { return static_cast<int32_t>(value); }
 
 struct Settings {

@@ -75,7 +75,7 @@ PMPGenParamValue &PMPGenParamValue::operator=(PMPGenParamValue &&other) noexcept
     return *this;
 }
 
-// A tag 11 record's value always addresses its own bytes.
+// A PMP_TYPE_BYTES record's value always addresses its own bytes.
 void PMPGenParamValue::RepointBytes() {
     if (host.type != PMP_TYPE_BYTES)
         return;

@@ -190,12 +190,12 @@ TEST(EncodeChecks, LevelText) {
 
 TEST(EncodeChecks, LevelAsANumberIsComparedUnsigned) {
     ExpectStatuses({
-        {"scheme 0, level 9", PaperMetaData(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
-        {"scheme 0, level 0x80000000", PaperMetaData(0, 0, 4, 8, 0x80000000u), PMP_ENCODER_ECC},
-        {"scheme 0, level 0xFFFFFFFF", PaperMetaData(0, 0, 4, 8, 0xFFFFFFFFu), PMP_ENCODER_ECC},
-        {"scheme 2, level 9", CodeWordCount(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
-        {"scheme 2, level 0xFFFF", CodeWordCount(0, 0, 4, 8, 0xFFFF), PMP_ENCODER_ECC},
-        {"scheme 2, level 8", CodeWordCount(0, 0, 4, 8, 8), PMP_SUCCESS},
+        {"EGPSchemePaperMetaData, level 9", PaperMetaData(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
+        {"EGPSchemePaperMetaData, level 0x80000000", PaperMetaData(0, 0, 4, 8, 0x80000000u), PMP_ENCODER_ECC},
+        {"EGPSchemePaperMetaData, level 0xFFFFFFFF", PaperMetaData(0, 0, 4, 8, 0xFFFFFFFFu), PMP_ENCODER_ECC},
+        {"EGPSchemeCodeWordCount, level 9", CodeWordCount(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
+        {"EGPSchemeCodeWordCount, level 0xFFFF", CodeWordCount(0, 0, 4, 8, 0xFFFF), PMP_ENCODER_ECC},
+        {"EGPSchemeCodeWordCount, level 8", CodeWordCount(0, 0, 4, 8, 8), PMP_SUCCESS},
     });
 }
 
@@ -240,13 +240,13 @@ TEST(EncodeChecks, ModuleSizesBecomePixels) {
 
 TEST(EncodeChecks, PixelModuleSizes) {
     ExpectStatuses({
-        {"scheme 0, width 0", PaperMetaData(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 0, width 0x80000000 is negative", PaperMetaData(0, 0, 0x80000000u, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 0, width 0xFFFFFFFF is -1", PaperMetaData(0, 0, 0xFFFFFFFFu, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 0, height 0x80000000 is negative", PaperMetaData(0, 0, 4, 0x80000000u, 2), PMP_ENCODER_XSYMHEIGHT},
-        {"scheme 0, a bad width before a bad height", PaperMetaData(0, 0, 0xFFFFFFFFu, 0, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 2, width 0", CodeWordCount(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 2, height 0", CodeWordCount(0, 0, 4, 0, 2), PMP_ENCODER_XSYMHEIGHT},
+        {"EGPSchemePaperMetaData, width 0", PaperMetaData(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, width 0x80000000 is negative", PaperMetaData(0, 0, 0x80000000u, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, width 0xFFFFFFFF is -1", PaperMetaData(0, 0, 0xFFFFFFFFu, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, height 0x80000000 is negative", PaperMetaData(0, 0, 4, 0x80000000u, 2), PMP_ENCODER_XSYMHEIGHT},
+        {"EGPSchemePaperMetaData, a bad width before a bad height", PaperMetaData(0, 0, 0xFFFFFFFFu, 0, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemeCodeWordCount, width 0", CodeWordCount(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemeCodeWordCount, height 0", CodeWordCount(0, 0, 4, 0, 2), PMP_ENCODER_XSYMHEIGHT},
     });
     // The 3 by 59 or 60 rule holds for pixel sizes too.
     for (const uint32_t mh : {59u, 60u}) {
@@ -266,20 +266,20 @@ TEST(EncodeChecks, AWidthOrHeightBelowOnePixelIsChosenByTheEncoder) {
 
 TEST(EncodeChecks, RowAndColumnRequestsChangeNothing) {
     ExpectSameImage(With(General(0, 0), [](Records &r) { r.Text("dataRowCount", "30").Text("dataColumnCount", "7"); }),
-                    General(0, 0), "scheme 1");
+                    General(0, 0), "EGPSchemeGeneral");
     ExpectSameImage(With(General(3.0, 0), [](Records &r) { r.Text("dataColumnCount", "1"); }), General(3.0, 0),
-                    "scheme 1, width given");
+                    "EGPSchemeGeneral, width given");
     ExpectSameImage(With(PaperMetaData(0, 0, 4, 8, 2), [](Records &r) { r.UInt("nCodeWordRow", 40).UInt("nCodeWordCol", 9); }),
-                    PaperMetaData(0, 0, 4, 8, 2), "scheme 0");
+                    PaperMetaData(0, 0, 4, 8, 2), "EGPSchemePaperMetaData");
     ExpectSameImage(
         [](Records &r) {
             r.Short("nCodeWordCol", 12).Short("nCodeWordRow", 50).Int("Width", 0).Int("Height", 0);
             r.Short("XSymWidth", 4).Short("XSymHeight", 8).Short("ECC", 2);
         },
-        CodeWordCount(0, 0, 4, 8, 2), "scheme 2");
+        CodeWordCount(0, 0, 4, 8, 2), "EGPSchemeCodeWordCount");
 }
 
-// The three extras are read by name, and only as tag 7.
+// The three extras are read by name, and only as PMP_TYPE_UINT.
 TEST(EncodeChecks, ExtrasOfAnotherTypeOrNameAreZero) {
     struct Row {
         const char *what;
@@ -287,18 +287,18 @@ TEST(EncodeChecks, ExtrasOfAnotherTypeOrNameAreZero) {
         bool sameAsNone;
     };
     const Row rows[] = {
-        {"XShave as tag 3", [](Records &r) { r.Int("XShave", 2); }, true},
-        {"YShave as tag 3", [](Records &r) { r.Int("YShave", 2); }, true},
-        {"ReaderInitialization as tag 3", [](Records &r) { r.Int("ReaderInitialization", 1); }, true},
+        {"XShave as PMP_TYPE_INT", [](Records &r) { r.Int("XShave", 2); }, true},
+        {"YShave as PMP_TYPE_INT", [](Records &r) { r.Int("YShave", 2); }, true},
+        {"ReaderInitialization as PMP_TYPE_INT", [](Records &r) { r.Int("ReaderInitialization", 1); }, true},
         {"ReaderInitialization as a double", [](Records &r) { r.Double("ReaderInitialization", 1.0); }, true},
         {"XShave as a byte string", [](Records &r) { r.Text("XShave", "2"); }, true},
-        {"all three as tag 7 zero",
+        {"all three as PMP_TYPE_UINT zero",
          [](Records &r) { r.UInt("XShave", 0).UInt("YShave", 0).UInt("ReaderInitialization", 0); }, true},
         {"a name in other letter case", [](Records &r) { r.UInt("xshave", 2).UInt("readerInitialization", 1); }, true},
-        {"XShave as tag 7", [](Records &r) { r.UInt("XShave", 1); }, false},
-        {"YShave as tag 7", [](Records &r) { r.UInt("YShave", 1); }, false},
-        {"ReaderInitialization as tag 7", [](Records &r) { r.UInt("ReaderInitialization", 1); }, false},
-        {"ReaderInitialization as tag 7, any non-zero value", [](Records &r) { r.UInt("ReaderInitialization", 0x80000000u); }, false},
+        {"XShave as PMP_TYPE_UINT", [](Records &r) { r.UInt("XShave", 1); }, false},
+        {"YShave as PMP_TYPE_UINT", [](Records &r) { r.UInt("YShave", 1); }, false},
+        {"ReaderInitialization as PMP_TYPE_UINT", [](Records &r) { r.UInt("ReaderInitialization", 1); }, false},
+        {"ReaderInitialization as PMP_TYPE_UINT, any non-zero value", [](Records &r) { r.UInt("ReaderInitialization", 0x80000000u); }, false},
     };
     const Encoded none = EncodeWith(General(0, 0));
     ASSERT_EQ(none.status, PMP_SUCCESS);
@@ -351,23 +351,23 @@ TEST(EncodeChecks, RequiredParameters) {
     const Params paper = PaperMetaData(0, 0, 4, 8, 2);
     const Params words = CodeWordCount(0, 0, 4, 8, 2);
     for (const char *name : {"Resolution", "Width", "Height"})
-        EXPECT_EQ(StatusOf(Without(general, name)), PMP_INVALID_ARGUMENT) << "scheme 1 without " << name;
+        EXPECT_EQ(StatusOf(Without(general, name)), PMP_INVALID_ARGUMENT) << "EGPSchemeGeneral without " << name;
     for (const char *name : {"Resolution", "Width", "Height", "XSymWidth", "XSymHeight", "ECC"})
-        EXPECT_EQ(StatusOf(Without(paper, name)), PMP_INVALID_ARGUMENT) << "scheme 0 without " << name;
+        EXPECT_EQ(StatusOf(Without(paper, name)), PMP_INVALID_ARGUMENT) << "EGPSchemePaperMetaData without " << name;
     for (const char *name : {"Width", "Height", "XSymWidth", "XSymHeight", "ECC"})
-        EXPECT_EQ(StatusOf(Without(words, name)), PMP_INVALID_ARGUMENT) << "scheme 2 without " << name;
-    // Scheme 2 has a resolution of its own, and nothing is scaled by it.
+        EXPECT_EQ(StatusOf(Without(words, name)), PMP_INVALID_ARGUMENT) << "EGPSchemeCodeWordCount without " << name;
+    // EGPSchemeCodeWordCount has a resolution of its own, and nothing is scaled by it.
     ExpectSameImage(Without(words, "Resolution"), With(words, [](Records &r) { r.Double("Resolution", 600.0); }),
-                    "scheme 2 resolution");
+                    "EGPSchemeCodeWordCount resolution");
 
     ExpectStatuses({
-        {"scheme 0 width as an integer",
+        {"EGPSchemePaperMetaData width as an integer",
          With(Without(paper, "Width"), [](Records &r) { r.Int("Width", 0); }), PMP_INVALID_ARGUMENT},
-        {"scheme 0 module width as tag 3",
+        {"EGPSchemePaperMetaData module width as PMP_TYPE_INT",
          With(Without(paper, "XSymWidth"), [](Records &r) { r.Int("XSymWidth", 4); }), PMP_INVALID_ARGUMENT},
-        {"scheme 2 width as a double",
+        {"EGPSchemeCodeWordCount width as a double",
          With(Without(words, "Width"), [](Records &r) { r.Double("Width", 0.0); }), PMP_INVALID_ARGUMENT},
-        {"scheme 2 level as tag 7", With(Without(words, "ECC"), [](Records &r) { r.UInt("ECC", 2); }),
+        {"EGPSchemeCodeWordCount level as PMP_TYPE_UINT", With(Without(words, "ECC"), [](Records &r) { r.UInt("ECC", 2); }),
          PMP_INVALID_ARGUMENT},
         {"Type of the wrong type", With(general, [](Records &r) { r.Int("Type", 1); }), PMP_INVALID_ARGUMENT},
     });
@@ -561,10 +561,10 @@ TEST(EncodeSchemes, EquivalentSettingsDrawTheSameImage) {
         const Params general = General(row.widthInches, row.heightInches, "3");
         const Params paper = PaperMetaData(row.widthInches, row.heightInches, 4, 8, 3);
         const Params words = CodeWordCount(px(row.widthInches), px(row.heightInches), 4, 8, 3);
-        ExpectSameImage(general, paper, "schemes 1 and 0");
-        ExpectSameImage(general, words, "schemes 1 and 2");
-        ExpectSameImage(With(paper, extras), With(words, extras), "schemes 0 and 2 with the extras");
-        ExpectSameImage(With(general, extras), With(words, extras), "schemes 1 and 2 with the extras");
+        ExpectSameImage(general, paper, "EGPSchemeGeneral and EGPSchemePaperMetaData");
+        ExpectSameImage(general, words, "EGPSchemeGeneral and EGPSchemeCodeWordCount");
+        ExpectSameImage(With(paper, extras), With(words, extras), "EGPSchemePaperMetaData and EGPSchemeCodeWordCount with the extras");
+        ExpectSameImage(With(general, extras), With(words, extras), "EGPSchemeGeneral and EGPSchemeCodeWordCount with the extras");
     }
 }
 

@@ -74,6 +74,19 @@ inline std::string Show(const PMPGenParamValue &v) {
     }
 }
 
+inline std::string SchemeName(int32_t scheme) {
+    switch (scheme) {
+    case EGPSchemePaperMetaData:
+        return "EGPSchemePaperMetaData";
+    case EGPSchemeGeneral:
+        return "EGPSchemeGeneral";
+    case EGPSchemeCodeWordCount:
+        return "EGPSchemeCodeWordCount";
+    default:
+        return "scheme " + std::to_string(scheme);
+    }
+}
+
 inline std::string ShowReason(const PMPGenParamException &e) { return "reason " + std::to_string(e.reason); }
 
 // The twelve rows of each scheme's table.  A required row's value is never
@@ -150,11 +163,11 @@ inline const EGPDefaultTable &TableOf(const EncoderGenParams &p, EGPScheme schem
 inline std::string TableMismatches(const EncoderGenParams &p) {
     std::string out;
     const auto note = [&out](const DefaultRow &row, const std::string &what) {
-        out += "scheme " + std::to_string(row.scheme) + " index " + std::to_string(row.index) + ": " + what + "\n";
+        out += SchemeName(row.scheme) + " index " + std::to_string(row.index) + ": " + what + "\n";
     };
     for (const EGPScheme scheme : {EGPSchemePaperMetaData, EGPSchemeGeneral, EGPSchemeCodeWordCount})
         if (TableOf(p, scheme).size() != 12)
-            out += "scheme " + std::to_string(scheme) + " has " + std::to_string(TableOf(p, scheme).size()) +
+            out += SchemeName(scheme) + " has " + std::to_string(TableOf(p, scheme).size()) +
                    " entries\n";
     for (const DefaultRow &row : ExpectedDefaults()) {
         const EGPDefaultTable &table = TableOf(p, row.scheme);

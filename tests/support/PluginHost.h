@@ -105,7 +105,7 @@ inline Plugin &SharedPlugin() {
     return plugin;
 }
 
-// A run of host records; owns the byte strings that tag 11 records point to.
+// A run of host records; owns the byte strings that PMP_TYPE_BYTES records point to.
 class Records {
 public:
     Records() = default;
