@@ -37,7 +37,9 @@ public:
 };
 
 // The encoder object.  It has no mutable state, so any number of encode
-// calls may run on it at once.
+// calls may run on it at once.  Encode and FreeImage throw on failure: the
+// host reaches them only through PMPEncode and PMPFreeImage, whose boundary
+// guard turns every failure into a status.
 class OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
 public:
     explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) noexcept : host(host) {}
