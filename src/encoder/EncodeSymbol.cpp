@@ -130,11 +130,8 @@ Settings ReadSettings(const EncoderGenParams &gp) {
 
 void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params,
                                  PMPImageBuffer &image) const {
-    Settings s;
-    {
-        const DefaultEncoderGenParams gp(params);
-        s = ReadSettings(gp);
-    }
+    // The parameter set lives only while the settings are read.
+    const Settings s = ReadSettings(DefaultEncoderGenParams(params));
 
     const ComposedSymbol symbol = ComposeSymbol(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth,
                                                 s.moduleHeight, s.level, s.readerInit);
