@@ -8,8 +8,8 @@ namespace {
 
 using namespace tooltest;
 
-// Line 3 holds more text than any symbol; line 4 is empty; line 5 ends in CRLF.
-const std::string kBatch = "first label\nsecond label\n" + std::string(3000, 'x') + "\n\nfifth label\r\n";
+// Line 3 holds a little more text than any symbol; line 4 is empty; line 5 ends in CRLF.
+const std::string kBatch = "first label\nsecond label\n" + std::string(1900, 'x') + "\n\nfifth label\r\n";
 
 std::string DecodedFile(const std::string &path) {
     const Decoded d = Decode(ParsePng(ReadFile(path)).bitmap);

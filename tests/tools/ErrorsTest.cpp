@@ -58,10 +58,12 @@ TEST(StatusMessages, NameTheStatusAndWhatItMeans) {
     }
 }
 
-TEST(StatusMessages, PrintParamsWarnsOfRecordsThePluginWillRefuse) {
-    const RunResult r = RunTool({"ABC", "--print-params", "--param", "Height:bytes=1"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    ExpectAll(r.out, {"Height:bytes=1", "# the plug-in will refuse these records (status 7): 'Height'"});
+TEST(StatusMessages, TheRefusedRecordIsNamedAfterThePluginAnswers) {
+    const TempDir dir;
+    const RunResult r = RunTool({"ABC", "--print-params", "--param", "Height:bytes=1", "-o", dir / "out.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    ExpectAll(r.out, {"# general scheme", "Height:bytes=1"});
+    ExpectAll(r.err, {"status 7 (PMP_INVALID_ARGUMENT)", "'Height' (image height) is sent as bytes (tag 11)"});
 }
 
 TEST(UsageErrors, ExitTwoWithAShortUsage) {
