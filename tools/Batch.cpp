@@ -105,8 +105,9 @@ public:
         for (std::thread &w : workers)
             if (w.joinable())
                 w.join();
-        const size_t dropped = inFlight.size();
+        const size_t dropped = inFlight.size() + readButDropped;
         inFlight.clear();
+        readButDropped = 0;
         return dropped;
     }
 
@@ -125,6 +126,8 @@ private:
                 line.reset();
             }
             std::unique_lock<std::mutex> lock(mutex);
+            if (line && stopping)
+                ++readButDropped;
             if (!line || stopping) {
                 readDone = true;
                 changed.notify_all();
@@ -171,6 +174,7 @@ private:
     std::deque<Task *> pending;                 // not yet started
     bool readDone = false;
     bool stopping = false;
+    size_t readButDropped = 0;
     std::string readError;
     std::thread readerThread;
     std::vector<std::thread> workers;
