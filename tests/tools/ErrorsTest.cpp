@@ -111,7 +111,7 @@ TEST(Help, DocumentsEveryFlagWithAnExample) {
     for (const char *flag : {"-i", "--strip-newline", "-o", "--format", "--verify", "-v", "--resolution",
                              "--module-width", "--row-height", "--ecc", "--width", "--height", "--xshave", "--yshave",
                              "--reader-init", "--scheme", "--param", "--params-only", "--print-params", "--batch",
-                             "--output-pattern", "--fail-fast", "--plugin", "--info"}) {
+                             "--output-pattern", "--fail-fast", "-j", "--plugin", "--info", "--version"}) {
         SCOPED_TRACE(flag);
         const std::string word = std::string(" ") + flag + " ";
         // Examples are the deeply indented lines that run the tool.
