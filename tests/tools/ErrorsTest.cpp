@@ -132,6 +132,15 @@ TEST(Plugin, InfoPrintsTheFiveIdentityStrings) {
                       "interface version: 7.0.0.0\n"});
 }
 
+TEST(Plugin, VersionNamesTheToolAndThePlugin) {
+    const RunResult r = RunTool({"--version"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("pdf417-encode [0-9]+\\.[0-9]+\\.[0-9]+"))) << lines[0];
+    EXPECT_EQ(lines[1], "plug-in: Orvane PDF417 Barcode Encoder 1.0.0.0 (interface version 7.0.0.0)");
+}
+
 TEST(Plugin, FoundBesideTheProgramOrGivenByPath) {
     const TempDir dir;
     const std::string program = dir / "pdf417-encode";
