@@ -82,12 +82,14 @@ public:
     // The next line's result in line order; none at the end of the input.
     std::unique_ptr<Task> Next() {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return (!inFlight.empty() && inFlight.front()->done) || (readDone && inFlight.empty()); });
+        resultReady.wait(lock, [this] {
+            return (!inFlight.empty() && inFlight.front()->done) || (readDone && inFlight.empty());
+        });
         if (inFlight.empty())
             return nullptr;
         std::unique_ptr<Task> task = std::move(inFlight.front());
         inFlight.pop_front();
-        changed.notify_all();
+        spaceFree.notify_one();
         return task;
     }
 
@@ -99,7 +101,8 @@ public:
             stopping = true;
         }
         reader.Cancel();
-        changed.notify_all();
+        spaceFree.notify_all();
+        workReady.notify_all();
         if (readerThread.joinable())
             readerThread.join();
         for (std::thread &w : workers)
@@ -130,22 +133,23 @@ private:
                 ++readButDropped;
             if (!line || stopping) {
                 readDone = true;
-                changed.notify_all();
+                workReady.notify_all();
+                resultReady.notify_one();
                 return;
             }
             auto task = std::make_unique<Task>();
             task->line = std::move(*line);
             pending.push_back(task.get());
             inFlight.push_back(std::move(task));
-            changed.notify_all();
-            changed.wait(lock, [this] { return stopping || inFlight.size() < window; });
+            workReady.notify_one();
+            spaceFree.wait(lock, [this] { return stopping || inFlight.size() < window; });
         }
     }
 
     void Work() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return stopping || !pending.empty() || readDone; });
+            workReady.wait(lock, [this] { return stopping || !pending.empty() || readDone; });
             if (stopping || (pending.empty() && readDone))
                 return;
             Task *task = pending.front();
@@ -158,7 +162,8 @@ private:
             }
             lock.lock();
             task->done = true;
-            changed.notify_all();
+            if (task == inFlight.front().get())
+                resultReady.notify_one();
         }
     }
 
@@ -169,7 +174,9 @@ private:
     const size_t window;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable workReady;   // a line waits for a thread
+    std::condition_variable resultReady; // the first line in order is done
+    std::condition_variable spaceFree;   // the reader may read ahead again
     std::deque<std::unique_ptr<Task>> inFlight; // in line order
     std::deque<Task *> pending;                 // not yet started
     bool readDone = false;
