@@ -38,6 +38,18 @@ std::string FollowLinks(const std::string &name) {
     throw FileError("cannot write " + name, ELOOP);
 }
 
+// Every byte, through short writes and interruptions.
+void WriteAll(int fd, const char *data, size_t size, const std::string &name) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError("cannot write " + name, errno);
+        done += static_cast<size_t>(n);
+    }
+}
+
 } // namespace
 
 mode_t NewFileMode() {
@@ -56,34 +68,18 @@ OutputStream::OutputStream(int fd, std::string name) : fd(fd), name(std::move(na
 void OutputStream::Write(const void *data, size_t size) {
     if (buffer.size() + size > kBufferBytes)
         Flush();
-    if (size >= kBufferBytes) {
-        const char *p = static_cast<const char *>(data);
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = ::write(fd, p + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw FileError("cannot write " + name, errno);
-            done += static_cast<size_t>(n);
-        }
-        return;
-    }
-    const char *p = static_cast<const char *>(data);
-    buffer.insert(buffer.end(), p, p + size);
+    const char *bytes = static_cast<const char *>(data);
+    if (size >= kBufferBytes)
+        WriteAll(fd, bytes, size, name);
+    else
+        buffer.insert(buffer.end(), bytes, bytes + size);
 }
 
 void OutputStream::Flush() {
-    for (size_t done = 0; done < buffer.size();) {
-        const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            buffer.clear();
-            throw FileError("cannot write " + name, errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    buffer.clear();
+    std::vector<char> pending;
+    pending.swap(buffer);
+    buffer.reserve(kBufferBytes);
+    WriteAll(fd, pending.data(), pending.size(), name);
 }
 
 OutputFile::OutputFile(const std::string &path) : name(path == "-" ? "standard output" : path) {
