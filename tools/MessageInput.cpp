@@ -82,9 +82,9 @@ bool LineReader::Fill() {
         pollfd ready{fileno(in), POLLIN, 0};
         while (!cancelled && poll(&ready, 1, kPollMilliseconds) == 0) {
         }
+        if (cancelled)
+            return false;
     }
-    if (cancelled)
-        return false;
     // A pipe gives what it has; fread of a whole buffer would wait for more.
     const ssize_t n = read(fileno(in), buffer.data(), buffer.size());
     if (n < 0) {

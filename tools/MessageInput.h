@@ -48,7 +48,8 @@ public:
     std::optional<BatchLine> Next();
     // A regular file, whose remaining lines can be counted.
     bool Regular() const { return regular; }
-    // From another thread: a Next() waiting on a pipe returns none soon.
+    // From another thread: a Next() waiting on a pipe returns none soon.  A
+    // file reads on, so that its remaining lines can still be counted.
     void Cancel() { cancelled = true; }
 
 private:

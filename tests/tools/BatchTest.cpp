@@ -97,8 +97,8 @@ TEST(BatchStreaming, AnEndlessPipeWritesImagesWhileItRuns) {
 
 TEST(BatchStreaming, AMissingFolderStopsTheBatchWithOneMessage) {
     const TempDir dir;
-    std::string lines;
-    for (int i = 1; i <= 400; ++i)
+    std::string lines; // more than one read's worth, to count the rest across reads
+    for (int i = 1; i <= 8000; ++i)
         lines += "label " + std::to_string(i) + "\n";
     WriteFile(dir / "labels.txt", lines);
     for (const char *jobs : {"1", "8"}) {
@@ -114,7 +114,7 @@ TEST(BatchStreaming, AMissingFolderStopsTheBatchWithOneMessage) {
                   1)
             << r.err;
         EXPECT_NE(r.err.find("line 1: cannot write"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("0 of 400 messages written, 1 failed (line 1), 399 not tried"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("0 of 8000 messages written, 1 failed (line 1), 7999 not tried"), std::string::npos) << r.err;
     }
 }
 
