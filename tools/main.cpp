@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "Batch.h"
 #include "EncodeSession.h"
 #include "ImageFiles.h"
@@ -109,9 +113,20 @@ int Run(const Options &o) {
     return RunSingle(o, plan);
 }
 
+// Each PNG takes and gives back zlib's few hundred kilobytes of state; by
+// default glibc maps and unmaps that every time, and on N threads the unmaps
+// stall them all.  Kept on the heap, a batch runs far faster.
+void KeepImageBuffersOnTheHeap() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    KeepImageBuffersOnTheHeap();
     NewFileMode(); // before any thread: reading the umask sets it for a moment
     try {
         return Run(ParseCommandLine(argc, argv));
