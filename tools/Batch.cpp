@@ -123,7 +123,7 @@ private:
             std::optional<BatchLine> line;
             try {
                 line = reader.Next();
-            } catch (const ToolError &e) {
+            } catch (const std::exception &e) {
                 const std::lock_guard<std::mutex> lock(mutex);
                 readError = e.what();
                 line.reset();

@@ -52,7 +52,8 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         result.error = e.what();
         result.fileErrno = e.Errno();
         result.file.reset();
-    } catch (const ToolError &e) {
+    } catch (const std::exception &e) {
+        // A ToolError in the tool's words, or memory running out on this one message.
         result.error = e.what();
         result.file.reset();
     }

@@ -5,7 +5,6 @@
 
 #include "ImageFiles.h"
 #include "Numbers.h"
-#include "ToolErrors.h"
 
 namespace {
 
