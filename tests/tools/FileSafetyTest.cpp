@@ -158,6 +158,28 @@ TEST(WriteFailures, ASymlinkIsFollowedAndStays) {
     EXPECT_EQ(Names(dir / "real"), std::set<std::string>{"label.pbm"});
 }
 
+TEST(WriteFailures, AFifoIsWrittenInPlaceAndStays) {
+    const TempDir dir;
+    const std::string fifo = dir / "label.pbm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that is there before the tool opens the FIFO; a small image
+    // fits the pipe's buffer, so nothing waits.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RunLimits limits;
+    limits.timeoutSeconds = 10;
+    const RunResult r = RunToolLimited({"ABC", "-o", fifo}, {}, limits);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Decode(ParsePbm(bytes).bitmap).bytes, "ABC");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"label.pbm"});
+}
+
 TEST(WriteFailures, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
     const TempDir dir;
     WriteFile(dir / "kept.png", kOld);
