@@ -183,8 +183,8 @@ void RecordPlan::PrintNotes(std::FILE *out) const {
     const std::optional<int32_t> module = Pixels(Setting::ModuleWidth);
     if (module && *module > 0 && shave.x > 0 && 4 * static_cast<int64_t>(shave.x) >= *module)
         std::fprintf(out,
-                     "pdf417-encode: note: an x-shave of %d pixels takes %d of every %d-pixel module off the bars; "
-                     "that makes up for ink spread on paper, but on screen the drawn image reads poorly or not at "
-                     "all (--verify checks it as printed, with the bars spread back)\n",
-                     shave.x, 2 * shave.x, *module);
+                     "pdf417-encode: note: an x-shave of %d pixel%s a side takes %d of every %d-pixel module off the "
+                     "bars; that makes up for ink spread on paper, but on screen the drawn image reads poorly or "
+                     "not at all (--verify checks it as printed, with the bars spread back)\n",
+                     shave.x, shave.x == 1 ? "" : "s", 2 * shave.x, *module);
 }

@@ -43,7 +43,7 @@ Output
                           =raw reads the image as drawn; an empty message is not
                           checked, as readers return no empty symbols
                             pdf417-encode "ABC" -o abc.png --verify
-                            pdf417-encode "ABC" --xshave 1 -o abc.png --verify=raw
+                            pdf417-encode "ABC" --xshave 1 -o a.png --verify=raw
   -v, --verbose           say what was written: file, pixels, physical size
                             pdf417-encode "ABC" -o abc.png -v
 
@@ -61,7 +61,7 @@ Symbol settings (sizes in inches; omitted sizes are the plug-in's choice)
                             pdf417-encode "ABC" --width 2.5 -o abc.png
   --height IN             image height
                             pdf417-encode "ABC" --width 2.5 --height 1 -o abc.png
-  --xshave PX             pixels taken off each side of every bar (negative: added),
+  --xshave PX             pixels taken off each side of every bar (negative: added)
                           to make up for ink spread; from a quarter of the module
                           width on, the drawn image reads poorly on screen
                             pdf417-encode "ABC" --xshave 1 -o abc.png

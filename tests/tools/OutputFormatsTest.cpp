@@ -159,7 +159,7 @@ TEST(Verify, ChecksAShavedSymbolAsItPrints) {
     };
     const Row rows[] = {
         // The README's example: 2-pixel bars between 6-pixel spaces on screen.
-        {{"--xshave", "1", "--verify"}, 0, {"note: an x-shave of 1 pixels", "verified", "spread back by the shave"}},
+        {{"--xshave", "1", "--verify"}, 0, {"note: an x-shave of 1 pixel a side", "verified", "spread back by the shave"}},
         {{"--xshave", "1", "--verify=raw"}, 1, {"verify failed", "no readable PDF417 symbol"}},
         {{"--xshave", "1", "--yshave", "2", "--verify"}, 0, {"verified"}},
         {{"--xshave", "-1", "--module-width", "0.02", "--verify"}, 0, {"verified"}},
