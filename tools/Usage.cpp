@@ -12,10 +12,10 @@ const char *HelpText() {
     return R"(pdf417-encode: draw PDF417 barcodes through the PDF417 plug-in, as a host
 application does, and write them as PNG, PBM or SVG.
 
-usage: pdf417-encode [options] MESSAGE -o FILE
-       pdf417-encode [options] -i FILE|- -o FILE
-       pdf417-encode [options] --batch FILE [--output-pattern PATTERN]
-       pdf417-encode --info | --version | --help
+Usage: pdf417-encode [options] MESSAGE -o FILE
+  or:  pdf417-encode [options] -i FILE|- -o FILE
+  or:  pdf417-encode [options] --batch FILE [--output-pattern PATTERN]
+  or:  pdf417-encode --info | --version | --help
 
 Message (raw bytes; nothing is added or stripped unless asked; a message, a
 -i input and a batch line are read up to 2048 bytes, a little above the 1848
@@ -107,8 +107,8 @@ Batch
                             pdf417-encode --batch labels.txt -j 1
 
 Plug-in
-  --plugin PATH           the plug-in to load (default: the one built beside this
-                          program)
+  --plugin PATH           the plug-in to load (default: the one beside this
+                          program, else the installed one, else the build tree's)
                             pdf417-encode "ABC" --plugin ./liborvane_pdf417.so -o abc.png
   --info                  print the plug-in's five identity strings
                             pdf417-encode --info
