@@ -3,20 +3,14 @@
 #include <array>
 #include <stdexcept>
 
-namespace text_alphabet {
 namespace {
+
+// The four alphabets; a character's position is its value, except that
+// position 25 of Mixed (the space) has the value 26.
 constexpr char kUpperChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
 constexpr char kLowerChars[] = "abcdefghijklmnopqrstuvwxyz ";
 constexpr char kMixedChars[] = "0123456789&\r\t,:#-.$/+%*=^ ";
 constexpr char kPunctuationChars[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
-} // namespace
-const char *const kUpper = kUpperChars;
-const char *const kLower = kLowerChars;
-const char *const kMixed = kMixedChars;
-const char *const kPunctuation = kPunctuationChars;
-} // namespace text_alphabet
-
-namespace {
 
 constexpr int kModes = 4;
 constexpr int8_t kAbsent = -1;
@@ -27,8 +21,7 @@ using ValueTable = std::array<std::array<int8_t, 256>, kModes>;
 // occurrence wins, and Mixed position 25 (space) is value 26.
 constexpr ValueTable MakeValueTable() {
     ValueTable table{};
-    const char *alphabets[kModes] = {text_alphabet::kUpperChars, text_alphabet::kLowerChars,
-                                     text_alphabet::kMixedChars, text_alphabet::kPunctuationChars};
+    const char *alphabets[kModes] = {kUpperChars, kLowerChars, kMixedChars, kPunctuationChars};
     for (int m = 0; m < kModes; ++m) {
         for (int b = 0; b < 256; ++b)
             table[m][b] = kAbsent;
@@ -109,12 +102,11 @@ private:
 
 bool PDF417TextCompactor::CanEncode(uint8_t byte) const { return kFind[byte].mode != kAbsent; }
 
-void PDF417TextCompactor::FindSubMode(uint8_t byte, TextSubMode &mode, int32_t &value) {
+PDF417TextCompactor::SubModeValue PDF417TextCompactor::FindSubMode(uint8_t byte) {
     const Found found = kFind[byte];
     if (found.mode == kAbsent)
         throw std::invalid_argument("byte is not text");
-    mode = static_cast<TextSubMode>(found.mode);
-    value = found.value;
+    return SubModeValue{static_cast<TextSubMode>(found.mode), found.value};
 }
 
 void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vector<int32_t> &values) {

@@ -13,21 +13,23 @@ void PDF417Encoder::PadCodewords(Codewords &codewords, int32_t columns, int32_t 
     codewords[0] = static_cast<int32_t>(codewords.size());
 }
 
-void PDF417Encoder::ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t &imageHeight,
-                                  int32_t moduleWidth, int32_t moduleHeight, int32_t level, int32_t readerInit,
-                                  std::string &xsequence, int32_t &columns, int32_t &rows,
-                                  int32_t &outModuleWidth, int32_t &outModuleHeight) const {
-    Codewords matrix;
-    ComposeMatrix(message, imageWidth, imageHeight, moduleWidth, moduleHeight, level, readerInit, matrix, columns,
-                  rows, outModuleWidth, outModuleHeight);
+ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth, int32_t imageHeight,
+                                            int32_t moduleWidth, int32_t moduleHeight, int32_t level,
+                                            int32_t readerInit) const {
+    const ComposedMatrix matrix =
+        ComposeMatrix(message, imageWidth, imageHeight, moduleWidth, moduleHeight, level, readerInit);
+    ComposedSymbol symbol;
+    symbol.layout = matrix.layout;
     const PDF417XSequenceBuilder builder;
-    builder.BuildXSequence(matrix, columns, rows, level, xsequence);
+    builder.BuildXSequence(matrix.codewords, matrix.layout.columns, matrix.layout.rows, level, symbol.xsequence);
+    return symbol;
 }
 
-void PDF417Encoder::ComposeMatrix(ByteView message, int32_t &imageWidth, int32_t &imageHeight,
-                                  int32_t moduleWidth, int32_t moduleHeight, int32_t level, int32_t readerInit,
-                                  Codewords &codewords, int32_t &columns, int32_t &rows,
-                                  int32_t &outModuleWidth, int32_t &outModuleHeight) const {
+ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight,
+                                            int32_t moduleWidth, int32_t moduleHeight, int32_t level,
+                                            int32_t readerInit) const {
+    ComposedMatrix matrix;
+    Codewords &codewords = matrix.codewords;
     // Room for the largest symbol, or for whatever compaction can make of
     // the message, so that the array is sized once.
     codewords.reserve(std::max<size_t>(kMaxCodewords + 1, 2 * message.size + 17));
@@ -41,23 +43,14 @@ void PDF417Encoder::ComposeMatrix(ByteView message, int32_t &imageWidth, int32_t
     const int64_t count = static_cast<int64_t>(codewords.size()) + EccCodewordCount(level);
     const int32_t n = count > kMaxCodewords ? kMaxCodewords + 1 : static_cast<int32_t>(count);
 
-    if (imageWidth >= 1 && imageHeight >= 1)
-        LayoutForImage(n, imageWidth, imageHeight, moduleWidth, moduleHeight, columns, rows, outModuleWidth,
-                       outModuleHeight);
-    else if (imageWidth >= 1)
-        LayoutForWidth(n, imageWidth, moduleWidth, moduleHeight, imageHeight, columns, rows, outModuleWidth,
-                       outModuleHeight);
-    else if (imageHeight >= 1)
-        LayoutForHeight(n, imageHeight, moduleWidth, moduleHeight, imageWidth, columns, rows, outModuleWidth,
-                        outModuleHeight);
-    else
-        LayoutFree(n, moduleWidth, moduleHeight, imageWidth, imageHeight, columns, rows, outModuleWidth,
-                   outModuleHeight);
+    matrix.layout = ChooseLayout(n, imageWidth, imageHeight, moduleWidth, moduleHeight);
+    const Layout &layout = matrix.layout;
 
-    PadCodewords(codewords, columns, rows, level);
+    PadCodewords(codewords, layout.columns, layout.rows, level);
 
     PDF417ReedSolomon reedSolomon;
     Codewords ecc;
     reedSolomon.ComputeErrorCorrection(codewords, level, ecc);
     codewords.insert(codewords.end(), ecc.rbegin(), ecc.rend());
+    return matrix;
 }

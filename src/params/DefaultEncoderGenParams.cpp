@@ -47,6 +47,9 @@ constexpr DefaultRow kPaperMetaDataRows[] = {
 // The module sizes are the doubles nearest these decimals, not 1/75 and 2/75.
 constexpr DefaultRow kGeneralRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
+    // Lower case like every other name of this scheme's hosts.  Scheme
+    // detection looks for "Type" only, so a list that says "type" =
+    // "PaperMetaData" stays in this scheme.
     {EGP_TYPE, "type", kBytes, kOpt, 0, ""},
     {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
     {EGP_WIDTH, "Width", kDouble, kReq, 0, nullptr},

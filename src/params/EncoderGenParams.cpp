@@ -1,6 +1,6 @@
 #include "params/EncoderGenParams.h"
 
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 namespace {
 

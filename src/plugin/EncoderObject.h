@@ -37,10 +37,12 @@ public:
 };
 
 // The encoder object.  It has no mutable state, so any number of encode
-// calls may run on it at once.
+// calls may run on it at once.  Encode and FreeImage throw on failure: the
+// host reaches them only through PMPEncode and PMPFreeImage, whose boundary
+// guard turns every failure into a status.
 class OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
 public:
-    explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) : host(host) {}
+    explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) noexcept : host(host) {}
 
     int32_t QueryStatus() override { return PMP_SUCCESS; }
     int32_t Encode(const PMPGenParam *params, uint32_t count, const PMPMessageBuffer *message,
@@ -51,8 +53,9 @@ private:
     PMPEncoderHost *host;
 };
 
-// Creates an encoder and its host wrapper; 0, 1, 7 or 23.
-int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host) noexcept;
+// Creates an encoder and its host wrapper: 0 or 7, or throws for the boundary
+// guard (PMPException 1 when the encoder cannot be made).
+int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host);
 
 // Handles as the host sees them.
 inline PMPObject *ToHandle(ZephrinPMPBase *object) { return reinterpret_cast<PMPObject *>(object); }
