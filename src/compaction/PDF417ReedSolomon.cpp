@@ -1,6 +1,7 @@
 #include "compaction/PDF417ReedSolomon.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <array>
 #include <vector>
 #include <stdexcept>
@@ -90,6 +91,23 @@ std::array<int16_t, 2 * kTotal> MakePairs() {
 
 const std::array<int16_t, 2 * kTotal> kPairs = MakePairs();
 
+// For four steps at once, the pairs two cells further down: (f(i-3), f(i-2))
+// for every cell i, zero below cell 0.
+std::array<int16_t, 2 * kTotal> MakeLowPairs() {
+    std::array<int16_t, 2 * kTotal> low{};
+    for (int32_t level = 0; level < kLevels; ++level) {
+        const int16_t *pairs = kPairs.data() + 2 * Offset(level);
+        int16_t *out = low.data() + 2 * Offset(level);
+        for (int32_t j = 2; j < EccCodewordCount(level); ++j) {
+            out[2 * j] = pairs[2 * (j - 2)];
+            out[2 * j + 1] = pairs[2 * (j - 2) + 1];
+        }
+    }
+    return low;
+}
+
+const std::array<int16_t, 2 * kTotal> kLowPairs = MakeLowPairs();
+
 // Two steps of the register at once.  With the window moved down by two,
 // cell i gains f(i-1) t1 + f(i) t2: a two-term dot product of 16-bit values
 // (pmaddwd), eight cells at a time where the processor has AVX2, else four.
@@ -105,6 +123,26 @@ __attribute__((target("avx2"))) void MultiplyAddPairAvx2(uint32_t *window, const
     }
     for (; i < k; ++i)
         window[i] += static_cast<uint32_t>(pairs[2 * i]) * t1 + static_cast<uint32_t>(pairs[2 * i + 1]) * t2;
+}
+
+// Four steps: cell i gains f(i-3) t1 + f(i-2) t2 + f(i-1) t3 + f(i) t4, one
+// load and store of each cell for four steps.
+__attribute__((target("avx2"))) void MultiplyAddQuadAvx2(uint32_t *window, const int16_t *low, const int16_t *pairs,
+                                                         uint32_t t1, uint32_t t2, uint32_t t3, uint32_t t4,
+                                                         size_t k) {
+    const __m256i ta = _mm256_set1_epi32(static_cast<int>(t1 | (t2 << 16)));
+    const __m256i tb = _mm256_set1_epi32(static_cast<int>(t3 | (t4 << 16)));
+    size_t i = 0;
+    for (; i + 8 <= k; i += 8) {
+        const __m256i fa = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(low + 2 * i));
+        const __m256i fb = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + 2 * i));
+        __m256i *cell = reinterpret_cast<__m256i *>(window + i);
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(fa, ta), _mm256_madd_epi16(fb, tb));
+        _mm256_storeu_si256(cell, _mm256_add_epi32(_mm256_loadu_si256(cell), sum));
+    }
+    for (; i < k; ++i)
+        window[i] += static_cast<uint32_t>(low[2 * i]) * t1 + static_cast<uint32_t>(low[2 * i + 1]) * t2 +
+                     static_cast<uint32_t>(pairs[2 * i]) * t3 + static_cast<uint32_t>(pairs[2 * i + 1]) * t4;
 }
 
 bool HasAvx2() {
@@ -135,6 +173,31 @@ void MultiplyAddPair(uint32_t *window, const int16_t *pairs, uint32_t t1, uint32
         window[i] += static_cast<uint32_t>(pairs[2 * i]) * t1 + static_cast<uint32_t>(pairs[2 * i + 1]) * t2;
 }
 
+void MultiplyAddQuad(uint32_t *window, const int16_t *low, const int16_t *pairs, uint32_t t1, uint32_t t2,
+                     uint32_t t3, uint32_t t4, size_t k) {
+#if PDF417_RS_AVX2
+    if (kAvx2) {
+        MultiplyAddQuadAvx2(window, low, pairs, t1, t2, t3, t4, k);
+        return;
+    }
+#endif
+    size_t i = 0;
+#if PDF417_RS_SSE2
+    const __m128i ta = _mm_set1_epi32(static_cast<int>(t1 | (t2 << 16)));
+    const __m128i tb = _mm_set1_epi32(static_cast<int>(t3 | (t4 << 16)));
+    for (; i + 4 <= k; i += 4) {
+        const __m128i fa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(low + 2 * i));
+        const __m128i fb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * i));
+        __m128i *cell = reinterpret_cast<__m128i *>(window + i);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(fa, ta), _mm_madd_epi16(fb, tb));
+        _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell), sum));
+    }
+#endif
+    for (; i < k; ++i)
+        window[i] += static_cast<uint32_t>(low[2 * i]) * t1 + static_cast<uint32_t>(low[2 * i + 1]) * t2 +
+                     static_cast<uint32_t>(pairs[2 * i]) * t3 + static_cast<uint32_t>(pairs[2 * i + 1]) * t4;
+}
+
 // One step, for the last codeword of an odd count: pairs[2i + 1] is f(i).
 void MultiplyAdd(uint32_t *window, const int16_t *pairs, uint32_t t, size_t k) {
     for (size_t i = 0; i < k; ++i)
@@ -149,20 +212,19 @@ const Codewords &PDF417ReedSolomon::GetCoefficients(int32_t level) const {
     return kTables[level >= 0 && level < kLevels ? static_cast<size_t>(level) : kLevels];
 }
 
-void PDF417ReedSolomon::ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output) {
-    const size_t k = GetCoefficients(level).size();
-    output.assign(k, 0);
-    if (k == 0)
-        return;
-    if (k > kMaxEcc)
-        throw std::length_error("more error-correction codewords than a symbol holds");
+namespace {
+
+// c0..c(k-1) of -R(x) for the n codewords at data, into out[j * step] for
+// j = 0..k-1 (step -1 writes them from the last to the first).
+void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *out, ptrdiff_t step) {
     const int16_t *pairs = kPairs.data() + 2 * Offset(level);
+    const int16_t *low = kLowPairs.data() + 2 * Offset(level);
 
     // The remainder register slides down a window of the buffer instead of
     // being shifted; sums are reduced only where a value is used.  A register
-    // cell collects at most k products below 929^2, so 32 bits never
-    // overflow.  A symbol's worth of data fits the buffer on the stack.
-    const size_t n = data.size();
+    // cell collects at most k products below 929^2 (plus three more in the
+    // top cells of a four-step), so 32 bits never overflow.  A symbol's
+    // worth of data fits the buffer on the stack.
     std::array<uint32_t, kMaxCodewordsWithEcc> local;
     std::vector<uint32_t> large;
     uint32_t *buf = local.data();
@@ -172,12 +234,24 @@ void PDF417ReedSolomon::ComputeErrorCorrection(const Codewords &data, int32_t le
     }
     std::fill(buf, buf + n + k, 0u);
     const auto reduce = [](int32_t d, uint32_t cell) { return (static_cast<uint32_t>(d) + cell) % kPrime; };
+    const auto f = [pairs](size_t i) { return static_cast<uint32_t>(pairs[2 * i + 1]); };
     size_t p = n;
     size_t next = 0;
+    if (k >= 4) {
+        // Each t is the top cell as the steps before it leave it.
+        for (; next + 4 <= n; next += 4) {
+            const uint32_t *top = buf + p + k;
+            const uint32_t t1 = reduce(data[next], top[-1]);
+            const uint32_t t2 = reduce(data[next + 1], top[-2] + f(k - 1) * t1);
+            const uint32_t t3 = reduce(data[next + 2], top[-3] + f(k - 2) * t1 + f(k - 1) * t2);
+            const uint32_t t4 = reduce(data[next + 3], top[-4] + f(k - 3) * t1 + f(k - 2) * t2 + f(k - 1) * t3);
+            p -= 4;
+            MultiplyAddQuad(buf + p, low, pairs, t1, t2, t3, t4, k);
+        }
+    }
     for (; next + 2 <= n; next += 2) {
         const uint32_t t1 = reduce(data[next], buf[p + k - 1]);
-        // The second step's top cell, as the first step leaves it.
-        const uint32_t t2 = reduce(data[next + 1], buf[p + k - 2] + static_cast<uint32_t>(pairs[2 * k - 1]) * t1);
+        const uint32_t t2 = reduce(data[next + 1], buf[p + k - 2] + f(k - 1) * t1);
         p -= 2;
         MultiplyAddPair(buf + p, pairs, t1, t2, k);
     }
@@ -188,6 +262,30 @@ void PDF417ReedSolomon::ComputeErrorCorrection(const Codewords &data, int32_t le
     }
     for (size_t j = 0; j < k; ++j) {
         const uint32_t c = buf[p + j] % kPrime;
-        output[j] = static_cast<int32_t>((kPrime - c) % kPrime);
+        out[static_cast<ptrdiff_t>(j) * step] = static_cast<int32_t>((kPrime - c) % kPrime);
     }
+}
+
+size_t CheckedCount(int32_t level) {
+    const size_t k = level >= 0 && level < kLevels ? static_cast<size_t>(EccCodewordCount(level)) : 0;
+    if (k > kMaxEcc)
+        throw std::length_error("more error-correction codewords than a symbol holds");
+    return k;
+}
+
+} // namespace
+
+void PDF417ReedSolomon::ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output) {
+    const size_t k = CheckedCount(level);
+    output.assign(k, 0);
+    if (k > 0)
+        Remainder(data.data(), data.size(), level, k, output.data(), 1);
+}
+
+void PDF417ReedSolomon::AppendErrorCorrection(Codewords &codewords, int32_t level) const {
+    const size_t k = CheckedCount(level);
+    const size_t n = codewords.size();
+    codewords.resize(n + k);
+    if (k > 0)
+        Remainder(codewords.data(), n, level, k, codewords.data() + n + k - 1, -1);
 }

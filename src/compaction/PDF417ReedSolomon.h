@@ -18,4 +18,7 @@ public:
     // output: c0..c(k-1), the coefficients of -R(x); the symbol carries them
     // from the last to the first.
     virtual void ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output);
+    // The same codewords appended to the data in symbol order, last first,
+    // without an array of their own.
+    void AppendErrorCorrection(Codewords &codewords, int32_t level) const;
 };

@@ -48,9 +48,6 @@ ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth
 
     PadCodewords(codewords, layout.columns, layout.rows, level);
 
-    PDF417ReedSolomon reedSolomon;
-    Codewords ecc;
-    reedSolomon.ComputeErrorCorrection(codewords, level, ecc);
-    codewords.insert(codewords.end(), ecc.rbegin(), ecc.rend());
+    PDF417ReedSolomon().AppendErrorCorrection(codewords, level);
     return matrix;
 }
