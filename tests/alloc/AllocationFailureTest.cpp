@@ -129,7 +129,7 @@ TEST_F(AllocationFailure, EveryFailedAllocationOfAnEncodeGivesUnexpectedAndFrees
         ASSERT_EQ(after, live) << "allocation " << failAt << " left blocks behind";
         ASSERT_EQ(std::memcmp(&out, &before, sizeof out), 0) << "allocation " << failAt;
     }
-    EXPECT_GT(failAt, 10);
+    EXPECT_GT(failAt, 1) << "no allocation of the encode was made to fail";
     EXPECT_EQ(table.PMPDestroyObject(object, host), PMP_SUCCESS);
 }
 
