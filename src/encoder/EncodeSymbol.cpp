@@ -1,5 +1,6 @@
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "encoder/PDF417Encoder.h"
 #include "params/EncoderGenParams.h"
@@ -26,7 +27,7 @@ bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Decimal text to integer: leading white space, an optional sign, digits up
 // to the first other character; no digits gives 0, too many saturate.
-int32_t ParseLevel(const std::string &text) {
+int32_t ParseLevel(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && IsCSpace(text[i]))
         ++i;
@@ -75,7 +76,11 @@ Settings ReadSettings(const EncoderGenParams &gp) {
 
     switch (scheme) {
     case EGPSchemeGeneral:
-        s.level = ParseLevel(BytesToText(gp.GetBytes(EGP_ECC_LEVEL)));
+    {
+        // The text of the value's bytes, zero bytes included, read in place.
+        const PMPGenParamValue::BytesRef level = gp.GetBytesInPlace(EGP_ECC_LEVEL);
+        s.level = ParseLevel(std::string_view(reinterpret_cast<const char *>(level.data), level.size));
+    }
         break;
     case EGPSchemeCodeWordCount:
         s.level = gp.GetShort(EGP_ECC_LEVEL);

@@ -30,6 +30,10 @@ struct BytesReader {
     static constexpr int32_t tag = PMP_TYPE_BYTES;
     static Bytes Read(const PMPGenParamValue &v) { return v.AsBytes(); }
 };
+struct BytesInPlaceReader {
+    static constexpr int32_t tag = PMP_TYPE_BYTES;
+    static PMPGenParamValue::BytesRef Read(const PMPGenParamValue &v) { return v.BytesInPlace(); }
+};
 
 // A required parameter's tag is compared with the accessor's own tag; only its
 // name comes from the table.  An optional one must have the accessor's tag in
@@ -109,6 +113,10 @@ uint32_t EncoderGenParams::GetUInt(int32_t index) const {
 
 Bytes EncoderGenParams::GetBytes(int32_t index) const {
     return ReadByIndex<BytesReader>(CurrentDefaults(), params, index);
+}
+
+PMPGenParamValue::BytesRef EncoderGenParams::GetBytesInPlace(int32_t index) const {
+    return ReadByIndex<BytesInPlaceReader>(CurrentDefaults(), params, index);
 }
 
 uint32_t EncoderGenParams::GetUIntByName(std::string_view name, uint32_t fallback) const {

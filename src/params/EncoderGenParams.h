@@ -73,6 +73,9 @@ public:
     int32_t GetInt(int32_t index) const;
     uint32_t GetUInt(int32_t index) const;
     Bytes GetBytes(int32_t index) const;
+    // What GetBytes gives, read in place: valid while the parameter set and
+    // its list live.
+    PMPGenParamValue::BytesRef GetBytesInPlace(int32_t index) const;
     uint32_t GetUIntByName(std::string_view name, uint32_t fallback) const;
 
 protected:

@@ -8,7 +8,7 @@ PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record) : host(record) {
     const void *nul = std::memchr(record.name, '\0', sizeof record.name);
     if (nul == nullptr)
         throw PMPGenParamException{kParamWrongType};
-    SetName(std::string(record.name, static_cast<const char *>(nul)));
+    SetName(std::string_view(record.name, static_cast<size_t>(static_cast<const char *>(nul) - record.name)));
     if (record.type == PMP_TYPE_BYTES) {
         if (record.length > 0 && record.value.bytesValue == nullptr)
             throw PMPGenParamException{kParamWrongType};
@@ -45,15 +45,30 @@ PMPGenParamValue::PMPGenParamValue(const std::string &name, const Bytes &value) 
     SetBytes(value);
 }
 
-PMPGenParamValue::PMPGenParamValue(const PMPGenParamValue &other)
-    : host(other.host), nameString(other.nameString), ownedBytes(other.ownedBytes) {
-    RepointBytes();
+PMPGenParamValue::PMPGenParamValue(const PMPGenParamValue &other) : host(other.host), nameLength(other.nameLength) {
+    CopyBytesFrom(other);
 }
 
 PMPGenParamValue::PMPGenParamValue(PMPGenParamValue &&other) noexcept
-    : host(other.host), nameString(std::move(other.nameString)), ownedBytes(std::move(other.ownedBytes)) {
+    : host(other.host), nameLength(other.nameLength), byteCount(other.byteCount),
+      heapBytes(std::move(other.heapBytes)) {
+    std::memcpy(inlineBytes, other.inlineBytes, sizeof inlineBytes);
+    other.byteCount = 0;
     RepointBytes();
     other.RepointBytes();
+}
+
+void PMPGenParamValue::CopyBytesFrom(const PMPGenParamValue &other) {
+    heapBytes.reset();
+    byteCount = 0;
+    if (other.byteCount > kInlineBytes) {
+        heapBytes.reset(new uint8_t[other.byteCount]);
+        std::memcpy(heapBytes.get(), other.heapBytes.get(), other.byteCount);
+    } else {
+        std::memcpy(inlineBytes, other.inlineBytes, sizeof inlineBytes);
+    }
+    byteCount = other.byteCount;
+    RepointBytes();
 }
 
 PMPGenParamValue &PMPGenParamValue::operator=(const PMPGenParamValue &other) {
@@ -67,8 +82,11 @@ PMPGenParamValue &PMPGenParamValue::operator=(const PMPGenParamValue &other) {
 PMPGenParamValue &PMPGenParamValue::operator=(PMPGenParamValue &&other) noexcept {
     if (this != &other) {
         host = other.host;
-        nameString = std::move(other.nameString);
-        ownedBytes = std::move(other.ownedBytes);
+        nameLength = other.nameLength;
+        byteCount = other.byteCount;
+        heapBytes = std::move(other.heapBytes);
+        std::memcpy(inlineBytes, other.inlineBytes, sizeof inlineBytes);
+        other.byteCount = 0;
         RepointBytes();
         other.RepointBytes();
     }
@@ -79,24 +97,39 @@ PMPGenParamValue &PMPGenParamValue::operator=(PMPGenParamValue &&other) noexcept
 void PMPGenParamValue::RepointBytes() {
     if (host.type != PMP_TYPE_BYTES)
         return;
-    host.value.bytesValue = ownedBytes.empty() ? nullptr : ownedBytes.data();
-    host.length = static_cast<uint32_t>(ownedBytes.size());
+    host.value.bytesValue = byteCount == 0 ? nullptr : OwnedData();
+    host.length = byteCount;
 }
 
-void PMPGenParamValue::SetName(const std::string &name) {
-    // The field must keep its terminating zero.
+void PMPGenParamValue::SetName(std::string_view name) {
+    // The field must keep its terminating zero.  name may lie in the field
+    // itself, so it is moved before the rest is cleared.
     const size_t n = name.size() < sizeof host.name ? name.size() : sizeof host.name - 1;
-    nameString.assign(name, 0, n);
-    std::memset(host.name, 0, sizeof host.name);
-    std::memcpy(host.name, nameString.data(), n);
+    std::memmove(host.name, name.data(), n);
+    std::memset(host.name + n, 0, sizeof host.name - n);
+    nameLength = static_cast<uint32_t>(n);
 }
 
 void PMPGenParamValue::SetBytes(const uint8_t *data, size_t size) {
     if (size > UINT32_MAX)
         throw PMPGenParamException{kParamWrongType};
-    ownedBytes.assign(data, data + size);
+    if (size > kInlineBytes) {
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
+        std::memcpy(copy.get(), data, size);
+        heapBytes = std::move(copy);
+    } else {
+        // data may be this record's own bytes.
+        std::memmove(inlineBytes, data, size);
+        heapBytes.reset();
+    }
+    byteCount = static_cast<uint32_t>(size);
     host.type = PMP_TYPE_BYTES;
     RepointBytes();
+}
+
+PMPGenParamValue::BytesRef PMPGenParamValue::BytesInPlace() const {
+    RequireType(PMP_TYPE_BYTES);
+    return {OwnedData(), byteCount};
 }
 
 void PMPGenParamValue::RequireType(int32_t tag) const {
@@ -126,7 +159,8 @@ double PMPGenParamValue::AsDouble() const {
 
 Bytes PMPGenParamValue::AsBytes() const {
     RequireType(PMP_TYPE_BYTES);
-    return ownedBytes;
+    const uint8_t *data = OwnedData();
+    return Bytes(data, data + byteCount);
 }
 
 // The fallback readers answer the fallback wherever the typed reader would
@@ -148,7 +182,7 @@ double PMPGenParamValue::AsDoubleOr(double fallback) const {
 }
 
 Bytes PMPGenParamValue::AsBytesOr(const Bytes &fallback) const {
-    return host.type == PMP_TYPE_BYTES ? ownedBytes : fallback;
+    return host.type == PMP_TYPE_BYTES ? AsBytes() : fallback;
 }
 
 ParamList::const_iterator ParamList::Find(std::string_view name) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,22 @@ public:
     PMPGenParamValue &operator=(PMPGenParamValue &&other) noexcept;
     virtual ~PMPGenParamValue() = default;
 
-    std::string Name() const { return nameString; }
-    const std::string &NameRef() const { return nameString; }
+    std::string Name() const { return std::string(NameRef()); }
+    std::string_view NameRef() const { return std::string_view(host.name, nameLength); }
     int32_t Type() const { return host.type; }
     const PMPGenParam &Host() const { return host; }
 
-    void SetName(const std::string &name);
+    void SetName(std::string_view name);
     void SetBytes(const uint8_t *data, size_t size);
     void SetBytes(const Bytes &bytes) { SetBytes(bytes.data(), bytes.size()); }
+
+    // A PMP_TYPE_BYTES value's bytes in place (reason 1 for another tag),
+    // valid while the record lives unchanged.
+    struct BytesRef {
+        const uint8_t *data;
+        size_t size;
+    };
+    BytesRef BytesInPlace() const;
 
     uint16_t AsShort() const;
     int32_t AsInt() const;
@@ -55,11 +64,19 @@ public:
 
 private:
     void RequireType(int32_t tag) const;
+    void CopyBytesFrom(const PMPGenParamValue &other);
     void RepointBytes();
+    const uint8_t *OwnedData() const { return heapBytes ? heapBytes.get() : inlineBytes; }
 
+    // The name lives in the record's own name field; this is its length.
     PMPGenParam host{};
-    std::string nameString;
-    Bytes ownedBytes;
+    uint32_t nameLength = 0;
+    // A byte string's copy: short ones in the record itself, longer ones on
+    // the heap.
+    uint32_t byteCount = 0;
+    std::unique_ptr<uint8_t[]> heapBytes;
+    static constexpr size_t kInlineBytes = 16;
+    uint8_t inlineBytes[kInlineBytes] = {};
 };
 
 // The parameters of one encode call, in the host's order.
