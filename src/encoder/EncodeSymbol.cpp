@@ -148,11 +148,10 @@ void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPI
     const ModuleRows symbol =
         PDF417XSequenceBuilder().BuildModuleRows(matrix.codewords, layout.columns, layout.rows, s.level);
     const PDF417ImageBuilder builder;
-    const std::unique_ptr<PmpImage> pixels =
-        builder.BuildImage(symbol, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave, layout.columns,
-                           layout.rows, layout.imageWidth, layout.imageHeight);
+    PmpImage pixels = builder.Draw(symbol, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave,
+                                   layout.columns, layout.rows, layout.imageWidth, layout.imageHeight);
     PMPImageBuffer filled{};
-    pixels->ExportTo(filled);
-    pixels->Detach();
+    pixels.ExportTo(filled);
+    pixels.Detach();
     image = filled;
 }

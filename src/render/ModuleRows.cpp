@@ -3,8 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
-ModuleRows::ModuleRows(size_t rows, size_t maxModules)
-    : rows(rows), stride(maxModules / 64 + 2), words((stride + 1) * rows, 0) {}
+ModuleRows::ModuleRows(size_t rows, size_t maxModules) : rows(rows), stride(maxModules / 64 + 2) {
+    Allocate();
+    std::fill(words, words + (stride + 1) * rows, uint64_t{0});
+}
+
+ModuleRows::ModuleRows(const ModuleRows &other) : rows(other.rows), stride(other.stride) {
+    Allocate();
+    std::copy(other.words, other.words + (stride + 1) * rows, words);
+}
+
+void ModuleRows::Allocate() {
+    const size_t total = (stride + 1) * rows;
+    if (total > kLocalWords) {
+        heap.resize(total);
+        words = heap.data();
+    }
+}
 
 ModuleRows ModuleRows::FromXSequence(const std::string &xsequence) {
     // Lines and the longest line in modules first, so that one buffer holds

@@ -12,6 +12,8 @@ class ModuleRows {
 public:
     // rows rows of up to maxModules modules each, all space.
     ModuleRows(size_t rows, size_t maxModules);
+    ModuleRows(const ModuleRows &other);
+    ModuleRows &operator=(const ModuleRows &) = delete;
 
     // Decodes an X-sequence: one row per line, element widths read from its
     // digits.
@@ -19,15 +21,22 @@ public:
 
     size_t Count() const { return rows; }
     size_t Stride() const { return stride; }
-    const uint64_t *Row(size_t y) const { return words.data() + stride * y; }
-    uint64_t *Row(size_t y) { return words.data() + stride * y; }
+    const uint64_t *Row(size_t y) const { return words + stride * y; }
+    uint64_t *Row(size_t y) { return words + stride * y; }
     int64_t Length(size_t y) const { return static_cast<int64_t>(words[stride * rows + y]); }
     void SetLength(size_t y, int64_t modules) { words[stride * rows + y] = static_cast<uint64_t>(modules); }
 
 private:
+    void Allocate();
+
     size_t rows;
     size_t stride; // words per row, at least one past its last module
-    std::vector<uint64_t> words; // the rows, then their lengths: one buffer
+    // The rows, then their lengths: one buffer, inside the object for any
+    // symbol (90 rows of 30 columns take 1080 words), else on the heap.
+    static constexpr size_t kLocalWords = 1088;
+    uint64_t *words = local;
+    std::vector<uint64_t> heap;
+    uint64_t local[kLocalWords];
 
 };
 

@@ -387,6 +387,13 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const ModuleRows &symbo
                                                          int32_t moduleHeight, int32_t xShave, int32_t yShave,
                                                          int32_t columns, int32_t rows, int32_t imageWidth,
                                                          int32_t imageHeight) const {
+    return std::make_unique<PmpImage>(
+        Draw(symbol, moduleWidth, moduleHeight, xShave, yShave, columns, rows, imageWidth, imageHeight));
+}
+
+PmpImage PDF417ImageBuilder::Draw(const ModuleRows &symbol, int32_t moduleWidth, int32_t moduleHeight,
+                                  int32_t xShave, int32_t yShave, int32_t columns, int32_t rows, int32_t imageWidth,
+                                  int32_t imageHeight) const {
     const int64_t mw = moduleWidth;
     const int64_t mh = moduleHeight;
     // Centred with the quiet zone, the division truncated toward zero.
@@ -397,10 +404,10 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const ModuleRows &symbo
         longest = std::max(longest, static_cast<size_t>(symbol.Length(y)));
     RowWriter writer(mw, xShave, left, imageWidth, longest);
     const Bands bands{top + yShave, top + mh - yShave, mh};
-    auto image = std::make_unique<PmpImage>(imageWidth, imageHeight, PmpImage::Unfilled{});
+    PmpImage image(imageWidth, imageHeight, PmpImage::Unfilled{});
     if (yShave >= 0)
-        DrawSeparateBands(symbol, writer, bands, *image);
+        DrawSeparateBands(symbol, writer, bands, image);
     else
-        DrawOverlappingBands(symbol, writer, bands, *image);
+        DrawOverlappingBands(symbol, writer, bands, image);
     return image;
 }

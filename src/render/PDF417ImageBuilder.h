@@ -21,4 +21,7 @@ public:
     std::unique_ptr<PmpImage> BuildImage(const ModuleRows &symbol, int32_t moduleWidth, int32_t moduleHeight,
                                          int32_t xShave, int32_t yShave, int32_t columns, int32_t rows,
                                          int32_t imageWidth, int32_t imageHeight) const;
+    // The same image as a value, for a caller that keeps only its pixels.
+    PmpImage Draw(const ModuleRows &symbol, int32_t moduleWidth, int32_t moduleHeight, int32_t xShave,
+                  int32_t yShave, int32_t columns, int32_t rows, int32_t imageWidth, int32_t imageHeight) const;
 };

@@ -14,6 +14,8 @@ public:
     // Pixels left unset, for a builder that writes every byte itself.
     struct Unfilled {};
     PmpImage(int32_t width, int32_t height, Unfilled);
+    PmpImage(PmpImage &&) noexcept = default;
+    PmpImage &operator=(PmpImage &&) noexcept = default;
     virtual ~PmpImage() = default;
 
     void ExportTo(PMPImageBuffer &buffer) const;
