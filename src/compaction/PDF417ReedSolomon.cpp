@@ -108,6 +108,37 @@ std::array<int16_t, 2 * kTotal> MakeLowPairs() {
 
 const std::array<int16_t, 2 * kTotal> kLowPairs = MakeLowPairs();
 
+// The four t values of a four-step depend on each other: t_j = c_j +
+// sum over l < j of f(k - j + l) t_l, with c_j the data codeword plus the
+// register cell that becomes the top.  Solved once per level, t = B c with B
+// unit lower triangular, so that the four come from c independently instead
+// of each waiting for the one before.
+using QuadSolve = std::array<std::array<uint32_t, 4>, 4>;
+
+std::array<QuadSolve, kLevels> MakeQuadSolves() {
+    std::array<QuadSolve, kLevels> out{};
+    for (int32_t level = 1; level < kLevels; ++level) {
+        const int32_t k = EccCodewordCount(level);
+        const int16_t *pairs = kPairs.data() + 2 * Offset(level);
+        const auto f = [pairs](int32_t i) { return static_cast<uint32_t>(pairs[2 * i + 1]); };
+        for (int32_t l = 0; l < 4; ++l) {
+            std::array<uint32_t, 4> t{};
+            for (int32_t j = 0; j < 4; ++j) {
+                uint32_t v = j == l ? 1 : 0;
+                for (int32_t i = 0; i < j; ++i)
+                    v += f(k - j + i) * t[static_cast<size_t>(i)];
+                t[static_cast<size_t>(j)] = v % kPrime;
+            }
+            for (int32_t j = 0; j < 4; ++j)
+                out[static_cast<size_t>(level)][static_cast<size_t>(j)][static_cast<size_t>(l)] =
+                    t[static_cast<size_t>(j)];
+        }
+    }
+    return out;
+}
+
+const std::array<QuadSolve, kLevels> kQuadSolves = MakeQuadSolves();
+
 // Two steps of the register at once.  With the window moved down by two,
 // cell i gains f(i-1) t1 + f(i) t2: a two-term dot product of 16-bit values
 // (pmaddwd), eight cells at a time where the processor has AVX2, else four.
@@ -238,13 +269,17 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
     size_t p = n;
     size_t next = 0;
     if (k >= 4) {
-        // Each t is the top cell as the steps before it leave it.
+        const QuadSolve &b = kQuadSolves[static_cast<size_t>(level)];
         for (; next + 4 <= n; next += 4) {
             const uint32_t *top = buf + p + k;
-            const uint32_t t1 = reduce(data[next], top[-1]);
-            const uint32_t t2 = reduce(data[next + 1], top[-2] + f(k - 1) * t1);
-            const uint32_t t3 = reduce(data[next + 2], top[-3] + f(k - 2) * t1 + f(k - 1) * t2);
-            const uint32_t t4 = reduce(data[next + 3], top[-4] + f(k - 3) * t1 + f(k - 2) * t2 + f(k - 1) * t3);
+            const uint32_t c0 = reduce(data[next], top[-1]);
+            const uint32_t c1 = reduce(data[next + 1], top[-2]);
+            const uint32_t c2 = reduce(data[next + 2], top[-3]);
+            const uint32_t c3 = reduce(data[next + 3], top[-4]);
+            const uint32_t t1 = c0;
+            const uint32_t t2 = (b[1][0] * c0 + c1) % kPrime;
+            const uint32_t t3 = (b[2][0] * c0 + b[2][1] * c1 + c2) % kPrime;
+            const uint32_t t4 = (b[3][0] * c0 + b[3][1] * c1 + b[3][2] * c2 + c3) % kPrime;
             p -= 4;
             MultiplyAddQuad(buf + p, low, pairs, t1, t2, t3, t4, k);
         }
@@ -262,7 +297,7 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
     }
     for (size_t j = 0; j < k; ++j) {
         const uint32_t c = buf[p + j] % kPrime;
-        out[static_cast<ptrdiff_t>(j) * step] = static_cast<int32_t>((kPrime - c) % kPrime);
+        out[static_cast<ptrdiff_t>(j) * step] = static_cast<int32_t>(c == 0 ? 0 : kPrime - c);
     }
 }
 
