@@ -5,7 +5,6 @@
 
 ModuleRows::ModuleRows(size_t rows, size_t maxModules) : rows(rows), stride(maxModules / 64 + 2) {
     Allocate();
-    std::fill(words, words + (stride + 1) * rows, uint64_t{0});
 }
 
 ModuleRows::ModuleRows(const ModuleRows &other) : rows(other.rows), stride(other.stride) {
@@ -55,7 +54,7 @@ ModuleRows ModuleRows::FromXSequence(const std::string &xsequence) {
         }
         ++pos;
         bits.Flush();
-        rows.SetLength(y, length);
+        rows.EndRow(y, bits.End(), length);
     }
     return rows;
 }

@@ -10,7 +10,8 @@
 // word, a set bit for a bar.  Bits past a row's length are zero.
 class ModuleRows {
 public:
-    // rows rows of up to maxModules modules each, all space.
+    // rows rows of up to maxModules modules each, their words not yet
+    // written: every row is written from its start and ended with EndRow.
     ModuleRows(size_t rows, size_t maxModules);
     ModuleRows(const ModuleRows &other);
     ModuleRows &operator=(const ModuleRows &) = delete;
@@ -24,7 +25,14 @@ public:
     const uint64_t *Row(size_t y) const { return words + stride * y; }
     uint64_t *Row(size_t y) { return words + stride * y; }
     int64_t Length(size_t y) const { return static_cast<int64_t>(words[stride * rows + y]); }
-    void SetLength(size_t y, int64_t modules) { words[stride * rows + y] = static_cast<uint64_t>(modules); }
+    // Row y is written up to end (one past its last written word) and holds
+    // this many modules; its other words become zero.
+    void EndRow(size_t y, const uint64_t *end, int64_t modules) {
+        uint64_t *const last = Row(y) + stride;
+        for (uint64_t *w = Row(y) + (end - Row(y)); w < last; ++w)
+            *w = 0;
+        words[stride * rows + y] = static_cast<uint64_t>(modules);
+    }
 
 private:
     void Allocate();
@@ -77,6 +85,9 @@ public:
         word = 0;
         used = 0;
     }
+
+    // One past the last word written.
+    const uint64_t *End() const { return out; }
 
 private:
     uint64_t *out;

@@ -76,7 +76,7 @@ ModuleRows PDF417XSequenceBuilder::BuildModuleRows(const Codewords &matrix, int3
         character(bits, patterns[static_cast<size_t>(RightRowIndicator(y, rows, level, columns))]);
         put(bits, stop);
         bits.Flush();
-        out.SetLength(static_cast<size_t>(y), modules);
+        out.EndRow(static_cast<size_t>(y), bits.End(), modules);
     }
     return out;
 }
