@@ -28,9 +28,13 @@ public:
     // Row y is written up to end (one past its last written word) and holds
     // this many modules; its other words become zero.
     void EndRow(size_t y, const uint64_t *end, int64_t modules) {
-        uint64_t *const last = Row(y) + stride;
-        for (uint64_t *w = Row(y) + (end - Row(y)); w < last; ++w)
-            *w = 0;
+        uint64_t *w = Row(y) + (end - Row(y));
+        // A row ends a word or two before its stride: no call for so few.
+        for (uint64_t *const last = Row(y) + stride; w < last; w += 2) {
+            w[0] = 0;
+            if (w + 1 < last)
+                w[1] = 0;
+        }
         words[stride * rows + y] = static_cast<uint64_t>(modules);
     }
 
