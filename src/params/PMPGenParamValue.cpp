@@ -1,14 +1,32 @@
 #include "params/PMPGenParamValue.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "params/PMPGenParamException.h"
 
-PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record) : host(record) {
+namespace {
+
+// The host record with its name field rewritten: the name's bytes, then
+// zeros, every byte written once.  Throws for a name without its NUL.
+PMPGenParam TakeOver(const PMPGenParam &record) {
     const void *nul = std::memchr(record.name, '\0', sizeof record.name);
     if (nul == nullptr)
         throw PMPGenParamException{kParamWrongType};
-    SetName(std::string_view(record.name, static_cast<size_t>(static_cast<const char *>(nul) - record.name)));
+    const auto n = static_cast<size_t>(static_cast<const char *>(nul) - record.name);
+    PMPGenParam out;
+    std::memcpy(out.name, record.name, n);
+    std::memset(out.name + n, 0, sizeof out.name - n);
+    constexpr size_t kRest = sizeof(PMPGenParam) - offsetof(PMPGenParam, type);
+    std::memcpy(reinterpret_cast<unsigned char *>(&out) + offsetof(PMPGenParam, type),
+                reinterpret_cast<const unsigned char *>(&record) + offsetof(PMPGenParam, type), kRest);
+    return out;
+}
+
+} // namespace
+
+PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record)
+    : host(TakeOver(record)), nameLength(static_cast<uint32_t>(std::strlen(host.name))) {
     if (record.type == PMP_TYPE_BYTES) {
         if (record.length > 0 && record.value.bytesValue == nullptr)
             throw PMPGenParamException{kParamWrongType};
