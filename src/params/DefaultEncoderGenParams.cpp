@@ -1,5 +1,6 @@
 #include "params/EncoderGenParams.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -8,7 +9,13 @@ namespace {
 EGPDefaultTable g_paperMetaDataDefaults;
 EGPDefaultTable g_generalDefaults;
 EGPDefaultTable g_codeWordCountDefaults;
-std::once_flag g_defaultsFilled;
+
+// Set, with release, only after all three fills have returned; a reader that
+// sees it with acquire sees complete tables.  Not std::call_once: the MinGW
+// runtime leaves its once-flag locked when the callable throws, and every
+// later caller would wait for ever.
+std::atomic<bool> g_defaultsFilled{false};
+std::mutex g_fillMutex;
 
 // One row of a default table.  Integer defaults ride in `number`; `text` is
 // the byte-string default (its bytes, no terminator).
@@ -104,11 +111,17 @@ DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list) : Encode
 }
 
 void DefaultEncoderGenParams::EnsureDefaultsFilled() {
-    std::call_once(g_defaultsFilled, [this] {
-        FillPaperMetaDataDefaults();
-        FillGeneralDefaults();
-        FillCodeWordCountDefaults();
-    });
+    if (g_defaultsFilled.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> lock(g_fillMutex);
+    if (g_defaultsFilled.load(std::memory_order_relaxed))
+        return;
+    // A fill that throws leaves the flag false and the mutex released: the
+    // next caller adds what is missing.
+    FillPaperMetaDataDefaults();
+    FillGeneralDefaults();
+    FillCodeWordCountDefaults();
+    g_defaultsFilled.store(true, std::memory_order_release);
 }
 
 void DefaultEncoderGenParams::FillPaperMetaDataDefaults() { Fill(g_paperMetaDataDefaults, kPaperMetaDataRows); }

@@ -9,14 +9,6 @@
 
 #include "support/ParamRecords.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define PDF417_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PDF417_UNDER_TSAN 1
-#endif
-#endif
-
 namespace {
 
 // Allocations left until one fails; 0 never fails.  Only the test's own
@@ -41,9 +33,6 @@ namespace {
 using namespace paramtest;
 
 TEST(DefaultsRetry, AFillThatFailsIsRunAgainByTheNextParameterSet) {
-#ifdef PDF417_UNDER_TSAN
-    GTEST_SKIP() << "ThreadSanitizer's pthread_once never runs a once-call again after it threw";
-#endif
     // An empty list: the set's own copy allocates nothing, so every failure
     // below falls inside the fill.
     const ParamList empty;
