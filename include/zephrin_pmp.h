@@ -6,7 +6,7 @@
  * points.  Everything that crosses the boundary is declared here: the entry
  * table, the records of an encode call and the status numbers.  The header is
  * plain C and can be included on its own by C and C++ hosts (GCC, Clang,
- * MinGW, MSVC 2013 and later; C99 or later, C++98 or later).
+ * MinGW, MSVC 2013 and later; C89 or later, C++98 or later).
  *
  * On Windows the plug-in is orvane_pdf417.dll, which needs only system DLLs.
  * A host normally loads it at run time:
