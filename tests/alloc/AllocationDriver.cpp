@@ -40,10 +40,18 @@ void Check(bool ok, const std::string &what) {
         throw CheckFailed{what};
 }
 
+// The test build stays loaded until the process ends: the C++ runtime linked
+// into it keeps its exception-handling reserve for the library's life, which
+// unloading would turn into a leak report.
+const testhost::Plugin &TestBuild() {
+    static const testhost::Plugin *const plugin = new testhost::Plugin(PDF417_ALLOCTEST_PLUGIN_PATH);
+    return *plugin;
+}
+
 class Switched {
 public:
     Switched()
-        : arm(plugin.Export<PDF417AllocationArmFn>(allocswitch::kArm)),
+        : plugin(TestBuild()), arm(plugin.Export<PDF417AllocationArmFn>(allocswitch::kArm)),
           read(plugin.Export<PDF417AllocationReadFn>(allocswitch::kRead)) {
         Check(arm != nullptr && read != nullptr, "the plug-in has no allocation switch");
     }
@@ -66,7 +74,7 @@ public:
     }
 
 private:
-    testhost::Plugin plugin{PDF417_ALLOCTEST_PLUGIN_PATH};
+    const testhost::Plugin &plugin;
     PDF417AllocationArmFn arm;
     PDF417AllocationReadFn read;
 };
