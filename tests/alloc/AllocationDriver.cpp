@@ -12,6 +12,8 @@
 //                                              encoder in turn
 //   pdf417_alloc_driver release               worlds and images are released
 //                                              exactly once
+//   pdf417_alloc_driver together FINGERPRINT  the shipped plug-in's first
+//                                              encodes, on many threads at once
 //
 // Exit status: 0 the case passed, 2 it passed and allocation K was never
 // reached (the call needs fewer), 1 a check failed (printed on stderr).
@@ -20,10 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "alloc/AllocationRequest.h"
 #include "alloc/AllocationSwitch.h"
 #include "support/PluginHost.h"
+#include "support/StartGate.h"
 
 namespace {
 
@@ -80,6 +85,10 @@ private:
 };
 
 struct Encoder {
+    explicit Encoder(const ZephrinPMPInterface &table) : t(table) {
+        Check(t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) == PMP_SUCCESS,
+              "PMPCreateObject");
+    }
     explicit Encoder(Switched &s) : t(s.T()) {
         Check(t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) == PMP_SUCCESS,
               "PMPCreateObject");
@@ -227,8 +236,37 @@ int ReleasedExactlyOnce() {
     return kPassed;
 }
 
+// The first encodes of a freshly loaded plug-in, started together on one
+// shared encoder: the fill runs once while the others wait for it, and every
+// thread draws the same image.  A fill that deadlocks hangs this process.
+int FirstEncodesTogether(const std::string &fingerprint) {
+    const testhost::Plugin plugin(PDF417_PLUGIN_PATH);
+    const Encoder e(plugin.Table());
+    constexpr int kThreads = 16;
+    testsupport::StartGate gate(kThreads);
+    std::vector<std::string> outcome(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            gate.ArriveAndWait();
+            PMPImageBuffer image{};
+            const int32_t status = e.Encode(image);
+            if (status != PMP_SUCCESS) {
+                outcome[i] = "status " + std::to_string(status);
+                return;
+            }
+            outcome[i] = allocrequest::Fingerprint(image) == fingerprint ? "" : "a different image";
+            e.t.PMPFreeImage(e.object, &image);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        Check(outcome[i].empty(), "thread " + std::to_string(i) + ": " + outcome[i]);
+    return kPassed;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: pdf417_alloc_driver first K FINGERPRINT | encode FINGERPRINT | create | release\n");
+    std::fprintf(stderr, "usage: pdf417_alloc_driver first K FINGERPRINT | encode FINGERPRINT | create | release | together FINGERPRINT\n");
     return kFailed;
 }
 
@@ -245,6 +283,8 @@ int main(int argc, char **argv) {
             return CreatingAnEncoder();
         if (mode == "release" && argc == 2)
             return ReleasedExactlyOnce();
+        if (mode == "together" && argc == 3)
+            return FirstEncodesTogether(argv[2]);
         return Usage();
     } catch (const CheckFailed &f) {
         std::fprintf(stderr, "pdf417_alloc_driver %s: %s\n", argc > 1 ? argv[1] : "", f.what.c_str());

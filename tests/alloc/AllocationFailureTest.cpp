@@ -85,4 +85,12 @@ TEST(AllocationFailure, WorldsAndImagesAreReleasedExactlyOnce) {
     EXPECT_EQ(r.exitCode, kPassed);
 }
 
+// Not an allocation failure, but the same once-only fill: its lock on every
+// platform, first entered by many threads at once.
+TEST(FirstEncodes, ManyThreadsAtOnceOnAFreshPluginDrawTheSameImage) {
+    const ChildResult r = Driver({"together", ReferenceFingerprint()});
+    ASSERT_FALSE(r.timedOut) << "the driver hung";
+    EXPECT_EQ(r.exitCode, kPassed);
+}
+
 } // namespace
