@@ -151,7 +151,7 @@ Bytes PMPGenParamValue::AsBytesOr(const Bytes &fallback) const {
     return host.type == PMP_TYPE_BYTES ? ownedBytes : fallback;
 }
 
-ParamList::const_iterator ParamList::Find(const std::string &name) const {
+ParamList::const_iterator ParamList::Find(std::string_view name) const {
     for (auto it = records.begin(); it != records.end(); ++it)
         if (it->NameRef() == name)
             return it;

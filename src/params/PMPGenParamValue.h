@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zephrin_pmp.h"
@@ -73,8 +74,8 @@ public:
     void Append(PMPGenParamValue record) { records.push_back(std::move(record)); }
 
     // First record with exactly this name (case-sensitive), or end().
-    const_iterator Find(const std::string &name) const;
-    bool Contains(const std::string &name) const { return Find(name) != end(); }
+    const_iterator Find(std::string_view name) const;
+    bool Contains(std::string_view name) const { return Find(name) != end(); }
     // A copy of the first record with this name; reason 2 when there is none.
     PMPGenParamValue Get(const std::string &name) const;
 

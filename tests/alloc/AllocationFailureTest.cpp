@@ -63,8 +63,8 @@ TEST(AllocationFailure, EveryAllocationOfTheFirstEncodeOfAFreshPluginThenTheNext
         ASSERT_EQ(r.exitCode, kPassed) << "allocation " << failAt;
     }
     RecordProperty("allocations", failAt - 1);
-    // The fill of the three tables alone allocates more than this.
-    EXPECT_GT(failAt, 36);
+    // The intake, the message copy, the stages and the image all allocate.
+    EXPECT_GT(failAt, 10);
 }
 
 TEST(AllocationFailure, EveryAllocationOfAnEncode) {

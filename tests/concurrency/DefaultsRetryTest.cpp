@@ -1,6 +1,9 @@
-// A fill of the default tables that runs out of memory is run again by the
-// next parameter set, which adds what is missing.  This executable has this
-// one test so that it is the first to fill the process-wide tables.
+// The first parameter sets of the process run out of memory at each of their
+// allocations in turn, before the fill of the default tables and after it;
+// the next set finds the tables complete.  (The fill itself allocates nothing
+// and cannot fail; a fill that throws is OnceOnlyFillTest's.)  This
+// executable has this one test so that it is the first to fill the
+// process-wide tables.
 
 #include <gtest/gtest.h>
 
@@ -32,28 +35,25 @@ namespace {
 
 using namespace paramtest;
 
-TEST(DefaultsRetry, AFillThatFailsIsRunAgainByTheNextParameterSet) {
-    // An empty list: the set's own copy allocates nothing, so every failure
-    // below falls inside the fill.
-    const ParamList empty;
-    int failedFills = 0;
+TEST(DefaultsRetry, FirstParameterSetsThatRunOutOfMemoryLeaveCompleteTables) {
+    // The copy of the list allocates before the fill, reading "Type" after it.
+    const ParamList list = List({Text("Type", "PaperMetaData"), Double("Resolution", 300.0)});
+    int failedSets = 0;
     for (long failAt = 1;; ++failAt) {
-        ASSERT_LT(failAt, 10000) << "the fill never completes";
+        ASSERT_LT(failAt, 10000) << "the parameter set is never made";
         g_allocationsUntilFailure = failAt;
         try {
-            const DefaultEncoderGenParams params(empty);
+            const DefaultEncoderGenParams params(list);
             g_allocationsUntilFailure = 0;
-            EXPECT_EQ(params.Scheme(), EGPSchemeGeneral);
+            EXPECT_EQ(params.Scheme(), EGPSchemePaperMetaData);
             EXPECT_EQ(TableMismatches(params), "");
             break;
         } catch (const std::bad_alloc &) {
             g_allocationsUntilFailure = 0;
-            ++failedFills;
+            ++failedSets;
         }
     }
-    // Each failed fill was followed by another attempt; had the first failure
-    // marked the tables as filled, the next set would have found them short.
-    EXPECT_GT(failedFills, 0);
+    EXPECT_GT(failedSets, 2);
 }
 
 } // namespace
