@@ -40,9 +40,13 @@ std::unique_ptr<bench::Encoder> g_encoder; // the one shared encoder
 std::unique_ptr<testhost::Records> g_records;
 std::vector<Subject> g_subjects;
 
+// Each thread sends records and a message of its own, as a host's printing
+// threads do; only the encoder is shared.
 void PluginEncode(benchmark::State &state, const Subject *s) {
+    const auto records = bench::HostRecords(2);
+    const std::string message = s->message;
     for (auto _ : state)
-        if (g_encoder->Encode(*g_records, s->message) != PMP_SUCCESS) {
+        if (g_encoder->Encode(*records, message) != PMP_SUCCESS) {
             state.SkipWithError("encode failed");
             break;
         }

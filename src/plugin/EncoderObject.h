@@ -37,8 +37,10 @@ public:
 };
 
 // The encoder object.  It has no mutable state, so any number of encode
-// calls may run on it at once.
-class OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
+// calls may run on it at once.  Every encode reads it, from every thread that
+// shares it: a cache line of its own keeps the writes of neighbouring heap
+// blocks (the creating thread's later allocations) from evicting it.
+class alignas(64) OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
 public:
     explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) : host(host) {}
 
