@@ -36,20 +36,29 @@ struct Subject {
 };
 
 std::unique_ptr<testhost::Plugin> g_plugin;
-std::unique_ptr<bench::Encoder> g_encoder; // the one shared encoder
+std::unique_ptr<bench::Encoder> g_encoder; // for sizing and calibration
 std::unique_ptr<testhost::Records> g_records;
+PMPObject *g_shared = nullptr; // the one encoder every thread encodes on
 std::vector<Subject> g_subjects;
 
-// Each thread sends records and a message of its own, as a host's printing
-// threads do; only the encoder is shared.
+// Each thread sends records and a message of its own and calls through its
+// own copy of the entry table, as a host's printing threads would; only the
+// encoder is shared, so that the host side adds no sharing of its own.
 void PluginEncode(benchmark::State &state, const Subject *s) {
+    const ZephrinPMPInterface table = g_plugin->Table();
+    PMPObject *const encoder = g_shared;
     const auto records = bench::HostRecords(2);
     const std::string message = s->message;
-    for (auto _ : state)
-        if (g_encoder->Encode(*records, message) != PMP_SUCCESS) {
+    const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(message.data()),
+                               static_cast<uint32_t>(message.size())};
+    for (auto _ : state) {
+        PMPImageBuffer image{};
+        if (table.PMPEncode(encoder, records->Data(), records->Count(), &msg, &image) != PMP_SUCCESS) {
             state.SkipWithError("encode failed");
             break;
         }
+        table.PMPFreeImage(encoder, &image);
+    }
 }
 
 // A dependent multiply-add chain per word: arithmetic the compiler cannot fold
@@ -171,6 +180,11 @@ int main(int argc, char **argv) {
 
     g_plugin = std::make_unique<testhost::Plugin>(path.c_str());
     g_encoder = std::make_unique<bench::Encoder>(*g_plugin);
+    PMPHost *sharedHost = nullptr;
+    if (g_plugin->Table().PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &g_shared, &sharedHost) != PMP_SUCCESS) {
+        std::fprintf(stderr, "pdf417_throughput: PMPCreateObject failed\n");
+        return 1;
+    }
     g_records = bench::HostRecords(2);
     const size_t largest = bench::Largest(*g_encoder, 2, [](size_t n) { return bench::Text(n); });
     g_subjects = {
@@ -189,26 +203,34 @@ int main(int argc, char **argv) {
         s.rounds = CalibrateRounds(s);
     }
 
+    // Defaults that a flag of the command line overrides.
     std::vector<char *> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=3";
-    bool hasRepetitions = false;
-    for (int i = 1; i < argc; ++i)
-        hasRepetitions = hasRepetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    if (!hasRepetitions)
-        args.insert(args.begin() + 1, &repetitions[0]);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    for (std::string *flag : {&repetitions, &interleave}) {
+        const std::string name = flag->substr(0, flag->find('='));
+        bool given = false;
+        for (int i = 1; i < argc; ++i)
+            given = given || std::strncmp(argv[i], name.c_str(), name.size()) == 0;
+        if (!given)
+            args.insert(args.begin() + 1, &(*flag)[0]);
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
 
+    // The plug-in and the reference side by side at each thread count, and
+    // the repetitions interleaved at random, so that the machine's other load
+    // falls on both alike.
     for (const Subject &s : g_subjects)
-        for (const char *kind : {"plugin", "reference"}) {
-            auto *b = benchmark::RegisterBenchmark((std::string(kind) + "/" + s.name).c_str(),
-                                                   kind[0] == 'p' ? PluginEncode : Reference, &s);
-            for (const int t : g_threadCounts)
-                b->Threads(t);
-            b->UseRealTime()->MinTime(0.3);
-        }
+        for (const int t : g_threadCounts)
+            for (const char *kind : {"plugin", "reference"})
+                benchmark::RegisterBenchmark((std::string(kind) + "/" + s.name).c_str(),
+                                             kind[0] == 'p' ? PluginEncode : Reference, &s)
+                    ->Threads(t)
+                    ->UseRealTime()
+                    ->MinTime(0.3);
     std::printf("reference rounds per 8-byte word:");
     for (const Subject &s : g_subjects)
         std::printf(" %s %d", s.name.c_str(), s.rounds);
@@ -217,5 +239,6 @@ int main(int argc, char **argv) {
     ScalingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    g_plugin->Table().PMPDestroyObject(g_shared, sharedHost);
     return 0;
 }
