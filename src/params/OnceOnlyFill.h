@@ -10,7 +10,7 @@
 // locked when the callable throws, and every later caller would wait for ever.
 class OnceOnlyFill {
 public:
-    constexpr OnceOnlyFill() = default;
+    OnceOnlyFill() = default;
     OnceOnlyFill(const OnceOnlyFill &) = delete;
     OnceOnlyFill &operator=(const OnceOnlyFill &) = delete;
 
