@@ -2,8 +2,9 @@
 // threads, as a host that prints from many threads uses it, beside a
 // reference loop on the same threads: allocate a buffer of the encode's output
 // size, fill it with arithmetic calibrated to take as long as one encode on
-// one thread, free it.  The reference shows how far the machine itself scales
-// such work; the plug-in should scale as far.
+// one thread, free it; the arithmetic reads a shared constant table as the
+// plug-in reads its symbol tables.  The reference shows how far the machine
+// itself scales such work; the plug-in should scale as far.
 //
 //   pdf417_throughput [--plugin=PATH] [--max-threads=N] [Google Benchmark flags]
 //
@@ -61,13 +62,30 @@ void PluginEncode(benchmark::State &state, const Subject *s) {
     }
 }
 
-// A dependent multiply-add chain per word: arithmetic the compiler cannot fold
-// away, written a word at a time as the rasteriser writes its rows.
+// Constant data that every thread reads, about the size of the plug-in's
+// symbol-character and coefficient tables.
+struct LookupTable {
+    uint64_t words[4096];
+    LookupTable() {
+        uint64_t x = 88172645463325252ull;
+        for (uint64_t &w : words) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            w = x;
+        }
+    }
+};
+const LookupTable g_lookup;
+
+// A dependent multiply-add chain per word with a look-up in the shared
+// table: arithmetic the compiler cannot fold away, written a word at a time
+// as the rasteriser writes its rows.
 uint64_t FillBuffer(unsigned char *out, size_t bytes, int rounds, uint64_t x) {
     size_t i = 0;
     for (; i + 8 <= bytes; i += 8) {
         for (int r = 0; r < rounds; ++r)
-            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            x = x * 6364136223846793005ull + g_lookup.words[x >> 52];
         std::memcpy(out + i, &x, 8);
     }
     for (; i < bytes; ++i)
