@@ -5,34 +5,9 @@
 
 namespace bench {
 
-std::string Text(size_t n) {
-    static const std::string kPhrase = "The quick brown fox jumps over the lazy dog, 0123456789! (PDF417) ";
-    std::string s;
-    s.reserve(n + kPhrase.size());
-    while (s.size() < n)
-        s += kPhrase;
-    s.resize(n);
-    return s;
-}
-
-std::string Random(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s[i] = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 std::unique_ptr<testhost::Records> HostRecords(int level, ImageSize size) {
     auto r = std::make_unique<testhost::Records>();
-    r->Double("Resolution", 300.0)
-        .Double("Width", size.width / 300.0)
-        .Double("Height", size.height / 300.0)
-        .Text("errorCorrectionLevel", std::to_string(level));
+    testhost::General(testhost::Pixels(size.width), testhost::Pixels(size.height), std::to_string(level))(*r);
     return r;
 }
 

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "support/PluginHost.h"
+#include "support/Messages.h"
+#include "support/SchemeRecords.h"
 
 namespace bench {
 
-// Text with spaces, digits and punctuation: every text sub-mode and its
-// latches occur.
-std::string Text(size_t n);
-// Bytes from a fixed-seed xorshift generator, the same on every platform.
-std::string Random(size_t n, uint32_t seed = 1);
+// The tests' messages, so that a benchmark measures what the tests pin down.
+using testmessages::Random;
+using testmessages::Text;
 
 // Image size in pixels; 0 leaves the dimension to the encoder.
 struct ImageSize {

@@ -290,7 +290,7 @@ void BoundSizes(HostRun &run) {
             r.value.doubleValue = FoldDouble(r.value.doubleValue, resolution, bound);
             break;
         case PMP_TYPE_INT:
-        case PMP_TYPE_UINT: // module sizes of tag 7 are signed settings
+        case PMP_TYPE_UINT: // module sizes of PMP_TYPE_UINT are signed settings
             r.value.intValue = static_cast<int32_t>(FoldInteger(r.value.intValue, bound));
             break;
         case PMP_TYPE_SHORT:

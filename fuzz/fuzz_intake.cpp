@@ -2,7 +2,7 @@
 // parameter set and every accessor.
 //
 // Input: a count byte (modulo 17), that many 280-byte records as they are,
-// and the rest as a pool of host bytes.  Tag 11 records are the only ones
+// and the rest as a pool of host bytes.  PMP_TYPE_BYTES records are the only ones
 // whose value the library follows, so the harness makes their pointer honest:
 // the first value byte picks a null pointer (length as given) or a slice of
 // the pool (offset from the next two bytes, length folded into the pool).
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "params/EncoderGenParams.h"
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 #include "plugin/ParamIntake.h"
 
 namespace {
@@ -44,7 +44,7 @@ struct Expected {
     bool nameHasNul = false;
     std::string name;
     PMPGenParam host{};
-    std::vector<uint8_t> bytes; // tag 11 only
+    std::vector<uint8_t> bytes; // PMP_TYPE_BYTES only
 };
 
 bool SameValue(const PMPGenParamValue &v, const Expected &e) {

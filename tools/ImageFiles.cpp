@@ -1,11 +1,8 @@
 #include "ImageFiles.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "ToolErrors.h"
 
-void WriteImage(std::FILE *out, ImageFormat format, const RasterView &image, std::optional<double> ppi) {
+void WriteImage(OutputStream &out, ImageFormat format, const RasterView &image, std::optional<double> ppi) {
     switch (format) {
     case ImageFormat::Png:
         WritePng(out, image, ppi);
@@ -19,21 +16,11 @@ void WriteImage(std::FILE *out, ImageFormat format, const RasterView &image, std
     }
 }
 
-void WriteImageFile(const std::string &path, ImageFormat format, const RasterView &image,
-                    std::optional<double> ppi) {
-    std::FILE *out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        throw ToolError("cannot write " + path + ": " + std::strerror(errno));
-    try {
-        WriteImage(out, format, image, ppi);
-    } catch (...) {
-        std::fclose(out);
-        std::remove(path.c_str());
-        throw;
-    }
-    if (std::fclose(out) != 0) {
-        const int error = errno;
-        std::remove(path.c_str());
-        throw ToolError("cannot write " + path + ": " + std::strerror(error));
-    }
+void CheckPngSize(int64_t width, int64_t height, const std::string &what) {
+    if (width <= kMaxPngSide && height <= kMaxPngSide)
+        return;
+    const std::string size = width > kMaxPngSide ? std::to_string(width) + " pixels wide"
+                                                 : std::to_string(height) + " pixels high";
+    throw ToolError(what + " is " + size + "; a PNG image from this tool is at most " + std::to_string(kMaxPngSide) +
+                    " pixels on each side: use a smaller size or resolution, or write PBM or SVG");
 }

@@ -1,7 +1,10 @@
 #include "MessageInput.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -9,30 +12,44 @@
 
 namespace {
 
+constexpr size_t kReadBytes = 1 << 16;
+constexpr int kPollMilliseconds = 100;
+
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
 
-std::string ReadStream(std::FILE *in, const std::string &what) {
-    std::string out;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        out.append(buffer, n);
+std::string ReadBounded(std::FILE *in, const std::string &what) {
+    std::string out(kMaxInputBytes + 1, '\0');
+    size_t have = 0;
+    while (have < out.size()) {
+        const size_t n = std::fread(&out[have], 1, out.size() - have, in);
+        if (n == 0)
+            break;
+        have += n;
+    }
     if (std::ferror(in))
-        throw ToolError("cannot read " + what + ": " + std::strerror(errno));
+        throw FileError("cannot read " + what, errno);
+    if (have > kMaxInputBytes)
+        throw ToolError(what + ": " + InputTooLargeText());
+    out.resize(have);
     return out;
 }
 
 } // namespace
 
-std::string ReadAllBytes(const std::string &path) {
+std::string InputTooLargeText() {
+    return "input is larger than " + std::to_string(kMaxInputBytes) + " bytes; one symbol holds at most " +
+           std::to_string(kMaxSymbolBytes);
+}
+
+std::string ReadMessage(const std::string &path) {
     if (path == "-")
-        return ReadStream(stdin, "standard input");
+        return ReadBounded(stdin, "standard input");
     const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
     if (!in)
-        throw ToolError("cannot open " + path + ": " + std::strerror(errno));
-    return ReadStream(in.get(), path);
+        throw FileError("cannot open " + path, errno);
+    return ReadBounded(in.get(), path);
 }
 
 std::string StripOneNewline(std::string text) {
@@ -44,21 +61,79 @@ std::string StripOneNewline(std::string text) {
     return text;
 }
 
-std::vector<BatchLine> SplitLines(const std::string &text) {
-    std::vector<BatchLine> lines;
-    long number = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        ++number;
-        size_t length = end - start;
-        if (length > 0 && text[start + length - 1] == '\r' && end < text.size())
-            --length;
-        if (length > 0)
-            lines.push_back({number, text.substr(start, length)});
-        start = next;
+LineReader::LineReader(const std::string &path)
+    : name(path == "-" ? "standard input" : path), in(path == "-" ? stdin : std::fopen(path.c_str(), "rb")),
+      buffer(kReadBytes) {
+    if (in == nullptr)
+        throw FileError("cannot open " + path, errno);
+    struct stat st {};
+    regular = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+LineReader::~LineReader() {
+    if (in != stdin)
+        std::fclose(in);
+}
+
+bool LineReader::Fill() {
+    begin = 0;
+    end = 0;
+    if (!regular) {
+        pollfd ready{fileno(in), POLLIN, 0};
+        while (!cancelled && poll(&ready, 1, kPollMilliseconds) == 0) {
+        }
+        if (cancelled)
+            return false;
     }
-    return lines;
+    // A pipe gives what it has; fread of a whole buffer would wait for more.
+    const ssize_t n = read(fileno(in), buffer.data(), buffer.size());
+    if (n < 0) {
+        if (errno == EINTR)
+            return Fill();
+        throw FileError("cannot read " + name, errno);
+    }
+    end = static_cast<size_t>(n);
+    return n > 0;
+}
+
+std::optional<BatchLine> LineReader::Next() {
+    for (;;) {
+        BatchLine line;
+        bool any = false; // a byte or a line end seen
+        bool ended = false;
+        for (;;) {
+            if (begin == end && !Fill())
+                break;
+            any = true;
+            const char *start = buffer.data() + begin;
+            const void *nl = std::memchr(start, '\n', end - begin);
+            const size_t take = nl ? static_cast<size_t>(static_cast<const char *>(nl) - start) : end - begin;
+            if (!line.tooLong) {
+                if (line.text.size() + take > kMaxInputBytes + 1) {
+                    line.tooLong = true;
+                    line.text.clear();
+                    line.text.shrink_to_fit();
+                } else {
+                    line.text.append(start, take);
+                }
+            }
+            begin += take;
+            if (nl != nullptr) {
+                ++begin;
+                ended = true;
+                break;
+            }
+        }
+        if (!any)
+            return std::nullopt;
+        line.number = ++number;
+        if (ended && !line.tooLong && !line.text.empty() && line.text.back() == '\r')
+            line.text.pop_back();
+        if (!line.tooLong && line.text.size() > kMaxInputBytes) {
+            line.tooLong = true;
+            line.text.clear();
+        }
+        if (line.tooLong || !line.text.empty())
+            return line;
+    }
 }

@@ -11,6 +11,7 @@ struct Flag {
     const char *longName;
     char shortName; // 0: none
     bool takesValue;
+    bool valueOptional; // only as --name=value
     std::function<void(Options &, const std::string &value, const std::string &flag)> apply;
 };
 
@@ -22,52 +23,64 @@ int32_t Int32(const std::string &value, const std::string &flag) {
 
 const std::vector<Flag> &Flags() {
     static const std::vector<Flag> flags = {
-        {"input", 'i', true, [](Options &o, const std::string &v, const std::string &) { o.input = v; }},
-        {"output", 'o', true, [](Options &o, const std::string &v, const std::string &) { o.output = v; }},
-        {"format", 0, true,
+        {"input", 'i', true, false, [](Options &o, const std::string &v, const std::string &) { o.input = v; }},
+        {"output", 'o', true, false, [](Options &o, const std::string &v, const std::string &) { o.output = v; }},
+        {"format", 0, true, false,
          [](Options &o, const std::string &v, const std::string &f) {
              o.format = FormatFromName(v);
              if (!o.format)
                  throw UsageError(f + ": '" + v + "' is not png, pbm or svg");
          }},
-        {"strip-newline", 0, false, [](Options &o, const std::string &, const std::string &) { o.stripNewline = true; }},
-        {"resolution", 0, true,
+        {"strip-newline", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.stripNewline = true; }},
+        {"resolution", 0, true, false,
          [](Options &o, const std::string &v, const std::string &f) { o.settings.resolution = ParseDouble(v, true, f); }},
-        {"module-width", 0, true,
+        {"module-width", 0, true, false,
          [](Options &o, const std::string &v, const std::string &f) { o.settings.moduleWidth = Inches(v, f); }},
-        {"row-height", 0, true,
+        {"row-height", 0, true, false,
          [](Options &o, const std::string &v, const std::string &f) { o.settings.rowHeight = Inches(v, f); }},
-        {"ecc", 0, true, [](Options &o, const std::string &v, const std::string &f) { o.settings.ecc = Int32(v, f); }},
-        {"width", 0, true, [](Options &o, const std::string &v, const std::string &f) { o.settings.width = Inches(v, f); }},
-        {"height", 0, true,
+        {"ecc", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.ecc = Int32(v, f); }},
+        {"width", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.width = Inches(v, f); }},
+        {"height", 0, true, false,
          [](Options &o, const std::string &v, const std::string &f) { o.settings.height = Inches(v, f); }},
-        {"xshave", 0, true, [](Options &o, const std::string &v, const std::string &f) { o.settings.xShave = Int32(v, f); }},
-        {"yshave", 0, true, [](Options &o, const std::string &v, const std::string &f) { o.settings.yShave = Int32(v, f); }},
-        {"reader-init", 0, false,
+        {"xshave", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.xShave = Int32(v, f); }},
+        {"yshave", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.yShave = Int32(v, f); }},
+        {"reader-init", 0, false, false,
          [](Options &o, const std::string &, const std::string &) { o.settings.readerInit = true; }},
-        {"scheme", 0, true,
+        {"scheme", 0, true, false,
          [](Options &o, const std::string &v, const std::string &f) {
              const std::optional<Scheme> s = SchemeFromName(v);
              if (!s)
                  throw UsageError(f + ": '" + v + "' is not paper, general or codewords");
              o.scheme = *s;
          }},
-        {"param", 0, true,
+        {"param", 0, true, false,
          [](Options &o, const std::string &v, const std::string &) { o.rawParams.push_back(ParseParamRecord(v)); }},
-        {"params-only", 0, false, [](Options &o, const std::string &, const std::string &) { o.paramsOnly = true; }},
-        {"print-params", 0, false, [](Options &o, const std::string &, const std::string &) { o.printParams = true; }},
-        {"plugin", 0, true, [](Options &o, const std::string &v, const std::string &) { o.plugin = v; }},
-        {"verify", 0, false, [](Options &o, const std::string &, const std::string &) { o.verify = true; }},
-        {"verbose", 'v', false, [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
-        {"batch", 0, true,
+        {"params-only", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.paramsOnly = true; }},
+        {"print-params", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.printParams = true; }},
+        {"plugin", 0, true, false, [](Options &o, const std::string &v, const std::string &) { o.plugin = v; }},
+        {"verify", 0, false, true,
+         [](Options &o, const std::string &v, const std::string &f) {
+             if (!v.empty() && v != "raw")
+                 throw UsageError(f + "='" + v + "': the only value is raw (--verify=raw)");
+             o.verify = true;
+             o.verifyRaw = !v.empty();
+         }},
+        {"verbose", 'v', false, false, [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
+        {"batch", 0, true, false,
          [](Options &o, const std::string &v, const std::string &) {
              o.batch = v;
              o.mode = Options::Mode::Batch;
          }},
-        {"output-pattern", 0, true, [](Options &o, const std::string &v, const std::string &) { o.outputPattern = v; }},
-        {"fail-fast", 0, false, [](Options &o, const std::string &, const std::string &) { o.failFast = true; }},
-        {"info", 0, false, [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Info; }},
-        {"help", 'h', false, [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Help; }},
+        {"output-pattern", 0, true, false, [](Options &o, const std::string &v, const std::string &) { o.outputPattern = v; }},
+        {"jobs", 'j', true, false,
+         [](Options &o, const std::string &v, const std::string &f) {
+             o.jobs = static_cast<int>(ParseInteger(v, 1, 1024, f));
+         }},
+        {"fail-fast", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.failFast = true; }},
+        {"info", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Info; }},
+        {"version", 0, false, false,
+         [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Version; }},
+        {"help", 'h', false, false, [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Help; }},
     };
     return flags;
 }
@@ -88,7 +101,7 @@ const Flag *FindShort(char name) {
 
 // The combinations that make no sense, caught before anything is loaded.
 void CheckCombination(const Options &o) {
-    if (o.mode == Options::Mode::Help || o.mode == Options::Mode::Info)
+    if (o.mode == Options::Mode::Help || o.mode == Options::Mode::Info || o.mode == Options::Mode::Version)
         return;
     if (o.mode == Options::Mode::Batch) {
         if (o.message || o.input)
@@ -97,8 +110,9 @@ void CheckCombination(const Options &o) {
             throw UsageError("--batch names its files by --output-pattern, not -o");
         return;
     }
-    if (o.outputPattern || o.failFast)
-        throw UsageError(std::string(o.outputPattern ? "--output-pattern" : "--fail-fast") + " belongs to --batch");
+    if (o.outputPattern || o.failFast || o.jobs)
+        throw UsageError(std::string(o.outputPattern ? "--output-pattern" : o.failFast ? "--fail-fast" : "-j") +
+                         " belongs to --batch");
     if (o.message && o.input)
         throw UsageError("give the message either on the command line or with -i, not both");
     if (!o.message && !o.input)
@@ -149,7 +163,7 @@ Options ParseCommandLine(int argc, const char *const *argv) {
                 throw UsageError(name + " needs a value");
             value = argv[++i];
         }
-        if (!flag->takesValue && value)
+        if (!flag->takesValue && value && !(flag->valueOptional && arg[1] == '-'))
             throw UsageError(name + " takes no value");
         flag->apply(o, value.value_or(std::string()), name);
     }

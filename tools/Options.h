@@ -11,7 +11,7 @@
 
 // Everything the command line asks for.
 struct Options {
-    enum class Mode { Encode, Batch, Info, Help };
+    enum class Mode { Encode, Batch, Info, Help, Version };
     Mode mode = Mode::Encode;
 
     std::optional<std::string> message; // given on the command line
@@ -28,11 +28,13 @@ struct Options {
 
     std::optional<std::string> plugin;
     bool verify = false;
+    bool verifyRaw = false; // --verify=raw: the image as drawn, not as it prints
     bool verbose = false;
 
     std::optional<std::string> batch;
     std::optional<std::string> outputPattern;
     bool failFast = false;
+    std::optional<int> jobs; // -j; absent: one per core
 };
 
 // Throws UsageError for anything it cannot make sense of.

@@ -41,9 +41,9 @@ bool ReadHeaderNumber(std::FILE *in, long &value) {
 
 } // namespace
 
-void WritePbm(std::FILE *out, const RasterView &image) {
-    if (std::fprintf(out, "P4\n%d %d\n", image.width, image.height) < 0)
-        throw ToolError("could not write the PBM image");
+void WritePbm(OutputStream &out, const RasterView &image) {
+    const std::string header = "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
+    out.Write(header.data(), header.size());
     const size_t rowBytes = image.RowBytes();
     const uint8_t pad = PadMask(image.width);
     std::vector<uint8_t> row(rowBytes);
@@ -52,8 +52,7 @@ void WritePbm(std::FILE *out, const RasterView &image) {
         for (size_t i = 0; i < rowBytes; ++i)
             row[i] = static_cast<uint8_t>(~in[i]);
         row[rowBytes - 1] &= pad; // padding bits stay 0
-        if (std::fwrite(row.data(), 1, rowBytes, out) != rowBytes)
-            throw ToolError("could not write the PBM image");
+        out.Write(row.data(), rowBytes);
     }
 }
 

@@ -13,6 +13,10 @@
 #ifndef PDF417_PLUGIN_FILE
 #define PDF417_PLUGIN_FILE "liborvane_pdf417.so"
 #endif
+// Where an install puts the plug-in, relative to the program's folder.
+#ifndef PDF417_PLUGIN_INSTALL_RELATIVE_DIR
+#define PDF417_PLUGIN_INSTALL_RELATIVE_DIR "../lib/orvane-pdf417"
+#endif
 
 namespace {
 
@@ -26,13 +30,15 @@ std::string ExecutableDirectory() {
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
-// Beside the program (an installed copy), then the build tree's top level,
-// where the plug-in is built for a program in <build>/tools.
+// Beside the program, then where an install puts it, wherever the installed
+// tree has been moved, then the build tree's top level, where the plug-in is
+// built for a program in <build>/tools.
 std::vector<std::string> DefaultCandidates() {
     const std::string dir = ExecutableDirectory();
     if (dir.empty())
         return {};
-    return {dir + "/" PDF417_PLUGIN_FILE, dir + "/../" PDF417_PLUGIN_FILE, dir + "/../lib/" PDF417_PLUGIN_FILE};
+    return {dir + "/" PDF417_PLUGIN_FILE, dir + "/" PDF417_PLUGIN_INSTALL_RELATIVE_DIR "/" PDF417_PLUGIN_FILE,
+            dir + "/../" PDF417_PLUGIN_FILE};
 }
 
 } // namespace

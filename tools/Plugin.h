@@ -10,7 +10,7 @@
 // The plug-in as a host holds it: the loaded library and its entry table.
 class PluginLibrary {
 public:
-    // The given path, or the plug-in built beside this program.  Throws ToolError.
+    // The given path, or the plug-in beside this program, installed, or in the build tree.  Throws ToolError.
     explicit PluginLibrary(const std::optional<std::string> &path);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary &) = delete;

@@ -3,16 +3,41 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "ImageFiles.h"
 #include "ToolErrors.h"
 
 namespace {
 
+// What the callbacks leave for the caller once libpng has jumped out.
+struct PngSink {
+    OutputStream *out;
+    std::optional<FileError> writeError;
+};
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto *sink = static_cast<PngSink *>(png_get_io_ptr(png));
+    try {
+        sink->out->Write(data, size);
+        return;
+    } catch (const FileError &e) {
+        sink->writeError = e;
+    }
+    // Outside the handler: the jump must not leave an exception half caught.
+    png_error(png, "write");
+}
+
+void FlushBytes(png_structp) {}
+
+// libpng's own texts never reach the user: a failure is told in the tool's words.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp, so this frame holds nothing with a
 // destructor.
-bool WritePngRows(std::FILE *out, const RasterView &image, uint32_t pixelsPerMetre) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool WritePngRows(PngSink &sink, const RasterView &image, uint32_t pixelsPerMetre) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -24,7 +49,7 @@ bool WritePngRows(std::FILE *out, const RasterView &image, uint32_t pixelsPerMet
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, &sink, WriteBytes, FlushBytes);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 1,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (pixelsPerMetre > 0)
@@ -40,15 +65,21 @@ bool WritePngRows(std::FILE *out, const RasterView &image, uint32_t pixelsPerMet
 
 } // namespace
 
-void WritePng(std::FILE *out, const RasterView &image, std::optional<double> ppi) {
+void WritePng(OutputStream &out, const RasterView &image, std::optional<double> ppi) {
+    CheckPngSize(image.width, image.height, "the image");
     uint32_t pixelsPerMetre = 0;
     if (ppi) {
         const double ppm = std::round(*ppi / 0.0254);
         if (ppm >= 1.0 && ppm <= std::numeric_limits<uint32_t>::max())
             pixelsPerMetre = static_cast<uint32_t>(ppm);
     }
-    if (!WritePngRows(out, image, pixelsPerMetre))
-        throw ToolError("could not write the PNG image");
+    PngSink sink{&out, std::nullopt};
+    if (!WritePngRows(sink, image, pixelsPerMetre)) {
+        if (sink.writeError)
+            throw *sink.writeError;
+        throw ToolError("the PNG writer could not make this image (" + std::to_string(image.width) + " x " +
+                        std::to_string(image.height) + " pixels); write PBM or SVG instead");
+    }
 }
 
 Raster ReadPngFile(const std::string &path) {

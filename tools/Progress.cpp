@@ -10,8 +10,8 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 
 } // namespace
 
-Progress::Progress(std::FILE *out, size_t total)
-    : out(out), total(total), terminal(isatty(fileno(out)) != 0), start(std::chrono::steady_clock::now()),
+Progress::Progress(std::FILE *out)
+    : out(out), terminal(isatty(fileno(out)) != 0), start(std::chrono::steady_clock::now()),
       last(start) {}
 
 void Progress::Update(size_t done, size_t failed) {
@@ -22,8 +22,7 @@ void Progress::Update(size_t done, size_t failed) {
         return;
     last = now;
     shown = true;
-    std::fprintf(out, "\r\033[K%zu/%zu messages (%zu%%), %zu failed", done, total, total ? done * 100 / total : 100,
-                 failed);
+    std::fprintf(out, "\r\033[K%zu messages, %zu failed", done, failed);
     std::fflush(out);
 }
 

@@ -4,16 +4,16 @@
 #include <cstdio>
 
 // A progress line on a terminal, for runs that take a while; silent elsewhere.
+// A streamed batch does not know its length, so the line counts up.
 class Progress {
 public:
-    Progress(std::FILE *out, size_t total);
+    explicit Progress(std::FILE *out);
     void Update(size_t done, size_t failed);
     // Clears the line, so that a message can take its place.
     void Clear();
 
 private:
     std::FILE *out;
-    size_t total;
     bool terminal;
     bool shown = false;
     std::chrono::steady_clock::time_point start;

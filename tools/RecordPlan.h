@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Options.h"
 #include "ParamRecord.h"
-#include "RecordCheck.h"
+#include "Scheme.h"
+#include "Verify.h"
 
-// The records that a run sends, and what the tool can say about them without
-// the plug-in.
+// The records that a run sends, and what the tool can say about them, by its
+// one table of the schemes: what a status the plug-in returned means for
+// these records.
 class RecordPlan {
 public:
     // Throws UsageError for settings the chosen scheme cannot carry.
@@ -18,8 +21,14 @@ public:
     RecordPlan &operator=(const RecordPlan &) = delete;
 
     const std::vector<PMPGenParam> &Records() const { return records; }
-    const RecordReport &Report() const { return report; }
-    bool ReaderInit() const { return readerInit; }
+    Scheme SelectedScheme() const { return scheme; }
+    bool ReaderInit() const;
+    // Pixels per inch, when the records fix it.
+    std::optional<double> Resolution() const;
+    // The bar shave the records ask for.
+    Shave BarShave() const;
+    // A length setting in pixels, when the records fix it.
+    std::optional<int32_t> Pixels(Setting setting) const;
 
     // The status, its meaning, and what in the records explains it.
     std::string ExplainFailure(int32_t status, bool withDetails = true) const;
@@ -27,12 +36,14 @@ public:
     // The records as --param values, behind a line naming the scheme.
     void PrintParams(std::FILE *out) const;
 
-    // Notes about records that the plug-in will pass over.
+    // Notes about records that the plug-in passes over without a word, and
+    // about a shave that leaves the drawn image unreadable on screen.
     void PrintNotes(std::FILE *out) const;
 
 private:
+    std::string ExplainInvalidArgument() const;
+
     std::vector<ParamRecord> params;
-    RecordReport report;
+    Scheme scheme;
     std::vector<PMPGenParam> records; // point into params
-    bool readerInit;
 };

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
-// The three naming schemes the plug-in understands, and what it reads in each.
+#include "ParamRecord.h"
+
+// The three naming schemes the plug-in understands, and what it reads in
+// each: the tool's one table of them, from which it builds the records it
+// sends and explains the statuses it gets back.
 enum class Scheme { Paper, General, Codewords };
 
 const char *SchemeName(Scheme scheme);
@@ -22,7 +26,32 @@ struct SchemeParam {
     const char *role; // in the user's words
 };
 
-const std::vector<SchemeParam> &ParamsReadIn(Scheme scheme);
+// A record whose presence selects a scheme; bytes, when set, is the value it
+// must have.
+struct SchemeSelector {
+    const char *name;
+    int32_t tag;
+    const char *bytes;
+};
 
-// Read by name in every scheme, as tag 7; any other type counts as absent.
+struct SchemeTable {
+    std::vector<SchemeSelector> selectors; // sent first
+    std::vector<SchemeParam> params;
+};
+
+const SchemeTable &TableOf(Scheme scheme);
+
+// Read by name in every scheme; any other type counts as absent.
 const std::vector<SchemeParam> &ParamsReadByName();
+
+// The scheme these records select: the first whose selectors are all present.
+Scheme SchemeOf(const std::vector<ParamRecord> &records);
+
+// The record of this setting under the scheme, when it is sent with the type
+// the scheme reads.
+const ParamRecord *SettingRecord(const std::vector<ParamRecord> &records, Scheme scheme, Setting setting);
+
+// The plug-in's pixel rule: inches x resolution + 0.5, truncated; none when
+// that is beyond a 32-bit pixel count.  Two separate roundings (no fused
+// multiply-add), to give the very same pixels.
+std::optional<int32_t> ToPixels(double inches, double resolution);

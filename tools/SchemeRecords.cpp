@@ -1,81 +1,114 @@
 #include "SchemeRecords.h"
 
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "Numbers.h"
 #include "ToolErrors.h"
 
 namespace {
 
-// The plug-in's pixel rule: value x resolution + 0.5, truncated.  Kept as two
-// separate roundings (no fused multiply-add) to give the very same pixels.
-int32_t Pixels(double inches, double resolution, const char *flag) {
-    const double scaled = inches * resolution;
-    const double pixels = scaled + 0.5;
-    if (!(pixels > -2147483649.0 && pixels < 2147483648.0))
-        throw UsageError(std::string(flag) + " " + FormatDouble(inches) + " at " + FormatDouble(resolution) +
-                         " pixels per inch is too many pixels");
-    return static_cast<int32_t>(pixels);
+const char *FlagOf(Setting setting) {
+    switch (setting) {
+    case Setting::Resolution:
+        return "--resolution";
+    case Setting::Level:
+        return "--ecc";
+    case Setting::ImageWidth:
+        return "--width";
+    case Setting::ImageHeight:
+        return "--height";
+    case Setting::ModuleWidth:
+        return "--module-width";
+    case Setting::RowHeight:
+        return "--row-height";
+    case Setting::XShave:
+        return "--xshave";
+    case Setting::YShave:
+        return "--yshave";
+    case Setting::ReaderInit:
+        break;
+    }
+    return "--reader-init";
 }
 
-// Pixels as the codewords scheme's 16-bit sizes.  Below one pixel the plug-in
-// refuses the size in every scheme, so 0 stands for all such values.
-uint16_t ShortPixels(double inches, double resolution, const char *flag) {
-    const int32_t pixels = Pixels(inches, resolution, flag);
-    if (pixels > UINT16_MAX)
-        throw UsageError(std::string(flag) + " " + FormatDouble(inches) + " is " + std::to_string(pixels) +
-                         " pixels, more than the codewords scheme can carry (65535)");
-    return static_cast<uint16_t>(std::max(pixels, 0));
+int32_t Pixels(double inches, double resolution, Setting setting) {
+    const std::optional<int32_t> pixels = ToPixels(inches, resolution);
+    if (!pixels)
+        throw UsageError(std::string(FlagOf(setting)) + " " + FormatDouble(inches) + " at " +
+                         FormatDouble(resolution) + " pixels per inch is too many pixels");
+    return *pixels;
+}
+
+// An integer as a 16-bit record, which the plug-in reads as unsigned.
+uint16_t Short(int64_t value, const std::string &shown, Scheme scheme, Setting setting) {
+    if (value > UINT16_MAX || value < 0)
+        throw UsageError(std::string(FlagOf(setting)) + " " + shown + " cannot be sent in the " + SchemeName(scheme) +
+                         " scheme, which carries it as short (0 to 65535)");
+    return static_cast<uint16_t>(value);
+}
+
+// A length in the type the scheme reads: inches as a double, else pixels by
+// the plug-in's own rounding, so that all three schemes draw the same image.
+// An open image side is 0 in either form.
+ParamRecord Length(const SchemeParam &p, Scheme scheme, std::optional<double> inches, double resolution) {
+    if (p.tag == PMP_TYPE_DOUBLE)
+        return ParamRecord::Double(p.name, inches.value_or(0.0));
+    const int32_t pixels = inches ? Pixels(*inches, resolution, p.setting) : 0;
+    if (p.tag == PMP_TYPE_INT)
+        return ParamRecord::Int(p.name, pixels);
+    if (p.tag == PMP_TYPE_UINT)
+        return ParamRecord::UInt(p.name, static_cast<uint32_t>(pixels));
+    // Below one pixel the plug-in refuses the size in every scheme, so 0 stands for all such values.
+    const std::string shown = inches ? FormatDouble(*inches) + " (" + std::to_string(pixels) + " pixels)" : "0";
+    return ParamRecord::Short(p.name, Short(std::max(pixels, 0), shown, scheme, p.setting));
+}
+
+ParamRecord Level(const SchemeParam &p, Scheme scheme, int32_t ecc) {
+    if (p.tag == PMP_TYPE_BYTES)
+        return ParamRecord::Bytes(p.name, std::to_string(ecc));
+    if (p.tag == PMP_TYPE_SHORT)
+        return ParamRecord::Short(p.name, Short(ecc, std::to_string(ecc), scheme, p.setting));
+    return ParamRecord::UInt(p.name, static_cast<uint32_t>(ecc));
+}
+
+ParamRecord SchemeRecord(const SchemeParam &p, Scheme scheme, const SymbolSettings &s) {
+    switch (p.setting) {
+    case Setting::Level:
+        return Level(p, scheme, s.ecc);
+    case Setting::ImageWidth:
+        return Length(p, scheme, s.width, s.resolution);
+    case Setting::ImageHeight:
+        return Length(p, scheme, s.height, s.resolution);
+    case Setting::ModuleWidth:
+        return Length(p, scheme, s.moduleWidth, s.resolution);
+    case Setting::RowHeight:
+        return Length(p, scheme, s.rowHeight, s.resolution);
+    default:
+        break;
+    }
+    return ParamRecord::Double(p.name, s.resolution);
 }
 
 } // namespace
 
 std::vector<ParamRecord> SchemeRecords(Scheme scheme, const SymbolSettings &s) {
-    const double width = s.width.value_or(0.0);
-    const double height = s.height.value_or(0.0);
+    const SchemeTable &table = TableOf(scheme);
     std::vector<ParamRecord> out;
-    switch (scheme) {
-    case Scheme::Paper:
-        out.push_back(ParamRecord::Bytes("Type", "PaperMetaData"));
-        out.push_back(ParamRecord::Double("Resolution", s.resolution));
-        out.push_back(ParamRecord::UInt("ECC", static_cast<uint32_t>(s.ecc)));
-        out.push_back(ParamRecord::Double("Width", width));
-        out.push_back(ParamRecord::Double("Height", height));
-        out.push_back(ParamRecord::UInt("XSymWidth",
-                                      static_cast<uint32_t>(Pixels(s.moduleWidth, s.resolution, "--module-width"))));
-        out.push_back(ParamRecord::UInt("XSymHeight",
-                                      static_cast<uint32_t>(Pixels(s.rowHeight, s.resolution, "--row-height"))));
-        break;
-    case Scheme::General:
-        out.push_back(ParamRecord::Double("Resolution", s.resolution));
-        out.push_back(ParamRecord::Bytes("errorCorrectionLevel", std::to_string(s.ecc)));
-        out.push_back(ParamRecord::Double("Width", width));
-        out.push_back(ParamRecord::Double("Height", height));
-        out.push_back(ParamRecord::Double("moduleWidth", s.moduleWidth));
-        out.push_back(ParamRecord::Double("moduleHeight", s.rowHeight));
-        break;
-    case Scheme::Codewords:
-        if (s.ecc < 0 || s.ecc > UINT16_MAX)
-            throw UsageError("--ecc " + std::to_string(s.ecc) + " cannot be sent in the codewords scheme (0 to 65535)");
-        // Their presence selects the scheme; the plug-in lays the symbol out itself.
-        out.push_back(ParamRecord::Short("nCodeWordCol", 0));
-        out.push_back(ParamRecord::Short("nCodeWordRow", 0));
-        out.push_back(ParamRecord::Double("Resolution", s.resolution));
-        out.push_back(ParamRecord::Short("ECC", static_cast<uint16_t>(s.ecc)));
-        out.push_back(ParamRecord::Int("Width", s.width ? Pixels(width, s.resolution, "--width") : 0));
-        out.push_back(ParamRecord::Int("Height", s.height ? Pixels(height, s.resolution, "--height") : 0));
-        out.push_back(ParamRecord::Short("XSymWidth", ShortPixels(s.moduleWidth, s.resolution, "--module-width")));
-        out.push_back(ParamRecord::Short("XSymHeight", ShortPixels(s.rowHeight, s.resolution, "--row-height")));
-        break;
+    for (const SchemeSelector &selector : table.selectors)
+        out.push_back(selector.bytes != nullptr ? ParamRecord::Bytes(selector.name, selector.bytes)
+                                                : ParamRecord::Short(selector.name, 0));
+    for (const SchemeParam &p : table.params)
+        out.push_back(SchemeRecord(p, scheme, s));
+    for (const SchemeParam &p : ParamsReadByName()) {
+        const std::optional<int32_t> value = p.setting == Setting::XShave   ? s.xShave
+                                             : p.setting == Setting::YShave ? s.yShave
+                                             : s.readerInit                 ? std::optional<int32_t>(1)
+                                                                            : std::nullopt;
+        if (value)
+            out.push_back(ParamRecord::UInt(p.name, static_cast<uint32_t>(*value)));
     }
-    if (s.xShave)
-        out.push_back(ParamRecord::UInt("XShave", static_cast<uint32_t>(*s.xShave)));
-    if (s.yShave)
-        out.push_back(ParamRecord::UInt("YShave", static_cast<uint32_t>(*s.yShave)));
-    if (s.readerInit)
-        out.push_back(ParamRecord::UInt("ReaderInitialization", 1));
     return out;
 }
 

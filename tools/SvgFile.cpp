@@ -5,7 +5,6 @@
 
 #include "ImageFiles.h"
 #include "Numbers.h"
-#include "ToolErrors.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ std::string Length(int32_t pixels, double ppi) {
 
 } // namespace
 
-void WriteSvg(std::FILE *out, const RasterView &image, std::optional<double> ppi) {
+void WriteSvg(OutputStream &out, const RasterView &image, std::optional<double> ppi) {
     const double resolution = ppi.value_or(0.0);
     const std::string w = std::to_string(image.width);
     const std::string h = std::to_string(image.height);
@@ -59,6 +58,5 @@ void WriteSvg(std::FILE *out, const RasterView &image, std::optional<double> ppi
         top = bottom;
     }
     svg += "</g>\n</svg>\n";
-    if (std::fwrite(svg.data(), 1, svg.size(), out) != svg.size())
-        throw ToolError("could not write the SVG image");
+    out.Write(svg.data(), svg.size());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 // A mistake on the command line: reported with the short usage, exit 2.
 class UsageError : public std::runtime_error {
@@ -12,4 +14,14 @@ public:
 class ToolError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A failed system call on a file, with the system's reason.
+class FileError : public ToolError {
+public:
+    FileError(const std::string &what, int error) : ToolError(what + ": " + std::strerror(error)), error(error) {}
+    int Errno() const { return error; }
+
+private:
+    int error;
 };

@@ -4,7 +4,7 @@ const char *ShortUsage() {
     return "usage: pdf417-encode [options] MESSAGE -o FILE.png|.pbm|.svg|-\n"
            "       pdf417-encode [options] -i FILE|- -o FILE\n"
            "       pdf417-encode [options] --batch FILE [--output-pattern 'label-%04d.png']\n"
-           "       pdf417-encode --info | --help\n"
+           "       pdf417-encode --info | --version | --help\n"
            "Try 'pdf417-encode --help' for every option.\n";
 }
 
@@ -12,12 +12,14 @@ const char *HelpText() {
     return R"(pdf417-encode: draw PDF417 barcodes through the PDF417 plug-in, as a host
 application does, and write them as PNG, PBM or SVG.
 
-usage: pdf417-encode [options] MESSAGE -o FILE
-       pdf417-encode [options] -i FILE|- -o FILE
-       pdf417-encode [options] --batch FILE [--output-pattern PATTERN]
-       pdf417-encode --info | --help
+Usage: pdf417-encode [options] MESSAGE -o FILE
+  or:  pdf417-encode [options] -i FILE|- -o FILE
+  or:  pdf417-encode [options] --batch FILE [--output-pattern PATTERN]
+  or:  pdf417-encode --info | --version | --help
 
-Message (raw bytes; nothing is added or stripped unless asked)
+Message (raw bytes; nothing is added or stripped unless asked; a message, a
+-i input and a batch line are read up to 2048 bytes, a little above the 1848
+that the largest symbol holds)
   MESSAGE                 the message itself; put -- before one that starts with -
                             pdf417-encode "Hello, PDF417" -o hello.png
                             pdf417-encode -o neg.png -- -42
@@ -34,10 +36,14 @@ Output
                             pdf417-encode "ABC" -o - > abc.pbm
   --format png|pbm|svg    the format, whatever the file name says
                             pdf417-encode "ABC" --format png -o - > abc.png
-  --verify                read the written symbol back with zxing-cpp and fail
+  --verify[=raw]          read the written symbol back with zxing-cpp and fail
                           unless it gives exactly the message bytes (PNG and PBM
-                          files are read back from disk)
+                          files are read back from disk); with a shave the bars
+                          are first spread back by it, as ink spreads in print;
+                          =raw reads the image as drawn; an empty message is not
+                          checked, as readers return no empty symbols
                             pdf417-encode "ABC" -o abc.png --verify
+                            pdf417-encode "ABC" --xshave 1 -o a.png --verify=raw
   -v, --verbose           say what was written: file, pixels, physical size
                             pdf417-encode "ABC" -o abc.png -v
 
@@ -56,6 +62,8 @@ Symbol settings (sizes in inches; omitted sizes are the plug-in's choice)
   --height IN             image height
                             pdf417-encode "ABC" --width 2.5 --height 1 -o abc.png
   --xshave PX             pixels taken off each side of every bar (negative: added)
+                          to make up for ink spread; from a quarter of the module
+                          width on, the drawn image reads poorly on screen
                             pdf417-encode "ABC" --xshave 1 -o abc.png
   --yshave PX             pixels taken off the top and bottom of every bar
                             pdf417-encode "ABC" --yshave 1 -o abc.png
@@ -82,22 +90,36 @@ Parameter records
 
 Batch
   --batch FILE|-          encode every line of FILE (a message per line, line ends
-                          not included, empty lines skipped); failures are reported
-                          with their line number and the others still written
+                          not included, empty lines skipped), line by line as
+                          they come; failures are reported with their line number
+                          and the others still written; a write failure that
+                          every later line would meet too (a missing or read-only
+                          folder, a full disk) stops the batch
                             pdf417-encode --batch labels.txt
+                            yes 'same label' | head -n 500 | pdf417-encode --batch -
   --output-pattern PAT    file names, with one %d, %4d or %04d for the line number
                           (default pdf417-%04d.png); the extension gives the format
                             pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.svg'
   --fail-fast             stop at the first line that fails
                             pdf417-encode --batch labels.txt --fail-fast
+  -j, --jobs N            encode on N threads (default: one per core); files,
+                          messages and exit status are those of -j 1
+                            pdf417-encode --batch labels.txt -j 1
 
 Plug-in
-  --plugin PATH           the plug-in to load (default: the one built beside this
-                          program)
+  --plugin PATH           the plug-in to load (default: the one beside this
+                          program, else the installed one, else the build tree's)
                             pdf417-encode "ABC" --plugin ./liborvane_pdf417.so -o abc.png
   --info                  print the plug-in's five identity strings
                             pdf417-encode --info
+  --version               print this program's version and the plug-in's name,
+                          version and interface version
+                            pdf417-encode --version
   -h, --help              this text
+
+Files: an image replaces its file only once it is completely written; on any
+failure an existing file is left as it was.  A symlink is followed (the link
+stays); a device or FIFO is written directly and never removed.
 
 Exit status: 0 success; 1 the plug-in refused a message (its status number, name
 and meaning are printed), a file could not be read or written, or a check

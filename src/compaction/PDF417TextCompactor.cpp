@@ -3,20 +3,14 @@
 #include <array>
 #include <stdexcept>
 
-namespace text_alphabet {
 namespace {
+
+// The four alphabets; a character's position is its value, except that
+// position 25 of Mixed (the space) has the value 26.
 constexpr char kUpperChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ ";
 constexpr char kLowerChars[] = "abcdefghijklmnopqrstuvwxyz ";
 constexpr char kMixedChars[] = "0123456789&\r\t,:#-.$/+%*=^ ";
 constexpr char kPunctuationChars[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
-} // namespace
-const char *const kUpper = kUpperChars;
-const char *const kLower = kLowerChars;
-const char *const kMixed = kMixedChars;
-const char *const kPunctuation = kPunctuationChars;
-} // namespace text_alphabet
-
-namespace {
 
 constexpr int kModes = 4;
 constexpr int8_t kAbsent = -1;
@@ -27,8 +21,7 @@ using ValueTable = std::array<std::array<int8_t, 256>, kModes>;
 // occurrence wins, and Mixed position 25 (space) is value 26.
 constexpr ValueTable MakeValueTable() {
     ValueTable table{};
-    const char *alphabets[kModes] = {text_alphabet::kUpperChars, text_alphabet::kLowerChars,
-                                     text_alphabet::kMixedChars, text_alphabet::kPunctuationChars};
+    const char *alphabets[kModes] = {kUpperChars, kLowerChars, kMixedChars, kPunctuationChars};
     for (int m = 0; m < kModes; ++m) {
         for (int b = 0; b < 256; ++b)
             table[m][b] = kAbsent;
@@ -81,38 +74,15 @@ constexpr Latch kLatch[kModes][kModes] = {
 
 constexpr int32_t kPad = 29;
 
-// Pairs values into codewords as they come, so no value array is needed.
-class ValuePairer {
-public:
-    explicit ValuePairer(Codewords &out) : out(out) {}
-    void Put(int32_t value) {
-        if (high < 0) {
-            high = value;
-        } else {
-            out.push_back(30 * high + value);
-            high = -1;
-        }
-    }
-    void Finish() {
-        if (high >= 0)
-            Put(kPad);
-    }
-
-private:
-    Codewords &out;
-    int32_t high = -1;
-};
-
 } // namespace
 
 bool PDF417TextCompactor::CanEncode(uint8_t byte) const { return kFind[byte].mode != kAbsent; }
 
-void PDF417TextCompactor::FindSubMode(uint8_t byte, TextSubMode &mode, int32_t &value) {
+PDF417TextCompactor::SubModeValue PDF417TextCompactor::FindSubMode(uint8_t byte) {
     const Found found = kFind[byte];
     if (found.mode == kAbsent)
         throw std::invalid_argument("byte is not text");
-    mode = static_cast<TextSubMode>(found.mode);
-    value = found.value;
+    return SubModeValue{static_cast<TextSubMode>(found.mode), found.value};
 }
 
 void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vector<int32_t> &values) {
@@ -120,24 +90,28 @@ void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vec
     values.insert(values.end(), latch.values, latch.values + latch.count);
 }
 
+// The values are written straight into the output behind the latch and then
+// paired in place: codeword i is made from values 2i and 2i + 1, which lie at
+// or after it, so no value array of its own is needed.
 void PDF417TextCompactor::Compact(ByteView input, Codewords &output) const {
     output.push_back(kTextLatch);
-    ValuePairer pairer(output);
-    int mode = static_cast<int>(TextSubMode::Upper);
+    const size_t first = output.size();
+    TextSubMode mode = TextSubMode::Upper;
     for (const uint8_t byte : input) {
-        const int8_t here = kValue[mode][byte];
+        const int8_t here = kValue[static_cast<int>(mode)][byte];
         if (here != kAbsent) {
-            pairer.Put(here);
+            output.push_back(here);
             continue;
         }
-        const Found found = kFind[byte];
-        if (found.mode == kAbsent)
-            throw std::invalid_argument("byte is not text");
-        const Latch &latch = kLatch[mode][found.mode];
-        for (int i = 0; i < latch.count; ++i)
-            pairer.Put(latch.values[i]);
-        pairer.Put(found.value);
+        const SubModeValue found = FindSubMode(byte);
+        AppendLatch(mode, found.mode, output);
+        output.push_back(found.value);
         mode = found.mode;
     }
-    pairer.Finish();
+    if ((output.size() - first) % 2 != 0)
+        output.push_back(kPad);
+    const size_t pairs = (output.size() - first) / 2;
+    for (size_t i = 0; i < pairs; ++i)
+        output[first + i] = 30 * output[first + 2 * i] + output[first + 2 * i + 1];
+    output.resize(first + pairs);
 }

@@ -13,15 +13,13 @@ public:
     void Compact(ByteView input, Codewords &output) const override;
     bool CanEncode(uint8_t byte) const override;
 
-    static void FindSubMode(uint8_t byte, TextSubMode &mode, int32_t &value);
+    struct SubModeValue {
+        TextSubMode mode;
+        int32_t value;
+    };
+    // The sub-mode of a text byte that is not in the current one, searched
+    // lower, upper, mixed, punctuation, and the byte's value there.
+    static SubModeValue FindSubMode(uint8_t byte);
+    // Appends the latch values from one sub-mode to a different one.
     static void AppendLatch(TextSubMode from, TextSubMode to, std::vector<int32_t> &values);
 };
-
-// The four alphabets; a character's position is its value, except that
-// position 25 of Mixed (the space) has the value 26.
-namespace text_alphabet {
-extern const char *const kUpper;
-extern const char *const kLower;
-extern const char *const kMixed;
-extern const char *const kPunctuation;
-} // namespace text_alphabet

@@ -11,10 +11,9 @@ void PDF417Encoder::PadCodewords(Codewords &codewords, int32_t columns, int32_t 
     codewords[0] = static_cast<int32_t>(codewords.size());
 }
 
-void PDF417Encoder::ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t &imageHeight,
-                                  int32_t moduleWidth, int32_t moduleHeight, int32_t level, int32_t readerInit,
-                                  std::string &xsequence, int32_t &columns, int32_t &rows,
-                                  int32_t &outModuleWidth, int32_t &outModuleHeight) const {
+ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth, int32_t imageHeight,
+                                            int32_t moduleWidth, int32_t moduleHeight, int32_t level,
+                                            int32_t readerInit) const {
     Codewords codewords;
     codewords.reserve(kMaxCodewords + 1);
     const PDF417CompactorManager manager;
@@ -27,20 +26,11 @@ void PDF417Encoder::ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t
     const int64_t count = static_cast<int64_t>(codewords.size()) + EccCodewordCount(level);
     const int32_t n = count > kMaxCodewords ? kMaxCodewords + 1 : static_cast<int32_t>(count);
 
-    if (imageWidth >= 1 && imageHeight >= 1)
-        LayoutForImage(n, imageWidth, imageHeight, moduleWidth, moduleHeight, columns, rows, outModuleWidth,
-                       outModuleHeight);
-    else if (imageWidth >= 1)
-        LayoutForWidth(n, imageWidth, moduleWidth, moduleHeight, imageHeight, columns, rows, outModuleWidth,
-                       outModuleHeight);
-    else if (imageHeight >= 1)
-        LayoutForHeight(n, imageHeight, moduleWidth, moduleHeight, imageWidth, columns, rows, outModuleWidth,
-                        outModuleHeight);
-    else
-        LayoutFree(n, moduleWidth, moduleHeight, imageWidth, imageHeight, columns, rows, outModuleWidth,
-                   outModuleHeight);
+    ComposedSymbol symbol;
+    symbol.layout = ChooseLayout(n, imageWidth, imageHeight, moduleWidth, moduleHeight);
+    const Layout &layout = symbol.layout;
 
-    PadCodewords(codewords, columns, rows, level);
+    PadCodewords(codewords, layout.columns, layout.rows, level);
 
     PDF417ReedSolomon reedSolomon;
     Codewords ecc;
@@ -48,5 +38,6 @@ void PDF417Encoder::ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t
     codewords.insert(codewords.end(), ecc.rbegin(), ecc.rend());
 
     const PDF417XSequenceBuilder builder;
-    builder.BuildXSequence(codewords, columns, rows, level, xsequence);
+    builder.BuildXSequence(codewords, layout.columns, layout.rows, level, symbol.xsequence);
+    return symbol;
 }

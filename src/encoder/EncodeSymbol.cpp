@@ -1,8 +1,9 @@
 #include <limits>
+#include <memory>
 
 #include "encoder/PDF417Encoder.h"
 #include "params/EncoderGenParams.h"
-#include "plugin/Exceptions.h"
+#include "encoder/PDF417EncoderException.h"
 #include "render/PDF417ImageBuilder.h"
 
 namespace {
@@ -47,7 +48,7 @@ int32_t ParseLevel(const std::string &text) {
     return static_cast<int32_t>(value);
 }
 
-// Tag 7 values are kept as signed settings: 0x80000000 and up are negative.
+// PMP_TYPE_UINT values are kept as signed settings: 0x80000000 and up are negative.
 int32_t Signed(uint32_t value) { return static_cast<int32_t>(value); }
 
 struct Settings {
@@ -112,6 +113,10 @@ Settings ReadSettings(const EncoderGenParams &gp) {
     };
     s.moduleWidth = moduleSize(EGP_MODULE_WIDTH, PDF417_XSYMWIDTH);
     s.moduleHeight = moduleSize(EGP_MODULE_HEIGHT, PDF417_XSYMHEIGHT);
+    // Hosts send this pair for their standard 3-pixel module (0.01 and 0.2
+    // inch at 300 dpi) and mean rows of 3 modules, 9 pixels, as the forms
+    // they print show.  Only these pairs carry that meaning; any other row
+    // height is drawn as asked.
     if (s.moduleWidth == 3 && (s.moduleHeight == 59 || s.moduleHeight == 60))
         s.moduleHeight = 9;
 
@@ -125,28 +130,17 @@ Settings ReadSettings(const EncoderGenParams &gp) {
 
 void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params,
                                  PMPImageBuffer &image) const {
-    Settings s;
-    {
-        const DefaultEncoderGenParams gp(params);
-        s = ReadSettings(gp);
-    }
+    // The parameter set lives only while the settings are read.
+    const Settings s = ReadSettings(DefaultEncoderGenParams(params));
 
-    std::string xsequence;
-    int32_t columns = 0;
-    int32_t rows = 0;
-    int32_t moduleWidth = 0;
-    int32_t moduleHeight = 0;
-    ComposeSymbol(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight, s.level,
-                  s.readerInit, xsequence, columns, rows, moduleWidth, moduleHeight);
-
-    // The byte count must fit the image record before anything is allocated.
-    const uint64_t rowBytes = (static_cast<uint64_t>(s.imageWidth) + 7) / 8;
-    if (rowBytes * static_cast<uint64_t>(s.imageHeight) > std::numeric_limits<uint32_t>::max())
-        Fail(PDF417_HEIGHT);
+    const ComposedSymbol symbol = ComposeSymbol(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth,
+                                                s.moduleHeight, s.level, s.readerInit);
+    const Layout &layout = symbol.layout;
 
     const PDF417ImageBuilder builder;
-    const std::unique_ptr<PmpImage> pixels = builder.BuildImage(xsequence, moduleWidth, moduleHeight, s.xShave,
-                                                                s.yShave, columns, rows, s.imageWidth, s.imageHeight);
+    const std::unique_ptr<PmpImage> pixels =
+        builder.BuildImage(symbol.xsequence, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave,
+                           layout.columns, layout.rows, layout.imageWidth, layout.imageHeight);
     PMPImageBuffer filled{};
     pixels->ExportTo(filled);
     pixels->Detach();

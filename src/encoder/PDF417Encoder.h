@@ -8,6 +8,24 @@
 #include "params/PMPGenParamValue.h"
 #include "zephrin_pmp.h"
 
+// The shape of a symbol and of the image that it is drawn in: columns and
+// rows of codewords, and the module and image sizes in pixels.
+struct Layout {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t moduleWidth = 0;
+    int32_t moduleHeight = 0;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+};
+
+// What ComposeSymbol makes: the bar and space widths of every row, and the
+// layout to draw them with.
+struct ComposedSymbol {
+    std::string xsequence;
+    Layout layout;
+};
+
 // The encoder core: settings in, finished raster out.  It keeps nothing
 // between calls.
 class PDF417Encoder {
@@ -18,26 +36,23 @@ public:
     // with delete[]; on failure it throws and leaves image as it was.
     void EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params, PMPImageBuffer &image) const;
 
-    void ComposeSymbol(ByteView message, int32_t &imageWidth, int32_t &imageHeight, int32_t moduleWidth,
-                       int32_t moduleHeight, int32_t level, int32_t readerInit, std::string &xsequence,
-                       int32_t &columns, int32_t &rows, int32_t &outModuleWidth, int32_t &outModuleHeight) const;
+    // An image dimension below 1 is open and is chosen by the sizing.
+    ComposedSymbol ComposeSymbol(ByteView message, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
+                                 int32_t moduleHeight, int32_t level, int32_t readerInit) const;
 
     void PadCodewords(Codewords &codewords, int32_t columns, int32_t rows, int32_t level) const;
 
-    // Symbol sizing for a codeword count N; each writes its results through
-    // the reference parameters or throws PDF417EncoderException.
-    void LayoutForImage(int32_t n, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
-                        int32_t moduleHeight, int32_t &columns, int32_t &rows, int32_t &outModuleWidth,
-                        int32_t &outModuleHeight) const;
-    void LayoutForWidth(int32_t n, int32_t imageWidth, int32_t moduleWidth, int32_t moduleHeight,
-                        int32_t &imageHeight, int32_t &columns, int32_t &rows, int32_t &outModuleWidth,
-                        int32_t &outModuleHeight) const;
-    void LayoutForHeight(int32_t n, int32_t imageHeight, int32_t moduleWidth, int32_t moduleHeight,
-                         int32_t &imageWidth, int32_t &columns, int32_t &rows, int32_t &outModuleWidth,
-                         int32_t &outModuleHeight) const;
-    void LayoutFree(int32_t n, int32_t moduleWidth, int32_t moduleHeight, int32_t &imageWidth,
-                    int32_t &imageHeight, int32_t &columns, int32_t &rows, int32_t &outModuleWidth,
-                    int32_t &outModuleHeight) const;
+    // Symbol sizing for a codeword count n and the requested module sizes;
+    // each throws PDF417EncoderException when no layout fits.
+    Layout LayoutForImage(int32_t n, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
+                          int32_t moduleHeight) const;
+    Layout LayoutForWidth(int32_t n, int32_t imageWidth, int32_t moduleWidth, int32_t moduleHeight) const;
+    Layout LayoutForHeight(int32_t n, int32_t imageHeight, int32_t moduleWidth, int32_t moduleHeight) const;
+    Layout LayoutFree(int32_t n, int32_t moduleWidth, int32_t moduleHeight) const;
+    // The one of the four that fits the open dimensions, for an image whose
+    // byte count fits the image record.
+    Layout ChooseLayout(int32_t n, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
+                        int32_t moduleHeight) const;
 };
 
 // Symbol geometry limits.

@@ -29,6 +29,9 @@ constexpr EGPDefault kPaperMetaDataRows[] = {
 // The module sizes are the doubles nearest these decimals, not 1/75 and 2/75.
 constexpr EGPDefault kGeneralRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
+    // Lower case like every other name of this scheme's hosts.  Scheme
+    // detection looks for "Type" only, so a list that says "type" =
+    // "PaperMetaData" stays in this scheme.
     {EGP_TYPE, "type", kBytes, kOpt, 0, ""},
     {EGP_VERSION, "Version", kUInt, kOpt, 1, ""},
     {EGP_WIDTH, "Width", kDouble, kReq, 0, ""},

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 namespace {
 

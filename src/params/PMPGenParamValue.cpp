@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record) : host(record) {
     const void *nul = std::memchr(record.name, '\0', sizeof record.name);
@@ -75,7 +75,7 @@ PMPGenParamValue &PMPGenParamValue::operator=(PMPGenParamValue &&other) noexcept
     return *this;
 }
 
-// A tag 11 record's value always addresses its own bytes.
+// A PMP_TYPE_BYTES record's value always addresses its own bytes.
 void PMPGenParamValue::RepointBytes() {
     if (host.type != PMP_TYPE_BYTES)
         return;

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 // own, so that a finished record never points into memory it does not own.
 class PMPGenParamValue {
 public:
-    // Takes a host record over; a tag 11 value is copied from the host's
+    // Takes a host record over; a PMP_TYPE_BYTES value is copied from the host's
     // pointer.  Throws PMPGenParamException for a name without its NUL or a
     // byte string with a null pointer.
     explicit PMPGenParamValue(const PMPGenParam &record);
@@ -22,7 +22,7 @@ public:
     PMPGenParamValue(const std::string &name, int32_t value);
     PMPGenParamValue(const std::string &name, double value);
     PMPGenParamValue(const std::string &name, const Bytes &value);
-    // Tag 7 has a constructor of its own, distinct from tag 3.
+    // PMP_TYPE_UINT has a constructor of its own, distinct from PMP_TYPE_INT.
     struct UIntTag {};
     PMPGenParamValue(const std::string &name, uint32_t value, UIntTag);
 

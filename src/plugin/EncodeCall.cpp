@@ -1,29 +1,22 @@
 #include "encoder/PDF417Encoder.h"
+#include "params/PMPGenParamException.h"
 #include "plugin/EncoderObject.h"
-#include "plugin/Exceptions.h"
 #include "plugin/ParamIntake.h"
 
-// The one place where the failures of an encode become host statuses.  The
-// host's record is written only after the last step that can fail.
+// Runs under the boundary guard of PMPEncode, which turns every failure into
+// the host's status.  The host's record is written only after the last step
+// that can fail, so a failed call leaves it as it was.
 int32_t OrvanePDF417PMPEncoder::Encode(const PMPGenParam *params, uint32_t count, const PMPMessageBuffer *message,
                                        PMPImageBuffer *image) {
-    try {
-        if (message == nullptr || image == nullptr || (message->data == nullptr && message->length > 0))
-            throw PMPGenParamException{kParamMissing};
-        const ParamList list = ParamListFromHost(params, count);
-        const std::vector<uint8_t> bytes(message->data, message->data + message->length);
-        const PDF417Encoder encoder;
-        // The core's pixel buffer is already a new[] array of exactly the
-        // image's byte count, so it is handed to the host as it is.
-        PMPImageBuffer local{};
-        encoder.EncodeSymbol(bytes, list, local);
-        *image = local;
-        return PMP_SUCCESS;
-    } catch (const PMPGenParamException &) {
-        return PMP_INVALID_ARGUMENT;
-    } catch (const PDF417EncoderException &e) {
-        return StatusFromEncoderError(e);
-    } catch (...) {
-        return PMP_UNEXPECTED;
-    }
+    if (message == nullptr || image == nullptr || (message->data == nullptr && message->length > 0))
+        throw PMPGenParamException{kParamMissing};
+    const ParamList list = ParamListFromHost(params, count);
+    const std::vector<uint8_t> bytes(message->data, message->data + message->length);
+    const PDF417Encoder encoder;
+    // The core's pixel buffer is already a new[] array of exactly the image's
+    // byte count, so it is handed to the host as it is.
+    PMPImageBuffer local{};
+    encoder.EncodeSymbol(bytes, list, local);
+    *image = local;
+    return PMP_SUCCESS;
 }

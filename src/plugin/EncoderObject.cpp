@@ -1,7 +1,9 @@
 #include "plugin/EncoderObject.h"
 
-#include "plugin/BoundaryGuard.h"
-#include "plugin/Exceptions.h"
+#include <memory>
+#include <new>
+
+#include "plugin/StatusTranslation.h"
 
 int32_t OrvanePDF417PMPEncoder::FreeImage(PMPImageBuffer *image) {
     if (image == nullptr)
@@ -12,39 +14,21 @@ int32_t OrvanePDF417PMPEncoder::FreeImage(PMPImageBuffer *image) {
     return PMP_SUCCESS;
 }
 
-namespace {
-
-ZephrinPMPBase *MakeEncoder(PMPEncoderHost *host) noexcept {
-    try {
-        return new OrvanePDF417PMPEncoder(host);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-} // namespace
-
-int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host) noexcept {
+int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host) {
     if (typeCode != PMP_OBJECT_TYPE_ENCODER || object == nullptr || host == nullptr)
         return PMP_INVALID_ARGUMENT;
-    PMPEncoderHost *wrapper = nullptr;
-    const int32_t status = RunGuarded([&] {
-        *host = nullptr;
-        // Running out of memory throws and ends in the guard as 23, as it
-        // does everywhere else.
-        wrapper = new PMPEncoderHost(hostContext);
-        *host = ToHandle(wrapper);
-        ZephrinPMPBase *encoder = MakeEncoder(wrapper);
-        *object = ToHandle(encoder);
-        if (encoder == nullptr)
-            throw PMPException(PMP_CREATE_FAILED);
-        return PMP_SUCCESS;
-    });
-    // Nothing survives a failed creation, and the host is not left holding the
-    // address of a destroyed wrapper.
-    if (status != PMP_SUCCESS) {
-        delete wrapper;
-        *host = nullptr;
-    }
-    return status;
+    // The host is never left holding the address of a destroyed wrapper.
+    *host = nullptr;
+    // Running out of memory here throws and ends as 23, as it does everywhere
+    // else: the wrapper is only the host's companion record.
+    auto wrapper = std::make_unique<PMPEncoderHost>(hostContext);
+    // An encoder that cannot be made is the failure the host knows as "create
+    // failed" (1).  Its constructor cannot throw, so a null from the
+    // non-throwing new is the only way it fails; the wrapper goes with it.
+    ZephrinPMPBase *encoder = new (std::nothrow) OrvanePDF417PMPEncoder(wrapper.get());
+    *object = ToHandle(encoder);
+    if (encoder == nullptr)
+        throw PMPException(PMP_CREATE_FAILED);
+    *host = ToHandle(wrapper.release());
+    return PMP_SUCCESS;
 }

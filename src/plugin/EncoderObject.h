@@ -37,12 +37,15 @@ public:
 };
 
 // The encoder object.  It has no mutable state, so any number of encode
-// calls may run on it at once.  Every encode reads it, from every thread that
-// shares it: a cache line of its own keeps the writes of neighbouring heap
-// blocks (the creating thread's later allocations) from evicting it.
+// calls may run on it at once.  Encode and FreeImage throw on failure: the
+// host reaches them only through PMPEncode and PMPFreeImage, whose boundary
+// guard turns every failure into a status.  Every encode reads it, from every
+// thread that shares it: a cache line of its own keeps the writes of
+// neighbouring heap blocks (the creating thread's later allocations) from
+// evicting it.
 class alignas(64) OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
 public:
-    explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) : host(host) {}
+    explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) noexcept : host(host) {}
 
     int32_t QueryStatus() override { return PMP_SUCCESS; }
     int32_t Encode(const PMPGenParam *params, uint32_t count, const PMPMessageBuffer *message,
@@ -53,8 +56,9 @@ private:
     PMPEncoderHost *host;
 };
 
-// Creates an encoder and its host wrapper; 0, 1, 7 or 23.
-int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host) noexcept;
+// Creates an encoder and its host wrapper: 0 or 7, or throws for the boundary
+// guard (PMPException 1 when the encoder cannot be made).
+int32_t CreateEncoderObject(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host);
 
 // Handles as the host sees them.
 inline PMPObject *ToHandle(ZephrinPMPBase *object) { return reinterpret_cast<PMPObject *>(object); }

@@ -1,6 +1,6 @@
 #include "plugin/ParamIntake.h"
 
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 ParamList ParamListFromHost(const PMPGenParam *records, uint32_t count) {
     ParamList list;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/Exceptions.h"
+#include "plugin/StatusTranslation.h"
 #include "zephrin_pmp.h"
 
 ZephrinPMPWorld *g_world = nullptr;

@@ -1,6 +1,6 @@
 #include "render/PDF417ImageBuilder.h"
 
-#include "plugin/IntegerMath.h"
+#include "common/IntegerMath.h"
 
 #include <array>
 #include <algorithm>

@@ -16,10 +16,6 @@ public:
     PmpImage(int32_t width, int32_t height, Unfilled);
     virtual ~PmpImage() = default;
 
-    // Bit 0 of value clear: the pixel becomes bar.  Nothing turns it back.
-    void SetPixel(int32_t x, int32_t y, int32_t value);
-    // SetPixel over [x0, x1) x [y0, y1), clipped to the image.
-    void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t value);
     void ExportTo(PMPImageBuffer &buffer) const;
     // Hands the pixel buffer over; the image no longer owns it.
     unsigned char *Detach() { return pixels.release(); }
@@ -37,6 +33,3 @@ private:
     int32_t height;
     int32_t rowBytes;
 };
-
-// Clears the bits of pixels [x0, x1) of one row, whole bytes at a time.
-void ClearSpan(unsigned char *row, int64_t x0, int64_t x1);

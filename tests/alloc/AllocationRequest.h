@@ -8,13 +8,14 @@
 #include <string>
 
 #include "support/PluginHost.h"
+#include "support/SchemeRecords.h"
 
 namespace allocrequest {
 
 // Text and bytes, so that both compactors run; a named extra, so that the
 // by-name reads run too.
 inline void Fill(testhost::Records &r) {
-    testhost::GeneralDefaults(r, "3");
+    testhost::General(0, 0, "3")(r);
     r.UInt("XShave", 1);
 }
 

@@ -123,11 +123,9 @@ TEST(TextCompactor, FindSubModeOrder) {
         {'^', TextSubMode::Mixed, 24}, {'\'', TextSubMode::Punctuation, 28}, {'~', TextSubMode::Punctuation, 9},
     };
     for (const Row &r : rows) {
-        TextSubMode mode{};
-        int32_t value = -1;
-        PDF417TextCompactor::FindSubMode(static_cast<uint8_t>(r.byte), mode, value);
-        EXPECT_EQ(mode, r.mode) << int(r.byte);
-        EXPECT_EQ(value, r.value) << int(r.byte);
+        const PDF417TextCompactor::SubModeValue found = PDF417TextCompactor::FindSubMode(static_cast<uint8_t>(r.byte));
+        EXPECT_EQ(found.mode, r.mode) << int(r.byte);
+        EXPECT_EQ(found.value, r.value) << int(r.byte);
     }
 }
 

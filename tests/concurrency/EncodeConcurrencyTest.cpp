@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/PluginHost.h"
+#include "support/Messages.h"
+#include "support/SchemeRecords.h"
 #include "support/StartGate.h"
 
 namespace {
@@ -33,16 +34,11 @@ constexpr int kThreads = 16;
 
 using testsupport::StartGate;
 
-std::string Binary(size_t n) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>((i * 37 + 11) & 0xFF);
-    return s;
-}
+std::string Binary(size_t n) { return testmessages::Ramp(n, 37, 11); }
 
 struct Request {
     const char *what;
-    std::function<void(Records &)> build;
+    testhost::Setup build;
     std::string message;
     int32_t status; // what the request gives
 };
@@ -50,49 +46,27 @@ struct Request {
 // Every scheme, open and fixed sizes, shaving and reader initialisation, and
 // requests that fail at different stages.
 const std::vector<Request> &Requests() {
+    using testhost::CodeWordCount;
+    using testhost::General;
+    using testhost::PaperMetaData;
+    using testhost::With;
+    using testhost::Without;
+    using testhost::WithExtras;
     static const std::vector<Request> requests = {
-        {"general, open size", [](Records &r) { testhost::GeneralDefaults(r, "2"); }, "Hello, concurrent world",
-         PMP_SUCCESS},
-        {"general, fixed size, shaved, reader initialisation",
-         [](Records &r) {
-             r.Double("Resolution", 300.0).Double("Width", 2.0).Double("Height", 1.0);
-             r.Text("errorCorrectionLevel", "5").UInt("XShave", 1).UInt("YShave", 1).UInt("ReaderInitialization", 1);
-         },
+        {"general, open size", General(0, 0, "2"), "Hello, concurrent world", PMP_SUCCESS},
+        {"general, fixed size, shaved, reader initialisation", WithExtras(General(2.0, 1.0, "5"), 1, 1, 1),
          "Mixed text 0123456789 " + Binary(60), PMP_SUCCESS},
         {"general, fixed width, level 6",
-         [](Records &r) {
-             r.Double("Resolution", 200.0).Double("Width", 3.0).Double("Height", 0.0);
-             r.Text("errorCorrectionLevel", "6");
-         },
+         With(Without(General(3.0, 0, "6"), "Resolution"), [](Records &r) { r.Double("Resolution", 200.0); }),
          std::string(100, 'T'), PMP_SUCCESS},
-        {"general, empty message", [](Records &r) { testhost::GeneralDefaults(r, "0"); }, "", PMP_SUCCESS},
-        {"paper metadata, fixed size",
-         [](Records &r) {
-             r.Text("Type", "PaperMetaData").Double("Width", 1.8).Double("Height", 1.5).Double("Resolution", 300.0);
-             r.UInt("XSymWidth", 3).UInt("XSymHeight", 9).UInt("ECC", 3);
-         },
-         Binary(100), PMP_SUCCESS},
-        {"code word count, open size",
-         [](Records &r) {
-             r.Int("Width", 0).Int("Height", 0).Short("nCodeWordRow", 0).Short("nCodeWordCol", 0);
-             r.Short("XSymWidth", 2).Short("XSymHeight", 6).Short("ECC", 4);
-         },
-         std::string(300, '7'), PMP_SUCCESS},
-        {"code word count, fixed height",
-         [](Records &r) {
-             r.Int("Width", 0).Int("Height", 200).Short("nCodeWordRow", 0).Short("nCodeWordCol", 0);
-             r.Short("XSymWidth", 2).Short("XSymHeight", 6).Short("ECC", 1);
-         },
-         std::string(50, 'A'), PMP_SUCCESS},
+        {"general, empty message", General(0, 0, "0"), "", PMP_SUCCESS},
+        {"paper metadata, fixed size", PaperMetaData(1.8, 1.5, 3, 9, 3), Binary(100), PMP_SUCCESS},
+        {"code word count, open size", CodeWordCount(0, 0, 2, 6, 4), std::string(300, '7'), PMP_SUCCESS},
+        {"code word count, fixed height", CodeWordCount(0, 200, 2, 6, 1), std::string(50, 'A'), PMP_SUCCESS},
         {"resolution below 1", [](Records &r) { r.Double("Resolution", 0.5); }, "x", PMP_ENCODER_RESOLUTION},
-        {"message too big",
-         [](Records &r) { testhost::GeneralDefaults(r, "8"); }, Binary(1200), PMP_ENCODER_MESSAGE_TOO_BIG},
-        {"type sent as an integer",
-         [](Records &r) {
-             testhost::GeneralDefaults(r);
-             r.Int("Type", 1);
-         },
-         "x", PMP_INVALID_ARGUMENT},
+        {"message too big", General(0, 0, "8"), Binary(1200), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"type sent as an integer", With(General(0, 0), [](Records &r) { r.Int("Type", 1); }), "x",
+         PMP_INVALID_ARGUMENT},
     };
     return requests;
 }

@@ -14,56 +14,22 @@
 #include <vector>
 
 #include "decode/ZXingReader.h"
-#include "support/PluginHost.h"
+#include "support/Messages.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
 using testhost::Records;
-using Params = std::function<void(Records &)>;
 
-struct Extras {
-    int32_t xShave = 0;
-    int32_t yShave = 0;
-    uint32_t readerInit = 0;
-};
+using testhost::CodeWordCount;
+using testhost::PaperMetaData;
+using testhost::Pixels;
+using testhost::WithExtras;
+using Params = testhost::Setup;
 
-void AddExtras(Records &r, const Extras &e) {
-    if (e.xShave != 0)
-        r.UInt("XShave", static_cast<uint32_t>(e.xShave));
-    if (e.yShave != 0)
-        r.UInt("YShave", static_cast<uint32_t>(e.yShave));
-    if (e.readerInit != 0)
-        r.UInt("ReaderInitialization", e.readerInit);
-}
-
-// Scheme 1: sizes and modules in inches at 300 pixels per inch.
-Params General(double width, double height, int level, int mw, int mh, Extras extras = {}) {
-    return [=](Records &r) {
-        r.Double("Resolution", 300.0).Double("Width", width).Double("Height", height);
-        r.Text("errorCorrectionLevel", std::to_string(level));
-        r.Double("moduleWidth", mw / 300.0).Double("moduleHeight", mh / 300.0);
-        AddExtras(r, extras);
-    };
-}
-
-// Scheme 0: sizes in inches, modules in pixels.
-Params Paper(double width, double height, double resolution, int level, uint32_t mw, uint32_t mh,
-             Extras extras = {}) {
-    return [=](Records &r) {
-        r.Text("Type", "PaperMetaData").Double("Width", width).Double("Height", height);
-        r.Double("Resolution", resolution).UInt("XSymWidth", mw).UInt("XSymHeight", mh);
-        r.UInt("ECC", static_cast<uint32_t>(level));
-        AddExtras(r, extras);
-    };
-}
-
-// Scheme 2: everything in pixels.
-Params CodeWords(int32_t width, int32_t height, int level, uint16_t mw, uint16_t mh, Extras extras = {}) {
-    return [=](Records &r) {
-        r.Short("nCodeWordCol", 0).Short("nCodeWordRow", 0).Int("Width", width).Int("Height", height);
-        r.Short("XSymWidth", mw).Short("XSymHeight", mh).Short("ECC", static_cast<uint16_t>(level));
-        AddExtras(r, extras);
-    };
+// EGPSchemeGeneral with the module sizes in pixels, sent as inches.
+Params General(double width, double height, int level, int mw, int mh) {
+    return testhost::General(width, height, std::to_string(level), Pixels(mw), Pixels(mh));
 }
 
 struct Case {
@@ -75,82 +41,39 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"scheme 1, open, level 0", General(0, 0, 0, 4, 8), 0, 4, false},
-    {"scheme 1, open, level 1, reader init", General(0, 0, 1, 4, 8, {0, 0, 1}), 1, 4, true},
-    {"scheme 1, width only, level 2", General(3.0, 0, 2, 4, 8), 2, 4, false},
-    {"scheme 1, height only, level 3", General(0, 2.0, 3, 4, 8), 3, 4, false},
-    {"scheme 1, 1200 by 600, level 4", General(4.0, 2.0, 4, 4, 8), 4, 4, false},
-    {"scheme 1, open, level 5, shaved 1 and 2", General(0, 0, 5, 5, 15, {1, 2, 0}), 5, 5, false},
-    {"scheme 1, open, level 6, 1 by 3 pixel modules", General(0, 0, 6, 1, 3), 6, 1, false},
-    {"scheme 1, open, level 7", General(0, 0, 7, 2, 6), 7, 2, false},
-    {"scheme 1, width only, level 8", General(4.0, 0, 8, 3, 9), 8, 3, false},
-    {"scheme 0, open, level 2", Paper(0, 0, 300, 2, 3, 9), 2, 3, false},
-    {"scheme 0, 1500 by 600, level 4", Paper(2.5, 1.0, 600, 4, 5, 12), 4, 5, false},
-    {"scheme 0, width only, level 6, reader init", Paper(3.0, 0, 300, 6, 3, 10, {0, 0, 1}), 6, 3, true},
-    {"scheme 0, height only, level 8", Paper(0, 2.0, 300, 8, 2, 6), 8, 2, false},
-    {"scheme 0, open, 3 by 60 drawn 3 by 9, level 1", Paper(0, 0, 300, 1, 3, 60), 1, 3, false},
-    {"scheme 0, open, level 0, reader init, y-shave 3", Paper(0, 0, 300, 0, 4, 12, {0, 3, 7}), 0, 4, true},
-    {"scheme 2, open, level 3", CodeWords(0, 0, 3, 2, 6), 3, 2, false},
-    {"scheme 2, 1001 by 333, level 1", CodeWords(1001, 333, 1, 3, 7), 1, 3, false},
-    {"scheme 2, width only, level 5, reader init, shaved 1 and 1",
-     CodeWords(700, 0, 5, 6, 18, {1, 1, 1}), 5, 6, true},
-    {"scheme 2, height only, level 7", CodeWords(0, 500, 7, 2, 5), 7, 2, false},
-    {"scheme 2, 640 by 480, level 0", CodeWords(640, 480, 0, 2, 4), 0, 2, false},
-    {"scheme 2, open, level 8, reader init", CodeWords(0, 0, 8, 3, 9, {0, 0, 1}), 8, 3, true},
-    {"scheme 2, open, level 2, bars widened by 1", CodeWords(0, 0, 2, 8, 16, {-1, -2, 0}), 2, 8, false},
+    {"EGPSchemeGeneral, open, level 0", General(0, 0, 0, 4, 8), 0, 4, false},
+    {"EGPSchemeGeneral, open, level 1, reader init", WithExtras(General(0, 0, 1, 4, 8), 0, 0, 1), 1, 4, true},
+    {"EGPSchemeGeneral, width only, level 2", General(3.0, 0, 2, 4, 8), 2, 4, false},
+    {"EGPSchemeGeneral, height only, level 3", General(0, 2.0, 3, 4, 8), 3, 4, false},
+    {"EGPSchemeGeneral, 1200 by 600, level 4", General(4.0, 2.0, 4, 4, 8), 4, 4, false},
+    {"EGPSchemeGeneral, open, level 5, shaved 1 and 2", WithExtras(General(0, 0, 5, 5, 15), 1, 2, 0), 5, 5, false},
+    {"EGPSchemeGeneral, open, level 6, 1 by 3 pixel modules", General(0, 0, 6, 1, 3), 6, 1, false},
+    {"EGPSchemeGeneral, open, level 7", General(0, 0, 7, 2, 6), 7, 2, false},
+    {"EGPSchemeGeneral, width only, level 8", General(4.0, 0, 8, 3, 9), 8, 3, false},
+    {"EGPSchemePaperMetaData, open, level 2", PaperMetaData(0, 0, 3, 9, 2, 300), 2, 3, false},
+    {"EGPSchemePaperMetaData, 1500 by 600, level 4", PaperMetaData(2.5, 1.0, 5, 12, 4, 600), 4, 5, false},
+    {"EGPSchemePaperMetaData, width only, level 6, reader init", WithExtras(PaperMetaData(3.0, 0, 3, 10, 6, 300), 0, 0, 1), 6, 3, true},
+    {"EGPSchemePaperMetaData, height only, level 8", PaperMetaData(0, 2.0, 2, 6, 8, 300), 8, 2, false},
+    {"EGPSchemePaperMetaData, open, 3 by 60 drawn 3 by 9, level 1", PaperMetaData(0, 0, 3, 60, 1, 300), 1, 3, false},
+    {"EGPSchemePaperMetaData, open, level 0, reader init, y-shave 3", WithExtras(PaperMetaData(0, 0, 4, 12, 0, 300), 0, 3, 7), 0, 4, true},
+    {"EGPSchemeCodeWordCount, open, level 3", CodeWordCount(0, 0, 2, 6, 3), 3, 2, false},
+    {"EGPSchemeCodeWordCount, 1001 by 333, level 1", CodeWordCount(1001, 333, 3, 7, 1), 1, 3, false},
+    {"EGPSchemeCodeWordCount, width only, level 5, reader init, shaved 1 and 1",
+     WithExtras(CodeWordCount(700, 0, 6, 18, 5), 1, 1, 1), 5, 6, true},
+    {"EGPSchemeCodeWordCount, height only, level 7", CodeWordCount(0, 500, 2, 5, 7), 7, 2, false},
+    {"EGPSchemeCodeWordCount, 640 by 480, level 0", CodeWordCount(640, 480, 2, 4, 0), 0, 2, false},
+    {"EGPSchemeCodeWordCount, open, level 8, reader init", WithExtras(CodeWordCount(0, 0, 3, 9, 8), 0, 0, 1), 8, 3, true},
+    {"EGPSchemeCodeWordCount, open, level 2, bars widened by 1", WithExtras(CodeWordCount(0, 0, 8, 16, 2), -1, -2, 0), 2, 8, false},
 };
 
-// Deterministic content; each generator's message of length n is the first
-// n bytes of its message of any greater length.
-uint32_t Next(uint32_t &x) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
-
-// Upper and lower case, digits, punctuation, spaces, tabs and line ends.
-std::string Text(size_t n) {
-    static const std::string kPhrase =
-        "PDF417 reads back: The Quick brown FOX, 0123456789 & co. (tab\there) [ok]\r\n"
-        "a@b.example ~!#$%^*_+-=?{}|<>;'\"` 42 ";
-    std::string s;
-    while (s.size() < n)
-        s += kPhrase;
-    return s.substr(0, n);
-}
-
-std::string Binary(size_t n) {
-    std::string s(n, '\0');
-    uint32_t x = 0x9E3779B9u;
-    for (char &c : s)
-        c = static_cast<char>(Next(x) >> 24);
-    return s;
-}
-
-// Runs of text and of bytes of every length, so that blocks change kind
-// anywhere in the message.
-std::string Mixed(size_t n) {
-    std::string s;
-    uint32_t x = 12345;
-    size_t offset = 0;
-    while (s.size() < n) {
-        const size_t textRun = 1 + Next(x) % 40;
-        s += Text(offset + textRun).substr(offset);
-        offset += textRun;
-        const size_t byteRun = 1 + Next(x) % 20;
-        for (size_t i = 0; i < byteRun; ++i)
-            s += static_cast<char>(Next(x) >> 24);
-    }
-    return s.substr(0, n);
-}
+std::string Binary(size_t n) { return testmessages::Random(n, 0x9E3779B9u); }
 
 struct Content {
     const char *what;
     std::string (*make)(size_t);
 };
 
-const Content kContents[] = {{"text", Text}, {"binary", Binary}, {"mixed", Mixed}};
+const Content kContents[] = {{"text", testmessages::AllText}, {"binary", Binary}, {"mixed", testmessages::TextAndByteRuns}};
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.what; }
 void PrintTo(const Content &c, std::ostream *os) { *os << c.what; }
@@ -212,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundTrip, ::testing::Combine(::testing::ValuesI
 // Each byte value on its own.
 TEST(RoundTripBytes, EveryByteValueAlone) {
     Records r;
-    CodeWords(0, 0, 2, 3, 9)(r);
+    CodeWordCount(0, 0, 3, 9, 2)(r);
     for (int b = 0; b < 256; ++b) {
         const std::string message(1, static_cast<char>(b));
         const testhost::Encoded e = testhost::Encode(r, message);

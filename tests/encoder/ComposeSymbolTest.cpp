@@ -12,7 +12,7 @@
 #include "compaction/PDF417ReedSolomon.h"
 #include "compaction/support/CodewordDecoder.h"
 #include "encoder/PDF417Encoder.h"
-#include "plugin/Exceptions.h"
+#include "encoder/PDF417EncoderException.h"
 #include "render/support/XSequenceReader.h"
 
 namespace {
@@ -26,27 +26,25 @@ struct Settings {
     int32_t readerInit = 0;
 };
 
-struct Composed {
+// What ComposeSymbol made, or the code it failed with, and the codeword
+// matrix read back from its X-sequence.
+struct Composed : ComposedSymbol {
     int32_t code = 0; // encoder error, 0 on success
-    int32_t imageWidth = 0, imageHeight = 0, columns = 0, rows = 0, mw = 0, mh = 0;
-    std::string xsequence;
-    Codewords matrix; // read back from the X-sequence
+    Codewords matrix;
 };
 
 Composed Compose(const std::vector<uint8_t> &message, const Settings &s) {
     Composed out;
-    out.imageWidth = s.imageWidth;
-    out.imageHeight = s.imageHeight;
     try {
-        PDF417Encoder().ComposeSymbol(message, out.imageWidth, out.imageHeight, s.mw, s.mh, s.level, s.readerInit,
-                                      out.xsequence, out.columns, out.rows, out.mw, out.mh);
+        static_cast<ComposedSymbol &>(out) = PDF417Encoder().ComposeSymbol(
+            message, s.imageWidth, s.imageHeight, s.mw, s.mh, s.level, s.readerInit);
     } catch (const PDF417EncoderException &e) {
         out.code = e.code;
         return out;
     }
     const testxseq::Symbol read = testxseq::ReadXSequence(out.xsequence);
-    EXPECT_EQ(read.columns, out.columns);
-    EXPECT_EQ(read.rows.size(), static_cast<size_t>(out.rows));
+    EXPECT_EQ(read.columns, out.layout.columns);
+    EXPECT_EQ(read.rows.size(), static_cast<size_t>(out.layout.rows));
     out.matrix = read.Matrix();
     return out;
 }
@@ -87,7 +85,7 @@ bool IsCodeword(const Codewords &matrix, int32_t level) {
 // The whole matrix layout, for any message and settings that succeeded.
 void CheckMatrix(const std::vector<uint8_t> &message, const Settings &s, const Composed &got,
                  const std::string &label) {
-    const auto places = static_cast<size_t>(got.columns) * static_cast<size_t>(got.rows);
+    const auto places = static_cast<size_t>(got.layout.columns) * static_cast<size_t>(got.layout.rows);
     ASSERT_EQ(got.matrix.size(), places) << label;
     const auto ecc = static_cast<size_t>(EccCodewordCount(s.level));
     const size_t descriptor = places - ecc;
@@ -113,19 +111,19 @@ void CheckMatrix(const std::vector<uint8_t> &message, const Settings &s, const C
     EXPECT_EQ(decoded.bytes, message) << label << ": round trip";
 
     // Open dimensions are the symbol's; given ones hold it.
-    const int64_t symbolWidth = (17 * int64_t{got.columns} + 73) * got.mw;
-    const int64_t symbolHeight = int64_t{got.rows} * got.mh + 4 * int64_t{got.mw};
+    const int64_t symbolWidth = (17 * int64_t{got.layout.columns} + 73) * got.layout.moduleWidth;
+    const int64_t symbolHeight = int64_t{got.layout.rows} * got.layout.moduleHeight + 4 * int64_t{got.layout.moduleWidth};
     if (s.imageWidth < 1) {
-        EXPECT_EQ(got.imageWidth, symbolWidth) << label;
+        EXPECT_EQ(got.layout.imageWidth, symbolWidth) << label;
     } else {
-        EXPECT_EQ(got.imageWidth, s.imageWidth) << label;
-        EXPECT_LE(symbolWidth, got.imageWidth) << label;
+        EXPECT_EQ(got.layout.imageWidth, s.imageWidth) << label;
+        EXPECT_LE(symbolWidth, got.layout.imageWidth) << label;
     }
     if (s.imageHeight < 1) {
-        EXPECT_EQ(got.imageHeight, symbolHeight) << label;
+        EXPECT_EQ(got.layout.imageHeight, symbolHeight) << label;
     } else {
-        EXPECT_EQ(got.imageHeight, s.imageHeight) << label;
-        EXPECT_LE(symbolHeight, got.imageHeight) << label;
+        EXPECT_EQ(got.layout.imageHeight, s.imageHeight) << label;
+        EXPECT_LE(symbolHeight, got.layout.imageHeight) << label;
     }
 }
 
@@ -133,12 +131,12 @@ TEST(ComposeSymbol, EmptyMessageAtLevelZero) {
     Settings s;
     const Composed got = Compose({}, s);
     ASSERT_EQ(got.code, 0);
-    EXPECT_EQ(got.columns, 1);
-    EXPECT_EQ(got.rows, 3);
-    EXPECT_EQ(got.imageWidth, 360);
-    EXPECT_EQ(got.imageHeight, 40);
-    EXPECT_EQ(got.mw, 4);
-    EXPECT_EQ(got.mh, 8);
+    EXPECT_EQ(got.layout.columns, 1);
+    EXPECT_EQ(got.layout.rows, 3);
+    EXPECT_EQ(got.layout.imageWidth, 360);
+    EXPECT_EQ(got.layout.imageHeight, 40);
+    EXPECT_EQ(got.layout.moduleWidth, 4);
+    EXPECT_EQ(got.layout.moduleHeight, 8);
 
     Codewords ecc;
     PDF417ReedSolomon().ComputeErrorCorrection({1}, 0, ecc);
@@ -156,10 +154,10 @@ TEST(ComposeSymbol, ReaderInitialisationWithOnePad) {
     s.readerInit = 1;
     const Composed got = Compose(message, s);
     ASSERT_EQ(got.code, 0);
-    EXPECT_EQ(got.columns, 4);
-    EXPECT_EQ(got.rows, 5);
-    EXPECT_EQ(got.imageWidth, 600);
-    EXPECT_EQ(got.imageHeight, 56);
+    EXPECT_EQ(got.layout.columns, 4);
+    EXPECT_EQ(got.layout.rows, 5);
+    EXPECT_EQ(got.layout.imageWidth, 600);
+    EXPECT_EQ(got.layout.imageHeight, 56);
 
     const Codewords data = Compacted(message);
     Codewords expected{12, 921};
@@ -200,7 +198,7 @@ TEST(ComposeSymbol, LevelEightCapacity) {
         EXPECT_EQ(got.code, r.code) << r.what;
         if (got.code != 0 || r.code != 0)
             continue;
-        EXPECT_EQ(got.columns * got.rows, 928) << r.what;
+        EXPECT_EQ(got.layout.columns * got.layout.rows, 928) << r.what;
         EXPECT_EQ(got.matrix[0], 416) << r.what;
         CheckMatrix(message, s, got, r.what);
     }

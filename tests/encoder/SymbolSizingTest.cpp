@@ -8,7 +8,7 @@
 #include <string>
 
 #include "encoder/PDF417Encoder.h"
-#include "plugin/Exceptions.h"
+#include "encoder/PDF417EncoderException.h"
 
 namespace {
 
@@ -35,21 +35,25 @@ struct Request {
     int32_t mh = 8;
 };
 
-struct Layout {
+// A sizing either fails with a code or gives a layout.
+struct Outcome {
     int32_t code = 0; // 0: success
-    int32_t columns = 0, rows = 0, mw = 0, mh = 0, width = 0, height = 0;
+    Layout layout;
 };
 
-bool operator==(const Layout &a, const Layout &b) {
-    return a.code == b.code && a.columns == b.columns && a.rows == b.rows && a.mw == b.mw && a.mh == b.mh &&
-           a.width == b.width && a.height == b.height;
+bool operator==(const Outcome &a, const Outcome &b) {
+    const Layout &l = a.layout;
+    const Layout &m = b.layout;
+    return a.code == b.code && l.columns == m.columns && l.rows == m.rows && l.moduleWidth == m.moduleWidth &&
+           l.moduleHeight == m.moduleHeight && l.imageWidth == m.imageWidth && l.imageHeight == m.imageHeight;
 }
 
-std::ostream &operator<<(std::ostream &os, const Layout &l) {
-    if (l.code != 0)
-        return os << "code " << l.code;
-    return os << l.columns << " columns x " << l.rows << " rows, modules " << l.mw << "x" << l.mh << ", image "
-              << l.width << "x" << l.height;
+std::ostream &operator<<(std::ostream &os, const Outcome &o) {
+    if (o.code != 0)
+        return os << "code " << o.code;
+    const Layout &l = o.layout;
+    return os << l.columns << " columns x " << l.rows << " rows, modules " << l.moduleWidth << "x"
+              << l.moduleHeight << ", image " << l.imageWidth << "x" << l.imageHeight;
 }
 
 std::ostream &operator<<(std::ostream &os, const Request &r) {
@@ -57,41 +61,30 @@ std::ostream &operator<<(std::ostream &os, const Request &r) {
               << ", mh " << r.mh << ")";
 }
 
-Layout Size(const Request &r) {
+Outcome Size(const Request &r) {
     const PDF417Encoder encoder;
-    Layout out;
-    out.width = r.width;
-    out.height = r.height;
     try {
         switch (r.op) {
-        case Op::Image:
-            encoder.LayoutForImage(r.n, r.width, r.height, r.mw, r.mh, out.columns, out.rows, out.mw, out.mh);
-            break;
-        case Op::Width:
-            encoder.LayoutForWidth(r.n, r.width, r.mw, r.mh, out.height, out.columns, out.rows, out.mw, out.mh);
-            break;
-        case Op::Height:
-            encoder.LayoutForHeight(r.n, r.height, r.mw, r.mh, out.width, out.columns, out.rows, out.mw, out.mh);
-            break;
-        case Op::Free:
-            encoder.LayoutFree(r.n, r.mw, r.mh, out.width, out.height, out.columns, out.rows, out.mw, out.mh);
-            break;
+        case Op::Image: return {0, encoder.LayoutForImage(r.n, r.width, r.height, r.mw, r.mh)};
+        case Op::Width: return {0, encoder.LayoutForWidth(r.n, r.width, r.mw, r.mh)};
+        case Op::Height: return {0, encoder.LayoutForHeight(r.n, r.height, r.mw, r.mh)};
+        case Op::Free: return {0, encoder.LayoutFree(r.n, r.mw, r.mh)};
         }
     } catch (const PDF417EncoderException &e) {
-        return Layout{e.code};
+        return {e.code, {}};
     }
-    return out;
+    return {-1, {}};
 }
 
-Layout Fails(int32_t code) { return Layout{code}; }
-Layout Gives(int32_t columns, int32_t rows, int32_t mw, int32_t mh, int32_t width, int32_t height) {
-    return Layout{0, columns, rows, mw, mh, width, height};
+Outcome Fails(int32_t code) { return {code, {}}; }
+Outcome Gives(int32_t columns, int32_t rows, int32_t mw, int32_t mh, int32_t width, int32_t height) {
+    return {0, Layout{columns, rows, mw, mh, width, height}};
 }
 
 struct Case {
     const char *what;
     Request request;
-    Layout expected;
+    Outcome expected;
 };
 
 void RunTable(const Case *first, const Case *last) {
@@ -174,35 +167,36 @@ TEST(SymbolSizing, RandomRequestsGiveLegalSymbolsThatFit) {
     for (int i = 0; i < 20000; ++i) {
         const Op op = static_cast<Op>(pick(0, 3));
         Request r{op, pick(1, 928), pick(1, 4000), pick(1, 4000), pick(1, 8), pick(1, 60)};
-        const Layout l = Size(r);
-        if (l.code != 0) {
-            const bool allowed = l.code == 1 || (op != Op::Free && l.code == 5) ||
-                                 ((op == Op::Width || op == Op::Height) && l.code == 2);
-            ASSERT_TRUE(allowed) << r << " -> " << l;
+        const Outcome o = Size(r);
+        const Layout &l = o.layout;
+        if (o.code != 0) {
+            const bool allowed = o.code == 1 || (op != Op::Free && o.code == 5) ||
+                                 ((op == Op::Width || op == Op::Height) && o.code == 2);
+            ASSERT_TRUE(allowed) << r << " -> " << o;
             continue;
         }
         ++successes[static_cast<int>(op)];
-        ASSERT_TRUE(l.columns >= 1 && l.columns <= 30) << r << " -> " << l;
-        ASSERT_TRUE(l.rows >= 3 && l.rows <= 90) << r << " -> " << l;
-        ASSERT_GE(l.columns * l.rows, r.n) << r << " -> " << l;
-        ASSERT_LE(l.columns * l.rows, 928) << r << " -> " << l;
-        ASSERT_EQ(l.mw, r.mw) << r << " -> " << l;
+        ASSERT_TRUE(l.columns >= 1 && l.columns <= 30) << r << " -> " << o;
+        ASSERT_TRUE(l.rows >= 3 && l.rows <= 90) << r << " -> " << o;
+        ASSERT_GE(l.columns * l.rows, r.n) << r << " -> " << o;
+        ASSERT_LE(l.columns * l.rows, 928) << r << " -> " << o;
+        ASSERT_EQ(l.moduleWidth, r.mw) << r << " -> " << o;
         if (op != Op::Image) {
-            ASSERT_EQ(l.mh, r.mh) << r << " -> " << l;
+            ASSERT_EQ(l.moduleHeight, r.mh) << r << " -> " << o;
         } else {
-            ASSERT_GE(l.mh, std::max(r.mh, 2 * r.mw)) << r << " -> " << l;
-            ASSERT_LE(l.mh, 20 * r.mw) << r << " -> " << l;
+            ASSERT_GE(l.moduleHeight, std::max(r.mh, 2 * r.mw)) << r << " -> " << o;
+            ASSERT_LE(l.moduleHeight, 20 * r.mw) << r << " -> " << o;
         }
         if (op == Op::Image || op == Op::Width)
-            ASSERT_EQ(l.width, r.width) << r << " -> " << l;
+            ASSERT_EQ(l.imageWidth, r.width) << r << " -> " << o;
         else
-            ASSERT_EQ(l.width, (17 * l.columns + 73) * r.mw) << r << " -> " << l;
+            ASSERT_EQ(l.imageWidth, (17 * l.columns + 73) * r.mw) << r << " -> " << o;
         if (op == Op::Image || op == Op::Height)
-            ASSERT_EQ(l.height, r.height) << r << " -> " << l;
+            ASSERT_EQ(l.imageHeight, r.height) << r << " -> " << o;
         else
-            ASSERT_EQ(l.height, l.rows * r.mh + 4 * r.mw) << r << " -> " << l;
-        ASSERT_GE(l.width, (17 * l.columns + 73) * l.mw) << r << " -> " << l;
-        ASSERT_GE(l.height, l.rows * l.mh + 4 * l.mw) << r << " -> " << l;
+            ASSERT_EQ(l.imageHeight, l.rows * r.mh + 4 * r.mw) << r << " -> " << o;
+        ASSERT_GE(l.imageWidth, (17 * l.columns + 73) * l.moduleWidth) << r << " -> " << o;
+        ASSERT_GE(l.imageHeight, l.rows * l.moduleHeight + 4 * l.moduleWidth) << r << " -> " << o;
     }
     for (int op = 0; op < 4; ++op)
         EXPECT_GT(successes[op], 0) << Name(static_cast<Op>(op)) << " never succeeded: the requests miss it";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/CHost.h"
-#include "support/PluginHost.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(CHost, EncodesLikeTheCppHost) {
     pixels.resize(size);
 
     testhost::Records records;
-    testhost::GeneralDefaults(records, "2");
+    testhost::General(0, 0, "2")(records);
     const testhost::Encoded expected = testhost::Encode(records, message);
     ASSERT_EQ(expected.status, PMP_SUCCESS);
     EXPECT_EQ(width, expected.width);

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "support/PluginHost.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
 using testhost::Encoded;
 using testhost::Records;
-using Params = std::function<void(Records &)>;
+using Params = testhost::Setup;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -27,57 +27,15 @@ const ZephrinPMPInterface &T() { return testhost::SharedPlugin().Table(); }
 
 const std::string kMessage = "Encode call, 0123456789";
 
-// Scheme 1 at 300 pixels per inch; sizes in inches, module sizes left to the
-// defaults (4 by 8 pixels) when not given.
-Params General(double width, double height, const std::string &ecc = "2", std::optional<double> mw = {},
-               std::optional<double> mh = {}) {
-    return [=](Records &r) {
-        r.Double("Resolution", 300.0).Double("Width", width).Double("Height", height);
-        r.Text("errorCorrectionLevel", ecc);
-        if (mw)
-            r.Double("moduleWidth", *mw);
-        if (mh)
-            r.Double("moduleHeight", *mh);
-    };
-}
+using testhost::CodeWordCount;
+using testhost::EncodeWith;
+using testhost::General;
+using testhost::PaperMetaData;
+using testhost::With;
+using testhost::Without;
 
-// Scheme 0: sizes in inches at 300 pixels per inch, modules in pixels.
-Params Paper(double width, double height, uint32_t mw, uint32_t mh, uint32_t ecc) {
-    return [=](Records &r) {
-        r.Text("Type", "PaperMetaData").Double("Width", width).Double("Height", height);
-        r.Double("Resolution", 300.0).UInt("XSymWidth", mw).UInt("XSymHeight", mh).UInt("ECC", ecc);
-    };
-}
-
-// Scheme 2: everything in pixels.
-Params CodeWords(int32_t width, int32_t height, uint16_t mw, uint16_t mh, uint16_t ecc) {
-    return [=](Records &r) {
-        r.Short("nCodeWordCol", 0).Short("nCodeWordRow", 0).Int("Width", width).Int("Height", height);
-        r.Short("XSymWidth", mw).Short("XSymHeight", mh).Short("ECC", ecc);
-    };
-}
-
-Params With(Params base, std::function<void(Records &)> more) {
-    return [=](Records &r) {
-        base(r);
-        more(r);
-    };
-}
-
-Params Without(Params base, const std::string &name) {
-    return [=](Records &r) {
-        base(r);
-        auto &all = r.All();
-        all.erase(std::remove_if(all.begin(), all.end(), [&](const PMPGenParam &p) { return name == p.name; }),
-                  all.end());
-    };
-}
-
-Encoded EncodeWith(const Params &setup, const std::string &message = kMessage) {
-    Records r;
-    setup(r);
-    return testhost::Encode(r, message);
-}
+// One encode of the setup's records, by default of kMessage.
+Encoded EncodeWith(const Params &setup) { return testhost::EncodeWith(setup, kMessage); }
 
 int32_t StatusOf(const Params &setup, const std::string &message = kMessage) { return EncodeWith(setup, message).status; }
 
@@ -170,7 +128,7 @@ TEST(EncodeChecks, TheFirstBadSettingInReadOrderDecides) {
             r.Double("Resolution", 1.0).Double("Width", 0.0).Double("Height", 0.0).Text("errorCorrectionLevel", "2");
             r.Double("moduleWidth", 4.0).Double("moduleHeight", 8.0);
         },
-        Paper(0, 0, 4, 8, 2), "resolution 1.0");
+        PaperMetaData(0, 0, 4, 8, 2), "resolution 1.0");
 }
 
 TEST(EncodeChecks, SizesOutsideTheIntegerRangeAreRefused) {
@@ -178,7 +136,7 @@ TEST(EncodeChecks, SizesOutsideTheIntegerRangeAreRefused) {
     for (const double v : {kNaN, kInf, -kInf, 1e300, -1e300, 7158279.0, -7158279.0}) {
         EXPECT_EQ(StatusOf(General(v, 0)), PMP_ENCODER_WIDTH) << v;
         EXPECT_EQ(StatusOf(General(0, v)), PMP_ENCODER_HEIGHT) << v;
-        EXPECT_EQ(StatusOf(Paper(v, 1.0, 4, 8, 2)), PMP_ENCODER_WIDTH) << v;
+        EXPECT_EQ(StatusOf(PaperMetaData(v, 1.0, 4, 8, 2)), PMP_ENCODER_WIDTH) << v;
         EXPECT_EQ(StatusOf(General(0, 0, "2", v)), PMP_ENCODER_XSYMWIDTH) << v;
         EXPECT_EQ(StatusOf(General(0, 0, "2", 0.01, v)), PMP_ENCODER_XSYMHEIGHT) << v;
     }
@@ -221,23 +179,23 @@ TEST(EncodeChecks, LevelText) {
             EXPECT_EQ(StatusOf(General(0, 0, row.text)), row.status);
             continue;
         }
-        ExpectSameImage(General(0, 0, row.text), Paper(0, 0, 4, 8, row.level), "against the numeric level");
+        ExpectSameImage(General(0, 0, row.text), PaperMetaData(0, 0, 4, 8, row.level), "against the numeric level");
     }
     // Absent, or not a byte string: the default "0".
-    ExpectSameImage(Without(General(0, 0), "errorCorrectionLevel"), Paper(0, 0, 4, 8, 0), "absent");
+    ExpectSameImage(Without(General(0, 0), "errorCorrectionLevel"), PaperMetaData(0, 0, 4, 8, 0), "absent");
     ExpectSameImage(With(Without(General(0, 0), "errorCorrectionLevel"),
                          [](Records &r) { r.UInt("errorCorrectionLevel", 5); }),
-                    Paper(0, 0, 4, 8, 0), "sent as a number");
+                    PaperMetaData(0, 0, 4, 8, 0), "sent as a number");
 }
 
 TEST(EncodeChecks, LevelAsANumberIsComparedUnsigned) {
     ExpectStatuses({
-        {"scheme 0, level 9", Paper(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
-        {"scheme 0, level 0x80000000", Paper(0, 0, 4, 8, 0x80000000u), PMP_ENCODER_ECC},
-        {"scheme 0, level 0xFFFFFFFF", Paper(0, 0, 4, 8, 0xFFFFFFFFu), PMP_ENCODER_ECC},
-        {"scheme 2, level 9", CodeWords(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
-        {"scheme 2, level 0xFFFF", CodeWords(0, 0, 4, 8, 0xFFFF), PMP_ENCODER_ECC},
-        {"scheme 2, level 8", CodeWords(0, 0, 4, 8, 8), PMP_SUCCESS},
+        {"EGPSchemePaperMetaData, level 9", PaperMetaData(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
+        {"EGPSchemePaperMetaData, level 0x80000000", PaperMetaData(0, 0, 4, 8, 0x80000000u), PMP_ENCODER_ECC},
+        {"EGPSchemePaperMetaData, level 0xFFFFFFFF", PaperMetaData(0, 0, 4, 8, 0xFFFFFFFFu), PMP_ENCODER_ECC},
+        {"EGPSchemeCodeWordCount, level 9", CodeWordCount(0, 0, 4, 8, 9), PMP_ENCODER_ECC},
+        {"EGPSchemeCodeWordCount, level 0xFFFF", CodeWordCount(0, 0, 4, 8, 0xFFFF), PMP_ENCODER_ECC},
+        {"EGPSchemeCodeWordCount, level 8", CodeWordCount(0, 0, 4, 8, 8), PMP_SUCCESS},
     });
 }
 
@@ -275,25 +233,25 @@ TEST(EncodeChecks, ModuleSizesBecomePixels) {
         EXPECT_EQ(m.width, row.pixelsWide);
         EXPECT_EQ(m.height, row.pixelsHigh);
         ExpectSameImage(General(0, 0, "1", row.mw, row.mh),
-                        CodeWords(0, 0, static_cast<uint16_t>(row.pixelsWide), static_cast<uint16_t>(row.pixelsHigh), 1),
+                        CodeWordCount(0, 0, static_cast<uint16_t>(row.pixelsWide), static_cast<uint16_t>(row.pixelsHigh), 1),
                         "against pixel sizes");
     }
 }
 
 TEST(EncodeChecks, PixelModuleSizes) {
     ExpectStatuses({
-        {"scheme 0, width 0", Paper(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 0, width 0x80000000 is negative", Paper(0, 0, 0x80000000u, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 0, width 0xFFFFFFFF is -1", Paper(0, 0, 0xFFFFFFFFu, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 0, height 0x80000000 is negative", Paper(0, 0, 4, 0x80000000u, 2), PMP_ENCODER_XSYMHEIGHT},
-        {"scheme 0, a bad width before a bad height", Paper(0, 0, 0xFFFFFFFFu, 0, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 2, width 0", CodeWords(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"scheme 2, height 0", CodeWords(0, 0, 4, 0, 2), PMP_ENCODER_XSYMHEIGHT},
+        {"EGPSchemePaperMetaData, width 0", PaperMetaData(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, width 0x80000000 is negative", PaperMetaData(0, 0, 0x80000000u, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, width 0xFFFFFFFF is -1", PaperMetaData(0, 0, 0xFFFFFFFFu, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, height 0x80000000 is negative", PaperMetaData(0, 0, 4, 0x80000000u, 2), PMP_ENCODER_XSYMHEIGHT},
+        {"EGPSchemePaperMetaData, a bad width before a bad height", PaperMetaData(0, 0, 0xFFFFFFFFu, 0, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemeCodeWordCount, width 0", CodeWordCount(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemeCodeWordCount, height 0", CodeWordCount(0, 0, 4, 0, 2), PMP_ENCODER_XSYMHEIGHT},
     });
     // The 3 by 59 or 60 rule holds for pixel sizes too.
     for (const uint32_t mh : {59u, 60u}) {
-        EXPECT_EQ(Measure(EncodeWith(Paper(0, 0, 3, mh, 1))).height, 9) << mh;
-        EXPECT_EQ(Measure(EncodeWith(CodeWords(0, 0, 3, static_cast<uint16_t>(mh), 1))).height, 9) << mh;
+        EXPECT_EQ(Measure(EncodeWith(PaperMetaData(0, 0, 3, mh, 1))).height, 9) << mh;
+        EXPECT_EQ(Measure(EncodeWith(CodeWordCount(0, 0, 3, static_cast<uint16_t>(mh), 1))).height, 9) << mh;
     }
 }
 
@@ -303,25 +261,25 @@ TEST(EncodeChecks, AWidthOrHeightBelowOnePixelIsChosenByTheEncoder) {
         ExpectSameImage(General(v, 0), General(0, 0), "width " + std::to_string(v));
         ExpectSameImage(General(0, v), General(0, 0), "height " + std::to_string(v));
     }
-    ExpectSameImage(CodeWords(-7, -1, 4, 8, 2), CodeWords(0, 0, 4, 8, 2), "pixels");
+    ExpectSameImage(CodeWordCount(-7, -1, 4, 8, 2), CodeWordCount(0, 0, 4, 8, 2), "pixels");
 }
 
 TEST(EncodeChecks, RowAndColumnRequestsChangeNothing) {
     ExpectSameImage(With(General(0, 0), [](Records &r) { r.Text("dataRowCount", "30").Text("dataColumnCount", "7"); }),
-                    General(0, 0), "scheme 1");
+                    General(0, 0), "EGPSchemeGeneral");
     ExpectSameImage(With(General(3.0, 0), [](Records &r) { r.Text("dataColumnCount", "1"); }), General(3.0, 0),
-                    "scheme 1, width given");
-    ExpectSameImage(With(Paper(0, 0, 4, 8, 2), [](Records &r) { r.UInt("nCodeWordRow", 40).UInt("nCodeWordCol", 9); }),
-                    Paper(0, 0, 4, 8, 2), "scheme 0");
+                    "EGPSchemeGeneral, width given");
+    ExpectSameImage(With(PaperMetaData(0, 0, 4, 8, 2), [](Records &r) { r.UInt("nCodeWordRow", 40).UInt("nCodeWordCol", 9); }),
+                    PaperMetaData(0, 0, 4, 8, 2), "EGPSchemePaperMetaData");
     ExpectSameImage(
         [](Records &r) {
             r.Short("nCodeWordCol", 12).Short("nCodeWordRow", 50).Int("Width", 0).Int("Height", 0);
             r.Short("XSymWidth", 4).Short("XSymHeight", 8).Short("ECC", 2);
         },
-        CodeWords(0, 0, 4, 8, 2), "scheme 2");
+        CodeWordCount(0, 0, 4, 8, 2), "EGPSchemeCodeWordCount");
 }
 
-// The three extras are read by name, and only as tag 7.
+// The three extras are read by name, and only as PMP_TYPE_UINT.
 TEST(EncodeChecks, ExtrasOfAnotherTypeOrNameAreZero) {
     struct Row {
         const char *what;
@@ -329,18 +287,18 @@ TEST(EncodeChecks, ExtrasOfAnotherTypeOrNameAreZero) {
         bool sameAsNone;
     };
     const Row rows[] = {
-        {"XShave as tag 3", [](Records &r) { r.Int("XShave", 2); }, true},
-        {"YShave as tag 3", [](Records &r) { r.Int("YShave", 2); }, true},
-        {"ReaderInitialization as tag 3", [](Records &r) { r.Int("ReaderInitialization", 1); }, true},
+        {"XShave as PMP_TYPE_INT", [](Records &r) { r.Int("XShave", 2); }, true},
+        {"YShave as PMP_TYPE_INT", [](Records &r) { r.Int("YShave", 2); }, true},
+        {"ReaderInitialization as PMP_TYPE_INT", [](Records &r) { r.Int("ReaderInitialization", 1); }, true},
         {"ReaderInitialization as a double", [](Records &r) { r.Double("ReaderInitialization", 1.0); }, true},
         {"XShave as a byte string", [](Records &r) { r.Text("XShave", "2"); }, true},
-        {"all three as tag 7 zero",
+        {"all three as PMP_TYPE_UINT zero",
          [](Records &r) { r.UInt("XShave", 0).UInt("YShave", 0).UInt("ReaderInitialization", 0); }, true},
         {"a name in other letter case", [](Records &r) { r.UInt("xshave", 2).UInt("readerInitialization", 1); }, true},
-        {"XShave as tag 7", [](Records &r) { r.UInt("XShave", 1); }, false},
-        {"YShave as tag 7", [](Records &r) { r.UInt("YShave", 1); }, false},
-        {"ReaderInitialization as tag 7", [](Records &r) { r.UInt("ReaderInitialization", 1); }, false},
-        {"ReaderInitialization as tag 7, any non-zero value", [](Records &r) { r.UInt("ReaderInitialization", 0x80000000u); }, false},
+        {"XShave as PMP_TYPE_UINT", [](Records &r) { r.UInt("XShave", 1); }, false},
+        {"YShave as PMP_TYPE_UINT", [](Records &r) { r.UInt("YShave", 1); }, false},
+        {"ReaderInitialization as PMP_TYPE_UINT", [](Records &r) { r.UInt("ReaderInitialization", 1); }, false},
+        {"ReaderInitialization as PMP_TYPE_UINT, any non-zero value", [](Records &r) { r.UInt("ReaderInitialization", 0x80000000u); }, false},
     };
     const Encoded none = EncodeWith(General(0, 0));
     ASSERT_EQ(none.status, PMP_SUCCESS);
@@ -373,43 +331,43 @@ TEST(EncodeChecks, ShaveValuesAreSignedPixels) {
 // before anything is allocated: 10 GB and more could not be, and 4 GB would
 // be felt.
 TEST(EncodeChecks, ImagesTooLargeForTheRecordAreRefused) {
-    EXPECT_EQ(StatusOf(CodeWords(INT32_MAX, 0, 4, 8, 2)), PMP_ENCODER_HEIGHT);
-    EXPECT_EQ(StatusOf(CodeWords(0, INT32_MAX, 4, 8, 2)), PMP_ENCODER_HEIGHT);
+    EXPECT_EQ(StatusOf(CodeWordCount(INT32_MAX, 0, 4, 8, 2)), PMP_ENCODER_HEIGHT);
+    EXPECT_EQ(StatusOf(CodeWordCount(0, INT32_MAX, 4, 8, 2)), PMP_ENCODER_HEIGHT);
     EXPECT_EQ(StatusOf(General(7158278.0, 0)), PMP_ENCODER_HEIGHT); // 2147483400 pixels wide
 
     // Exactly 2^32 bytes: 16 bytes a row (124 pixels, 3 columns of 1-pixel
     // modules) times 2^28 rows.
     const std::string message(400, 'a');
-    const Encoded probe = EncodeWith(CodeWords(0, 1000, 1, 1, 0), message);
+    const Encoded probe = EncodeWith(CodeWordCount(0, 1000, 1, 1, 0), message);
     ASSERT_EQ(probe.status, PMP_SUCCESS);
     ASSERT_EQ(probe.width, 124);
-    EXPECT_EQ(StatusOf(CodeWords(0, 1 << 28, 1, 1, 0), message), PMP_ENCODER_HEIGHT);
+    EXPECT_EQ(StatusOf(CodeWordCount(0, 1 << 28, 1, 1, 0), message), PMP_ENCODER_HEIGHT);
 }
 
 // Every parameter a scheme requires, left out in turn, or sent with a tag
 // other than the one it is read with.
 TEST(EncodeChecks, RequiredParameters) {
     const Params general = General(0, 0);
-    const Params paper = Paper(0, 0, 4, 8, 2);
-    const Params words = CodeWords(0, 0, 4, 8, 2);
+    const Params paper = PaperMetaData(0, 0, 4, 8, 2);
+    const Params words = CodeWordCount(0, 0, 4, 8, 2);
     for (const char *name : {"Resolution", "Width", "Height"})
-        EXPECT_EQ(StatusOf(Without(general, name)), PMP_INVALID_ARGUMENT) << "scheme 1 without " << name;
+        EXPECT_EQ(StatusOf(Without(general, name)), PMP_INVALID_ARGUMENT) << "EGPSchemeGeneral without " << name;
     for (const char *name : {"Resolution", "Width", "Height", "XSymWidth", "XSymHeight", "ECC"})
-        EXPECT_EQ(StatusOf(Without(paper, name)), PMP_INVALID_ARGUMENT) << "scheme 0 without " << name;
+        EXPECT_EQ(StatusOf(Without(paper, name)), PMP_INVALID_ARGUMENT) << "EGPSchemePaperMetaData without " << name;
     for (const char *name : {"Width", "Height", "XSymWidth", "XSymHeight", "ECC"})
-        EXPECT_EQ(StatusOf(Without(words, name)), PMP_INVALID_ARGUMENT) << "scheme 2 without " << name;
-    // Scheme 2 has a resolution of its own, and nothing is scaled by it.
+        EXPECT_EQ(StatusOf(Without(words, name)), PMP_INVALID_ARGUMENT) << "EGPSchemeCodeWordCount without " << name;
+    // EGPSchemeCodeWordCount has a resolution of its own, and nothing is scaled by it.
     ExpectSameImage(Without(words, "Resolution"), With(words, [](Records &r) { r.Double("Resolution", 600.0); }),
-                    "scheme 2 resolution");
+                    "EGPSchemeCodeWordCount resolution");
 
     ExpectStatuses({
-        {"scheme 0 width as an integer",
+        {"EGPSchemePaperMetaData width as an integer",
          With(Without(paper, "Width"), [](Records &r) { r.Int("Width", 0); }), PMP_INVALID_ARGUMENT},
-        {"scheme 0 module width as tag 3",
+        {"EGPSchemePaperMetaData module width as PMP_TYPE_INT",
          With(Without(paper, "XSymWidth"), [](Records &r) { r.Int("XSymWidth", 4); }), PMP_INVALID_ARGUMENT},
-        {"scheme 2 width as a double",
+        {"EGPSchemeCodeWordCount width as a double",
          With(Without(words, "Width"), [](Records &r) { r.Double("Width", 0.0); }), PMP_INVALID_ARGUMENT},
-        {"scheme 2 level as tag 7", With(Without(words, "ECC"), [](Records &r) { r.UInt("ECC", 2); }),
+        {"EGPSchemeCodeWordCount level as PMP_TYPE_UINT", With(Without(words, "ECC"), [](Records &r) { r.UInt("ECC", 2); }),
          PMP_INVALID_ARGUMENT},
         {"Type of the wrong type", With(general, [](Records &r) { r.Int("Type", 1); }), PMP_INVALID_ARGUMENT},
     });
@@ -449,9 +407,9 @@ TEST_F(EncodeCall, AFailedCallLeavesTheImageRecordAsItWas) {
         {"bad height", General(0, kInf), PMP_ENCODER_HEIGHT},
         {"bad module width", General(0, 0, "2", 0.0), PMP_ENCODER_XSYMWIDTH},
         {"bad module height", General(0, 0, "2", 0.01, 0.0), PMP_ENCODER_XSYMHEIGHT},
-        {"image too large", CodeWords(INT32_MAX, 0, 4, 8, 2), PMP_ENCODER_HEIGHT},
+        {"image too large", CodeWordCount(INT32_MAX, 0, 4, 8, 2), PMP_ENCODER_HEIGHT},
         {"image too small for the message", General(0.4, 0.4), PMP_ENCODER_MESSAGE_TOO_BIG},
-        {"fixed image too large for any symbol", CodeWords(1000, 1000, 1, 3, 0), PMP_ENCODER_SYMBOL_TOO_BIG},
+        {"fixed image too large for any symbol", CodeWordCount(1000, 1000, 1, 3, 0), PMP_ENCODER_SYMBOL_TOO_BIG},
     };
     for (const StatusRow &row : rows) {
         Records r;
@@ -601,12 +559,12 @@ TEST(EncodeSchemes, EquivalentSettingsDrawTheSameImage) {
         SCOPED_TRACE(row.what);
         const auto px = [](double inches) { return static_cast<int32_t>(inches * 300); };
         const Params general = General(row.widthInches, row.heightInches, "3");
-        const Params paper = Paper(row.widthInches, row.heightInches, 4, 8, 3);
-        const Params words = CodeWords(px(row.widthInches), px(row.heightInches), 4, 8, 3);
-        ExpectSameImage(general, paper, "schemes 1 and 0");
-        ExpectSameImage(general, words, "schemes 1 and 2");
-        ExpectSameImage(With(paper, extras), With(words, extras), "schemes 0 and 2 with the extras");
-        ExpectSameImage(With(general, extras), With(words, extras), "schemes 1 and 2 with the extras");
+        const Params paper = PaperMetaData(row.widthInches, row.heightInches, 4, 8, 3);
+        const Params words = CodeWordCount(px(row.widthInches), px(row.heightInches), 4, 8, 3);
+        ExpectSameImage(general, paper, "EGPSchemeGeneral and EGPSchemePaperMetaData");
+        ExpectSameImage(general, words, "EGPSchemeGeneral and EGPSchemeCodeWordCount");
+        ExpectSameImage(With(paper, extras), With(words, extras), "EGPSchemePaperMetaData and EGPSchemeCodeWordCount with the extras");
+        ExpectSameImage(With(general, extras), With(words, extras), "EGPSchemeGeneral and EGPSchemeCodeWordCount with the extras");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/PluginHost.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST(EncoderObject, FreeingAnImageTwiceFreesItOnce) {
     PMPHost *host = nullptr;
     ASSERT_EQ(T().PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host), PMP_SUCCESS);
     testhost::Records r;
-    testhost::GeneralDefaults(r);
+    testhost::General(0, 0)(r);
     const std::string text = "freed once";
     const PMPMessageBuffer message{reinterpret_cast<const unsigned char *>(text.data()),
                                    static_cast<uint32_t>(text.size())};

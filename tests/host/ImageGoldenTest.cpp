@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "support/PluginHost.h"
+#include "support/Messages.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
-using testhost::Records;
 
 uint64_t Fnv1a64(const std::vector<unsigned char> &bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -27,84 +27,15 @@ uint64_t Fnv1a64(const std::vector<unsigned char> &bytes) {
     return h;
 }
 
-// Text with spaces, digits and punctuation, so that every text sub-mode and
-// its latches occur.
-std::string Text(size_t n) {
-    static const std::string kPhrase = "The quick brown fox jumps over the lazy dog, 0123456789! (PDF417) ";
-    std::string s;
-    while (s.size() < n)
-        s += kPhrase;
-    s.resize(n);
-    return s;
-}
-
-std::string Upper(size_t n) {
-    std::string s(n, 'A');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>('A' + i % 26);
-    return s;
-}
-
-// A fixed-seed generator of its own, so the bytes do not depend on a library.
-std::string Random(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s[i] = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
-// Text and byte blocks in turn, cut so that segments change mid-message.
-std::string Mixed(size_t n) {
-    std::string s;
-    uint32_t seed = 7;
-    while (s.size() < n) {
-        s += Text(30);
-        s += Random(9, seed++);
-    }
-    s.resize(n);
-    return s;
-}
-
-using Setup = std::function<void(Records &)>;
-
-Setup General(double width, double height, const std::string &ecc, double moduleWidth = 0.0,
-              double moduleHeight = 0.0) {
-    return [=](Records &r) {
-        r.Double("Resolution", 300.0).Double("Width", width).Double("Height", height);
-        r.Text("errorCorrectionLevel", ecc);
-        if (moduleWidth > 0.0)
-            r.Double("moduleWidth", moduleWidth);
-        if (moduleHeight > 0.0)
-            r.Double("moduleHeight", moduleHeight);
-    };
-}
-
-Setup WithExtras(Setup base, int32_t xShave, int32_t yShave, uint32_t readerInit) {
-    return [=](Records &r) {
-        base(r);
-        r.UInt("XShave", static_cast<uint32_t>(xShave)).UInt("YShave", static_cast<uint32_t>(yShave));
-        r.UInt("ReaderInitialization", readerInit);
-    };
-}
-
-Setup PaperMetaData(double width, double height, double resolution, uint32_t mw, uint32_t mh, uint32_t ecc) {
-    return [=](Records &r) {
-        r.Text("Type", "PaperMetaData").Double("Width", width).Double("Height", height);
-        r.Double("Resolution", resolution).UInt("XSymWidth", mw).UInt("XSymHeight", mh).UInt("ECC", ecc);
-    };
-}
-
-Setup CodeWordCount(int32_t width, int32_t height, uint16_t mw, uint16_t mh, uint16_t ecc) {
-    return [=](Records &r) {
-        r.Short("nCodeWordCol", 0).Short("nCodeWordRow", 0).Int("Width", width).Int("Height", height);
-        r.Short("XSymWidth", mw).Short("XSymHeight", mh).Short("ECC", ecc);
-    };
-}
+using testhost::CodeWordCount;
+using testhost::General;
+using testhost::PaperMetaData;
+using testhost::Setup;
+using testhost::WithExtras;
+using testmessages::Mixed;
+using testmessages::Random;
+using testmessages::Text;
+using testmessages::Upper;
 
 struct GoldenCase {
     const char *what;
@@ -127,9 +58,7 @@ class ImageGolden : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(ImageGolden, ImageBytesAreUnchanged) {
     const GoldenCase &c = GetParam();
-    Records records;
-    c.setup(records);
-    const testhost::Encoded e = testhost::Encode(records, c.message);
+    const testhost::Encoded e = testhost::EncodeWith(c.setup, c.message);
     ASSERT_EQ(e.status, PMP_SUCCESS);
     EXPECT_EQ(e.width, c.width);
     EXPECT_EQ(e.height, c.height);
@@ -192,9 +121,9 @@ const GoldenCase kCases[] = {
      WithExtras(General(4.0, 2.0, "5"), 1, -1, 7), Mixed(300), 1200, 600, 0xc0192a2d58446595ull},
 
     // The other two schemes.
-    {"paper metadata scheme", PaperMetaData(0, 0, 300.0, 3, 9, 2), Text(100), 321, 318, 0x7bff5ee133a46e38ull},
+    {"paper metadata scheme", PaperMetaData(0, 0, 3, 9, 2), Text(100), 321, 318, 0x7bff5ee133a46e38ull},
     {"paper metadata, fixed size",
-     PaperMetaData(2.5, 1.0, 600.0, 5, 12, 4), Mixed(120), 1500, 600, 0x413be6800d979f19ull},
+     PaperMetaData(2.5, 1.0, 5, 12, 4, 600.0), Mixed(120), 1500, 600, 0x413be6800d979f19ull},
     {"code word count scheme", CodeWordCount(0, 0, 2, 6, 3), Random(200, 4), 316, 230, 0x8cd34c9afc339505ull},
     {"code word count, fixed pixels", CodeWordCount(1001, 333, 3, 7, 1), Text(300), 1001, 333, 0xd58ee488bebcc77full},
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/PluginHost.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(HostParamIntake, StatusOfAnEncodeWithOneOddRecord) {
         Records records;
         if (row.first)
             records.Raw(row.record);
-        testhost::GeneralDefaults(records);
+        testhost::General(0, 0)(records);
         if (!row.first)
             records.Raw(row.record);
         EXPECT_EQ(testhost::Encode(records, "PDF417").status, row.status) << row.what;
@@ -73,7 +73,7 @@ TEST(HostParamIntake, StatusOfAnEncodeWithOneOddRecord) {
 
 TEST(HostParamIntake, AnImageIsLeftUntouchedWhenTheIntakeRefusesARecord) {
     Records records;
-    testhost::GeneralDefaults(records);
+    testhost::General(0, 0)(records);
     records.Raw(NameWithoutZero());
     const ZephrinPMPInterface &t = testhost::SharedPlugin().Table();
     PMPObject *object = nullptr;

@@ -15,7 +15,7 @@ const std::string kPaper = "PaperMetaData";
 
 std::string DetectedScheme(const ParamList &list) {
     try {
-        return "scheme " + std::to_string(DefaultEncoderGenParams(list).Scheme());
+        return SchemeName(DefaultEncoderGenParams(list).Scheme());
     } catch (const PMPGenParamException &e) {
         return ShowReason(e);
     }
@@ -28,35 +28,35 @@ struct SchemeRow {
 };
 
 const SchemeRow kSchemes[] = {
-    {"empty list", {}, "scheme 1"},
-    {"Type PaperMetaData", List({Text("Type", kPaper)}), "scheme 0"},
+    {"empty list", {}, "EGPSchemeGeneral"},
+    {"Type PaperMetaData", List({Text("Type", kPaper)}), "EGPSchemePaperMetaData"},
     {"Type PaperMetaData beats both code-word counts",
-     List({Short("nCodeWordCol", 3), Short("nCodeWordRow", 4), Text("Type", kPaper)}), "scheme 0"},
-    {"both code-word counts", List({Short("nCodeWordRow", 4), Short("nCodeWordCol", 3)}), "scheme 2"},
-    {"only nCodeWordCol", List({Short("nCodeWordCol", 3)}), "scheme 1"},
-    {"only nCodeWordRow", List({Short("nCodeWordRow", 3)}), "scheme 1"},
+     List({Short("nCodeWordCol", 3), Short("nCodeWordRow", 4), Text("Type", kPaper)}), "EGPSchemePaperMetaData"},
+    {"both code-word counts", List({Short("nCodeWordRow", 4), Short("nCodeWordCol", 3)}), "EGPSchemeCodeWordCount"},
+    {"only nCodeWordCol", List({Short("nCodeWordCol", 3)}), "EGPSchemeGeneral"},
+    {"only nCodeWordRow", List({Short("nCodeWordRow", 3)}), "EGPSchemeGeneral"},
     {"code-word counts as byte strings, any content",
-     List({Text("nCodeWordCol", "not a number"), Text("nCodeWordRow", "")}), "scheme 2"},
-    {"code-word counts of two other types", List({Double("nCodeWordCol", -1), UInt("nCodeWordRow", 0)}), "scheme 2"},
+     List({Text("nCodeWordCol", "not a number"), Text("nCodeWordRow", "")}), "EGPSchemeCodeWordCount"},
+    {"code-word counts of two other types", List({Double("nCodeWordCol", -1), UInt("nCodeWordRow", 0)}), "EGPSchemeCodeWordCount"},
     {"a code-word count in another letter case", List({Short("nCodeWordCol", 3), Short("ncodewordrow", 4)}),
-     "scheme 1"},
-    {"Type in lower case", List({Text("Type", "papermetadata")}), "scheme 1"},
-    {"Type in upper case", List({Text("Type", "PAPERMETADATA")}), "scheme 1"},
-    {"Type with one letter case changed", List({Text("Type", "PaperMetadata")}), "scheme 1"},
-    {"Type with a further letter", List({Text("Type", kPaper + "s")}), "scheme 1"},
+     "EGPSchemeGeneral"},
+    {"Type in lower case", List({Text("Type", "papermetadata")}), "EGPSchemeGeneral"},
+    {"Type in upper case", List({Text("Type", "PAPERMETADATA")}), "EGPSchemeGeneral"},
+    {"Type with one letter case changed", List({Text("Type", "PaperMetadata")}), "EGPSchemeGeneral"},
+    {"Type with a further letter", List({Text("Type", kPaper + "s")}), "EGPSchemeGeneral"},
     {"Type with a trailing zero byte (14 bytes)", List({Text("Type", std::string("PaperMetaData\0", 14))}),
-     "scheme 1"},
-    {"Type that is a prefix", List({Text("Type", "PaperMeta")}), "scheme 1"},
-    {"Type empty", List({Text("Type", "")}), "scheme 1"},
+     "EGPSchemeGeneral"},
+    {"Type that is a prefix", List({Text("Type", "PaperMeta")}), "EGPSchemeGeneral"},
+    {"Type empty", List({Text("Type", "")}), "EGPSchemeGeneral"},
     {"another Type with both counts decides by the counts",
-     List({Text("Type", "Other"), Short("nCodeWordCol", 3), Short("nCodeWordRow", 4)}), "scheme 2"},
-    {"lower-case type PaperMetaData", List({Text("type", kPaper)}), "scheme 1"},
+     List({Text("Type", "Other"), Short("nCodeWordCol", 3), Short("nCodeWordRow", 4)}), "EGPSchemeCodeWordCount"},
+    {"lower-case type PaperMetaData", List({Text("type", kPaper)}), "EGPSchemeGeneral"},
     {"lower-case type PaperMetaData with both counts",
-     List({Text("type", kPaper), Short("nCodeWordCol", 3), Short("nCodeWordRow", 4)}), "scheme 2"},
-    {"only the first Type counts", List({Text("Type", "Other"), Text("Type", kPaper)}), "scheme 1"},
-    {"a later Type of a wrong tag is never read", List({Text("Type", kPaper), Int("Type", 1)}), "scheme 0"},
-    {"Type as a tag 3 integer", List({Int("Type", 0)}), "reason 1"},
-    {"Type as a tag 7 integer, even with both counts",
+     List({Text("type", kPaper), Short("nCodeWordCol", 3), Short("nCodeWordRow", 4)}), "EGPSchemeCodeWordCount"},
+    {"only the first Type counts", List({Text("Type", "Other"), Text("Type", kPaper)}), "EGPSchemeGeneral"},
+    {"a later Type of a wrong tag is never read", List({Text("Type", kPaper), Int("Type", 1)}), "EGPSchemePaperMetaData"},
+    {"Type as a PMP_TYPE_INT integer", List({Int("Type", 0)}), "reason 1"},
+    {"Type as a PMP_TYPE_UINT integer, even with both counts",
      List({Short("nCodeWordCol", 3), Short("nCodeWordRow", 4), UInt("Type", 0)}), "reason 1"},
     {"Type as a double", List({Double("Type", 0)}), "reason 1"},
 };

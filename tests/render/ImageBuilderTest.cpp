@@ -11,53 +11,42 @@
 
 #include "render/PDF417ImageBuilder.h"
 #include "render/PDF417XSequenceBuilder.h"
+#include "render/support/PixelReference.h"
 
 namespace {
 
-// A slow rasteriser written straight from the drawing rule: one rectangle per
-// bar, clipped pixel by pixel, then packed by the raster format.
+std::vector<unsigned char> Bytes(const PmpImage &image) {
+    return std::vector<unsigned char>(image.Pixels(), image.Pixels() + image.Size());
+}
+
+// The drawing rule as written: one FillRect per bar, from the pen position
+// and the band of the row, over an image that starts all background.
 std::vector<unsigned char> ReferenceImage(const std::string &xsequence, int64_t mw, int64_t mh, int64_t xShave,
                                           int64_t yShave, int64_t columns, int64_t rows, int64_t width,
                                           int64_t height) {
-    std::vector<std::vector<bool>> bar(static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width)));
-    auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        for (int64_t y = y0; y < y1; ++y)
-            for (int64_t x = x0; x < x1; ++x)
-                if (x >= 0 && y >= 0 && x < width && y < height)
-                    bar[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
-    };
+    PmpImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    constexpr int32_t kBar = 0;
+    constexpr int32_t kSpace = 255;
     const int64_t left = (width - (17 * columns + 73) * mw) / 2 + 2 * mw;
     const int64_t top = (height - 4 * mw - mh * rows) / 2 + 2 * mw;
     int64_t x = left;
     int64_t bandTop = top + yShave;
     int64_t bandBottom = top + mh - yShave;
-    bool isBar = true;
+    int32_t colour = kBar;
     for (const char ch : xsequence) {
         if (ch == '\n') {
             bandTop += mh;
             bandBottom += mh;
             x = left;
-            isBar = true;
+            colour = kBar;
             continue;
         }
         const int64_t w = (ch - '0') * mw;
-        if (isBar)
-            fill(x + xShave, bandTop, x + w - xShave, bandBottom);
+        testpixels::FillRect(image, x + xShave, bandTop, x + w - xShave, bandBottom, colour);
         x += w;
-        isBar = !isBar;
+        colour = colour == kBar ? kSpace : kBar;
     }
-
-    const int64_t rowBytes = (width + 7) / 8;
-    std::vector<unsigned char> packed(static_cast<size_t>(rowBytes * height), 0xFF);
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t px = 0; px < width; ++px)
-            if (bar[static_cast<size_t>(y)][static_cast<size_t>(px)])
-                packed[static_cast<size_t>(rowBytes * y + px / 8)] &= static_cast<unsigned char>(~(0x80 >> (px % 8)));
-    return packed;
-}
-
-std::vector<unsigned char> Bytes(const PmpImage &image) {
-    return std::vector<unsigned char>(image.Pixels(), image.Pixels() + image.Size());
+    return Bytes(image);
 }
 
 bool IsBar(const PmpImage &image, int x, int y) {

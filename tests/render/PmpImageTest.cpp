@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "render/PmpImage.h"
+#include "render/support/PixelReference.h"
 
 namespace {
+
+using testpixels::FillRect;
+using testpixels::SetPixel;
 
 // Pixel (x, y) read straight from the documented layout: bit 7 - x mod 8 of
 // byte rowBytes * y + x / 8; a cleared bit is bar.
@@ -48,7 +52,7 @@ TEST(PmpImage, RowsAreWholeBytesAndStartAsBackground) {
 
 TEST(PmpImage, BitsPastTheLastPixelOfARowStaySet) {
     PmpImage image(17, 4);
-    image.FillRect(-5, -5, 100, 100, 0);
+    FillRect(image, -5, -5, 100, 100, 0);
     for (int y = 0; y < 4; ++y) {
         const unsigned char *row = image.Pixels() + 3 * y;
         EXPECT_EQ(row[0], 0x00);
@@ -65,7 +69,7 @@ TEST(PmpImage, SetPixelClearsOnlyForAnEvenValueAndNeverRestores) {
     const Row rows[] = {{0, true}, {2, true}, {254, true}, {-2, true}, {1, false}, {255, false}, {-1, false}};
     for (const Row &r : rows) {
         PmpImage image(20, 3);
-        image.SetPixel(9, 2, r.value);
+        SetPixel(image, 9, 2, r.value);
         EXPECT_EQ(IsBar(image, 9, 2), r.clears) << r.value;
         // Exactly one bit of the whole buffer can have changed.
         int cleared = 0;
@@ -76,18 +80,18 @@ TEST(PmpImage, SetPixelClearsOnlyForAnEvenValueAndNeverRestores) {
     }
 
     PmpImage image(20, 3);
-    image.SetPixel(3, 1, 0);
-    image.SetPixel(3, 1, 255);
-    image.SetPixel(3, 1, 1);
+    SetPixel(image, 3, 1, 0);
+    SetPixel(image, 3, 1, 255);
+    SetPixel(image, 3, 1, 1);
     EXPECT_TRUE(IsBar(image, 3, 1));
 }
 
 TEST(PmpImage, PixelAddressing) {
     PmpImage image(20, 3);
-    image.SetPixel(0, 0, 0);  // most significant bit of byte 0
-    image.SetPixel(7, 0, 0);  // least significant bit of byte 0
-    image.SetPixel(8, 1, 0);  // first pixel of the second byte of row 1
-    image.SetPixel(19, 2, 0); // last pixel of the image
+    SetPixel(image, 0, 0, 0);  // most significant bit of byte 0
+    SetPixel(image, 7, 0, 0);  // least significant bit of byte 0
+    SetPixel(image, 8, 1, 0);  // first pixel of the second byte of row 1
+    SetPixel(image, 19, 2, 0); // last pixel of the image
     const std::vector<unsigned char> expected = {0x7E, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xEF};
     EXPECT_EQ(Bytes(image), expected);
 }
@@ -96,20 +100,20 @@ TEST(PmpImage, PixelsOutsideTheImageAreIgnored) {
     PmpImage image(12, 2);
     for (const auto &xy : std::vector<std::pair<int32_t, int32_t>>{
              {-1, 0}, {0, -1}, {12, 0}, {0, 2}, {13, 1}, {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}})
-        image.SetPixel(xy.first, xy.second, 0);
+        SetPixel(image, xy.first, xy.second, 0);
     for (const unsigned char b : Bytes(image))
         EXPECT_EQ(b, 0xFF);
 }
 
 TEST(PmpImage, FillRectOfNothing) {
     PmpImage image(16, 4);
-    image.FillRect(5, 1, 5, 3, 0); // x1 == x0
-    image.FillRect(5, 1, 4, 3, 0); // x1 < x0
-    image.FillRect(5, 2, 9, 2, 0); // y1 == y0
-    image.FillRect(5, 3, 9, 1, 0); // y1 < y0
-    image.FillRect(0, 0, 16, 4, 1); // background colour changes nothing
-    image.FillRect(20, 0, 30, 4, 0); // wholly right of the image
-    image.FillRect(0, -9, 16, 0, 0); // wholly above it
+    FillRect(image, 5, 1, 5, 3, 0); // x1 == x0
+    FillRect(image, 5, 1, 4, 3, 0); // x1 < x0
+    FillRect(image, 5, 2, 9, 2, 0); // y1 == y0
+    FillRect(image, 5, 3, 9, 1, 0); // y1 < y0
+    FillRect(image, 0, 0, 16, 4, 1); // background colour changes nothing
+    FillRect(image, 20, 0, 30, 4, 0); // wholly right of the image
+    FillRect(image, 0, -9, 16, 0, 0); // wholly above it
     for (const unsigned char b : Bytes(image))
         EXPECT_EQ(b, 0xFF);
 }
@@ -128,10 +132,10 @@ TEST(PmpImage, FillRectMatchesSetPixelOverRandomRectangles) {
         for (int n = 0; n < 4; ++n) {
             const int32_t x0 = xs(random), x1 = xs(random), y0 = ys(random), y1 = ys(random);
             const int32_t value = (n == 3) ? 255 : 0;
-            filled.FillRect(x0, y0, x1, y1, value);
+            FillRect(filled, x0, y0, x1, y1, value);
             for (int32_t y = y0; y < y1; ++y)
                 for (int32_t x = x0; x < x1; ++x)
-                    reference.SetPixel(x, y, value);
+                    SetPixel(reference, x, y, value);
         }
         ASSERT_EQ(Bytes(filled), Bytes(reference)) << "round " << round << ", " << width << " x " << height;
     }
@@ -139,7 +143,7 @@ TEST(PmpImage, FillRectMatchesSetPixelOverRandomRectangles) {
 
 TEST(PmpImage, ExportToDescribesTheBufferAndKeepsIt) {
     PmpImage image(17, 10);
-    image.SetPixel(4, 4, 0);
+    SetPixel(image, 4, 4, 0);
     PMPImageBuffer buffer;
     std::memset(&buffer, 0xA5, sizeof buffer);
     image.ExportTo(buffer);
@@ -159,7 +163,7 @@ TEST(PmpImage, DetachHandsTheBufferOver) {
     std::unique_ptr<unsigned char[]> owned;
     {
         auto image = std::make_unique<PmpImage>(9, 2);
-        image->SetPixel(8, 1, 0);
+        SetPixel(*image, 8, 1, 0);
         const unsigned char *before = image->Pixels();
         owned.reset(image->Detach());
         EXPECT_EQ(owned.get(), before);

@@ -24,19 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "support/PluginHost.h"
+#include "support/Messages.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
 using testhost::Plugin;
 using testhost::Records;
 
-std::string Binary(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>((i * 131 + seed * 17 + 5) & 0xFF);
-    return s;
-}
+std::string Binary(size_t n, unsigned seed) { return testmessages::Ramp(n, 131, seed * 17u + 5); }
 
 PMPGenParam NameWithoutNul() {
     PMPGenParam r;
@@ -59,7 +55,7 @@ PMPGenParam NullBytesWithLength() {
 
 struct Request {
     const char *what;
-    std::function<void(Records &)> build;
+    testhost::Setup build;
     std::string message;
     int32_t status;
 };
@@ -67,78 +63,41 @@ struct Request {
 // Successes of every scheme and failures at every stage: intake, scheme
 // detection, each checked setting, sizing.
 std::vector<Request> MakeRequests() {
+    using testhost::CodeWordCount;
+    using testhost::General;
+    using testhost::PaperMetaData;
+    using testhost::With;
+    using testhost::Without;
+    using testhost::WithExtras;
     std::vector<Request> requests = {
-        {"general open", [](Records &r) { testhost::GeneralDefaults(r, "3"); }, "Soak test message 1234567890",
-         PMP_SUCCESS},
-        {"general empty", [](Records &r) { testhost::GeneralDefaults(r, "0"); }, "", PMP_SUCCESS},
-        {"general fixed, shaved, reader initialisation",
-         [](Records &r) {
-             r.Double("Resolution", 300.0).Double("Width", 2.0).Double("Height", 1.2);
-             r.Text("errorCorrectionLevel", "5").UInt("XShave", 1).UInt("YShave", 2).UInt("ReaderInitialization", 1);
-         },
+        {"general open", General(0, 0, "3"), "Soak test message 1234567890", PMP_SUCCESS},
+        {"general empty", General(0, 0, "0"), "", PMP_SUCCESS},
+        {"general fixed, shaved, reader initialisation", WithExtras(General(2.0, 1.2, "5"), 1, 2, 1),
          "Mixed " + Binary(80, 1), PMP_SUCCESS},
         {"general fixed width, level 7",
-         [](Records &r) {
-             r.Double("Resolution", 200.0).Double("Width", 3.0).Double("Height", -1.0);
-             r.Text("errorCorrectionLevel", "7");
-         },
+         With(Without(General(3.0, -1.0, "7"), "Resolution"), [](Records &r) { r.Double("Resolution", 200.0); }),
          std::string(120, 'q'), PMP_SUCCESS},
-        {"paper metadata",
-         [](Records &r) {
-             r.Text("Type", "PaperMetaData").Double("Width", 0.0).Double("Height", 0.0).Double("Resolution", 300.0);
-             r.UInt("XSymWidth", 3).UInt("XSymHeight", 60).UInt("ECC", 2);
-         },
-         Binary(300, 2), PMP_SUCCESS},
-        {"code word count, fixed image",
-         [](Records &r) {
-             r.Int("Width", 500).Int("Height", 300).Short("nCodeWordRow", 9).Short("nCodeWordCol", 4);
-             r.Short("XSymWidth", 2).Short("XSymHeight", 6).Short("ECC", 4);
-         },
+        {"paper metadata", PaperMetaData(0, 0, 3, 60, 2), Binary(300, 2), PMP_SUCCESS},
+        {"code word count, fixed image, row and column requests",
+         With(Without(Without(CodeWordCount(500, 300, 2, 6, 4), "nCodeWordRow"), "nCodeWordCol"),
+              [](Records &r) { r.Short("nCodeWordRow", 9).Short("nCodeWordCol", 4); }),
          std::string(400, '9'), PMP_SUCCESS},
-        {"large open symbol",
-         [](Records &r) { testhost::GeneralDefaults(r, "2"); }, Binary(700, 3), PMP_SUCCESS},
-        {"name without NUL",
-         [](Records &r) {
-             testhost::GeneralDefaults(r);
-             r.Raw(NameWithoutNul());
-         },
+        {"large open symbol", General(0, 0, "2"), Binary(700, 3), PMP_SUCCESS},
+        {"name without NUL", With(General(0, 0), [](Records &r) { r.Raw(NameWithoutNul()); }), "x",
+         PMP_INVALID_ARGUMENT},
+        {"null byte string with a length", With(General(0, 0), [](Records &r) { r.Raw(NullBytesWithLength()); }),
          "x", PMP_INVALID_ARGUMENT},
-        {"null byte string with a length",
-         [](Records &r) {
-             testhost::GeneralDefaults(r);
-             r.Raw(NullBytesWithLength());
-         },
-         "x", PMP_INVALID_ARGUMENT},
-        {"type as an integer",
-         [](Records &r) {
-             testhost::GeneralDefaults(r);
-             r.Int("Type", 7);
-         },
-         "x", PMP_INVALID_ARGUMENT},
+        {"type as an integer", With(General(0, 0), [](Records &r) { r.Int("Type", 7); }), "x",
+         PMP_INVALID_ARGUMENT},
         {"required setting missing", [](Records &r) { r.Double("Resolution", 300.0); }, "x",
          PMP_INVALID_ARGUMENT},
         {"resolution NaN", [](Records &r) { r.Double("Resolution", std::nan("")); }, "x", PMP_ENCODER_RESOLUTION},
-        {"level 9", [](Records &r) { testhost::GeneralDefaults(r, "9"); }, "x", PMP_ENCODER_ECC},
-        {"width infinite",
-         [](Records &r) {
-             r.Double("Resolution", 300.0).Double("Width", std::numeric_limits<double>::infinity());
-             r.Double("Height", 0.0);
-         },
-         "x", PMP_ENCODER_WIDTH},
-        {"module width 0",
-         [](Records &r) {
-             testhost::GeneralDefaults(r);
-             r.Double("moduleWidth", 0.001);
-         },
-         "x", PMP_ENCODER_XSYMWIDTH},
-        {"message too big", [](Records &r) { testhost::GeneralDefaults(r, "8"); }, Binary(2000, 4),
+        {"level 9", General(0, 0, "9"), "x", PMP_ENCODER_ECC},
+        {"width infinite", General(std::numeric_limits<double>::infinity(), 0), "x", PMP_ENCODER_WIDTH},
+        {"module width 0", General(0, 0, "2", 0.001), "x", PMP_ENCODER_XSYMWIDTH},
+        {"message too big", General(0, 0, "8"), Binary(2000, 4), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"image too small for the message", CodeWordCount(120, 40, 1, 3, 2), std::string(600, 'z'),
          PMP_ENCODER_MESSAGE_TOO_BIG},
-        {"image too small for the message",
-         [](Records &r) {
-             r.Int("Width", 120).Int("Height", 40).Short("nCodeWordRow", 0).Short("nCodeWordCol", 0);
-             r.Short("XSymWidth", 1).Short("XSymHeight", 3).Short("ECC", 2);
-         },
-         std::string(600, 'z'), PMP_ENCODER_MESSAGE_TOO_BIG},
     };
     return requests;
 }

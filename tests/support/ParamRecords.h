@@ -11,7 +11,7 @@
 
 #include "params/EncoderGenParams.h"
 #include "params/PMPGenParamValue.h"
-#include "plugin/Exceptions.h"
+#include "params/PMPGenParamException.h"
 
 namespace paramtest {
 
@@ -71,6 +71,19 @@ inline std::string Show(const PMPGenParamValue &v) {
         return ShowBytes(v.AsBytes());
     default:
         return "tag " + std::to_string(v.Type());
+    }
+}
+
+inline std::string SchemeName(int32_t scheme) {
+    switch (scheme) {
+    case EGPSchemePaperMetaData:
+        return "EGPSchemePaperMetaData";
+    case EGPSchemeGeneral:
+        return "EGPSchemeGeneral";
+    case EGPSchemeCodeWordCount:
+        return "EGPSchemeCodeWordCount";
+    default:
+        return "scheme " + std::to_string(scheme);
     }
 }
 
@@ -150,11 +163,11 @@ inline const EGPDefaultTable &TableOf(const EncoderGenParams &p, EGPScheme schem
 inline std::string TableMismatches(const EncoderGenParams &p) {
     std::string out;
     const auto note = [&out](const DefaultRow &row, const std::string &what) {
-        out += "scheme " + std::to_string(row.scheme) + " index " + std::to_string(row.index) + ": " + what + "\n";
+        out += SchemeName(row.scheme) + " index " + std::to_string(row.index) + ": " + what + "\n";
     };
     for (const EGPScheme scheme : {EGPSchemePaperMetaData, EGPSchemeGeneral, EGPSchemeCodeWordCount})
         if (TableOf(p, scheme).Size() != 12)
-            out += "scheme " + std::to_string(scheme) + " has " + std::to_string(TableOf(p, scheme).Size()) +
+            out += SchemeName(scheme) + " has " + std::to_string(TableOf(p, scheme).Size()) +
                    " entries\n";
     for (const DefaultRow &row : ExpectedDefaults()) {
         const EGPDefault *const entry = TableOf(p, row.scheme).Find(row.index);

@@ -112,7 +112,7 @@ inline Plugin &SharedPlugin() {
     return plugin;
 }
 
-// A run of host records; owns the byte strings that tag 11 records point to.
+// A run of host records; owns the byte strings that PMP_TYPE_BYTES records point to.
 class Records {
 public:
     Records() = default;
@@ -172,12 +172,6 @@ private:
     std::vector<PMPGenParam> records;
     std::vector<std::string *> strings;
 };
-
-// The general scheme at 300 pixels per inch with both image sizes open:
-// 4-pixel modules and 8-pixel rows by default.
-inline void GeneralDefaults(Records &r, const std::string &ecc = "2") {
-    r.Double("Resolution", 300.0).Double("Width", 0.0).Double("Height", 0.0).Text("errorCorrectionLevel", ecc);
-}
 
 struct Encoded {
     int32_t status = -1;

@@ -8,8 +8,8 @@ namespace {
 
 using namespace tooltest;
 
-// Line 3 holds more text than any symbol; line 4 is empty; line 5 ends in CRLF.
-const std::string kBatch = "first label\nsecond label\n" + std::string(3000, 'x') + "\n\nfifth label\r\n";
+// Line 3 holds a little more text than any symbol; line 4 is empty; line 5 ends in CRLF.
+const std::string kBatch = "first label\nsecond label\n" + std::string(1900, 'x') + "\n\nfifth label\r\n";
 
 std::string DecodedFile(const std::string &path) {
     const Decoded d = Decode(ParsePng(ReadFile(path)).bitmap);
@@ -73,6 +73,107 @@ TEST(Batch, PatternsWithoutExactlyOneNumberAreUsageErrors) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("--output-pattern"), std::string::npos) << r.err;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << "files written";
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace tooltest;
+
+TEST(BatchStreaming, AnEndlessPipeWritesImagesWhileItRuns) {
+    const TempDir dir;
+    const std::string limit = AddressLimitsWork() ? "ulimit -v 1048576; " : "";
+    const std::string command = limit + "yes 'endless label' | " + ShellQuoted(PDF417_ENCODE_PATH) +
+                                " --batch - -j 2 --output-pattern " + ShellQuoted(dir / "e-%d.pbm");
+    // The first images must be in place long before the input could end.
+    const bool wrote = RunShellUntil(
+        command, [&] { return fs::exists(dir / "e-50.pbm"); }, 5);
+    ASSERT_TRUE(wrote) << "no images within 5 seconds";
+    EXPECT_EQ(Decode(ParsePbm(ReadFile(dir / "e-1.pbm")).bitmap).bytes, "endless label");
+    EXPECT_EQ(Decode(ParsePbm(ReadFile(dir / "e-50.pbm")).bitmap).bytes, "endless label");
+}
+
+TEST(BatchStreaming, AMissingFolderStopsTheBatchWithOneMessage) {
+    const TempDir dir;
+    std::string lines; // more than one read's worth, to count the rest across reads
+    for (int i = 1; i <= 8000; ++i)
+        lines += "label " + std::to_string(i) + "\n";
+    WriteFile(dir / "labels.txt", lines);
+    for (const char *jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        RunLimits limits;
+        limits.timeoutSeconds = 10;
+        const RunResult r = RunToolLimited(
+            {"--batch", dir / "labels.txt", "-j", jobs, "--output-pattern", dir / "missing/label-%04d.png"}, {}, limits);
+        EXPECT_EQ(r.exitCode, 1);
+        const std::vector<std::string> errLines = Lines(r.err);
+        EXPECT_EQ(std::count_if(errLines.begin(), errLines.end(),
+                                [](const std::string &l) { return l.find("No such file or directory") != std::string::npos; }),
+                  1)
+            << r.err;
+        EXPECT_NE(r.err.find("line 1: cannot write"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("0 of 8000 messages written, 1 failed (line 1), 7999 not tried"), std::string::npos) << r.err;
+    }
+}
+
+TEST(BatchStreaming, ALineOverTheLimitFailsAloneAndTheOthersAreWritten) {
+    const TempDir dir;
+    WriteFile(dir / "labels.txt", "before\n" + std::string(100000, 'y') + "\nafter\n");
+    const RunResult r = RunTool({"--batch", dir / "labels.txt", "--output-pattern", dir / "l-%d.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("line 2: input is larger than 2048 bytes; one symbol holds at most 1848"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(DecodedFile(dir / "l-1.png"), "before");
+    EXPECT_EQ(DecodedFile(dir / "l-3.png"), "after");
+}
+
+// Files by name and content.
+std::map<std::string, std::string> Contents(const fs::path &dir) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::directory_iterator(dir))
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+TEST(BatchParallel, ThreadsChangeNeitherFilesNorMessagesNorExitStatus) {
+    std::string lines;
+    for (int i = 1; i <= 300; ++i) {
+        if (i % 97 == 0)
+            lines += std::string(1900, 'x') + "\n"; // too long for a symbol
+        else if (i % 41 == 0)
+            lines += std::string(3000, 'z') + "\n"; // over the input limit
+        else if (i % 50 == 0)
+            lines += "\r\n";
+        else
+            lines += "label " + std::to_string(i * 7919) + "\n";
+    }
+    const std::vector<std::vector<std::string>> flagSets = {{"-v"}, {"--fail-fast"}, {"--verify", "--format", "pbm"}};
+    for (const std::vector<std::string> &flags : flagSets) {
+        SCOPED_TRACE(flags.front());
+        std::optional<RunResult> first;
+        std::map<std::string, std::string> firstFiles;
+        for (const char *jobs : {"1", "3", "12"}) {
+            SCOPED_TRACE(jobs);
+            const TempDir dir;
+            WriteFile(dir / "labels.txt", lines);
+            fs::create_directory(dir / "out");
+            std::vector<std::string> args = {"--batch", "labels.txt", "--output-pattern", "out/%03d.png", "-j", jobs};
+            args.insert(args.end(), flags.begin(), flags.end());
+            const RunResult r = RunTool(args, {}, dir.Path().string());
+            const std::map<std::string, std::string> files = Contents(dir / "out");
+            if (!first) {
+                first = r;
+                firstFiles = files;
+                EXPECT_EQ(r.exitCode, 1);
+                EXPECT_GT(files.size(), flags.front() == "--fail-fast" ? 30u : 280u);
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, first->exitCode);
+            EXPECT_EQ(r.err, first->err);
+            EXPECT_TRUE(files == firstFiles) << files.size() << " files against " << firstFiles.size();
+        }
     }
 }
 

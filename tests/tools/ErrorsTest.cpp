@@ -58,10 +58,12 @@ TEST(StatusMessages, NameTheStatusAndWhatItMeans) {
     }
 }
 
-TEST(StatusMessages, PrintParamsWarnsOfRecordsThePluginWillRefuse) {
-    const RunResult r = RunTool({"ABC", "--print-params", "--param", "Height:bytes=1"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    ExpectAll(r.out, {"Height:bytes=1", "# the plug-in will refuse these records (status 7): 'Height'"});
+TEST(StatusMessages, TheRefusedRecordIsNamedAfterThePluginAnswers) {
+    const TempDir dir;
+    const RunResult r = RunTool({"ABC", "--print-params", "--param", "Height:bytes=1", "-o", dir / "out.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    ExpectAll(r.out, {"# general scheme", "Height:bytes=1"});
+    ExpectAll(r.err, {"status 7 (PMP_INVALID_ARGUMENT)", "'Height' (image height) is sent as bytes (tag 11)"});
 }
 
 TEST(UsageErrors, ExitTwoWithAShortUsage) {
@@ -109,7 +111,7 @@ TEST(Help, DocumentsEveryFlagWithAnExample) {
     for (const char *flag : {"-i", "--strip-newline", "-o", "--format", "--verify", "-v", "--resolution",
                              "--module-width", "--row-height", "--ecc", "--width", "--height", "--xshave", "--yshave",
                              "--reader-init", "--scheme", "--param", "--params-only", "--print-params", "--batch",
-                             "--output-pattern", "--fail-fast", "--plugin", "--info"}) {
+                             "--output-pattern", "--fail-fast", "-j", "--plugin", "--info", "--version"}) {
         SCOPED_TRACE(flag);
         const std::string word = std::string(" ") + flag + " ";
         // Examples are the deeply indented lines that run the tool.
@@ -128,6 +130,15 @@ TEST(Plugin, InfoPrintsTheFiveIdentityStrings) {
                       "display name:      Orvane PDF417 Barcode Encoder\n", "version:           1.0.0.0\n",
                       "description:       Orvane PDF417 Barcode Symbology plug-in\n",
                       "interface version: 7.0.0.0\n"});
+}
+
+TEST(Plugin, VersionNamesTheToolAndThePlugin) {
+    const RunResult r = RunTool({"--version"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("pdf417-encode [0-9]+\\.[0-9]+\\.[0-9]+"))) << lines[0];
+    EXPECT_EQ(lines[1], "plug-in: Orvane PDF417 Barcode Encoder 1.0.0.0 (interface version 7.0.0.0)");
 }
 
 TEST(Plugin, FoundBesideTheProgramOrGivenByPath) {

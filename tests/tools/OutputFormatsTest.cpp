@@ -151,6 +151,40 @@ TEST(OutputFormats, VerifyReadsTheWrittenFileBack) {
     }
 }
 
+TEST(Verify, ChecksAShavedSymbolAsItPrints) {
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> fragments;
+    };
+    const Row rows[] = {
+        // The README's example: 2-pixel bars between 6-pixel spaces on screen.
+        {{"--xshave", "1", "--verify"}, 0, {"note: an x-shave of 1 pixel a side", "verified", "spread back by the shave"}},
+        {{"--xshave", "1", "--verify=raw"}, 1, {"verify failed", "no readable PDF417 symbol"}},
+        {{"--xshave", "1", "--yshave", "2", "--verify"}, 0, {"verified"}},
+        {{"--xshave", "-1", "--module-width", "0.02", "--verify"}, 0, {"verified"}},
+        {{"--module-width", "0.02", "--xshave", "1", "--verify=raw"}, 0, {"verified"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args.back());
+        const TempDir dir;
+        std::vector<std::string> args = {"Shaved for print, 0123", "-o", dir / "s.png", "-v"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        for (const std::string &f : row.fragments)
+            EXPECT_NE(r.err.find(f), std::string::npos) << "missing \"" << f << "\" in:\n" << r.err;
+    }
+}
+
+TEST(Verify, AnEmptyMessageIsSkippedWithTheReason) {
+    const TempDir dir;
+    const RunResult r = RunTool({"", "-o", dir / "empty.png", "--verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("readers return no symbol for an empty message"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "empty.png"));
+}
+
 TEST(OutputFormats, ReaderInitReachesTheReader) {
     const TempDir dir;
     const Written w = Encode(dir, "r.pbm", {"--reader-init"});

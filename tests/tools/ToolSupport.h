@@ -5,6 +5,8 @@
 // with zxing-cpp.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,15 +79,37 @@ struct RunResult {
     std::string err;
 };
 
-// Runs the tool with exactly these arguments (no shell), standard input fed
-// from stdinBytes, in the directory cwd when given.
-inline RunResult RunTool(const std::vector<std::string> &args, const std::string &stdinBytes = {},
-                     const std::string &cwd = {}, const std::string &program = PDF417_ENCODE_PATH) {
+// How a run is bounded; the defaults leave it alone.
+struct RunLimits {
+    std::string stdinPath;    // instead of the bytes given
+    size_t addressSpace = 0;  // bytes of RLIMIT_AS; 0: none
+    int timeoutSeconds = 60;  // then the run is killed (exit code 128 + 9)
+    std::string cwd;
+};
+
+// Address-space limits do not work under the address sanitizer, which
+// reserves terabytes up front.
+inline bool AddressLimitsWork() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
+// Runs the tool with exactly these arguments (no shell) in a process of its
+// own, standard input fed from stdinBytes.
+inline RunResult RunToolLimited(const std::vector<std::string> &args, const std::string &stdinBytes,
+                                const RunLimits &limits, const std::string &program = PDF417_ENCODE_PATH) {
     const TempDir io;
-    const std::string in = io / "stdin";
+    const std::string in = limits.stdinPath.empty() ? io / "stdin" : limits.stdinPath;
     const std::string out = io / "stdout";
     const std::string err = io / "stderr";
-    WriteFile(in, stdinBytes);
+    if (limits.stdinPath.empty())
+        WriteFile(in, stdinBytes);
 
     std::vector<std::string> argvStrings;
     argvStrings.push_back(program);
@@ -101,23 +128,78 @@ inline RunResult RunTool(const std::vector<std::string> &args, const std::string
         const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0)
             _exit(127);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+        if (!limits.cwd.empty() && chdir(limits.cwd.c_str()) != 0)
             _exit(127);
+        if (limits.addressSpace > 0) {
+            const rlimit limit{limits.addressSpace, limits.addressSpace};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(127);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (r.exitCode == 127)
         throw std::runtime_error("could not start " + program);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
     // Under a sanitizer build a report would otherwise pass for an ordinary failure.
     if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
         throw std::runtime_error("sanitizer report from " + program + ":\n" + r.err);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
     return r;
+}
+
+// Runs the tool with exactly these arguments (no shell), standard input fed
+// from stdinBytes, in the directory cwd when given.
+inline RunResult RunTool(const std::vector<std::string> &args, const std::string &stdinBytes = {},
+                         const std::string &cwd = {}, const std::string &program = PDF417_ENCODE_PATH) {
+    RunLimits limits;
+    limits.cwd = cwd;
+    return RunToolLimited(args, stdinBytes, limits, program);
+}
+
+// A shell command line in a process group of its own, killed as a whole once
+// done() holds or the timeout passes; returns whether done() came to hold.
+inline bool RunShellUntil(const std::string &command, const std::function<bool()> &done, int timeoutSeconds) {
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, 2);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool held = false;
+    int status = 0;
+    while (!(held = done()) && std::chrono::steady_clock::now() < deadline && waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return held;
+}
+
+// Quoted for the shell.
+inline std::string ShellQuoted(const std::string &text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 // An image as one byte per pixel: 1 for bar, 0 for background.

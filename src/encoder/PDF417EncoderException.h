@@ -2,16 +2,8 @@
 
 #include <cstdint>
 
-// Failures inside the library are exceptions of these classes; only the
-// plug-in boundary turns them into host status numbers.
-
-class PMPException {
-public:
-    explicit PMPException(int32_t status) : status(status) {}
-    virtual ~PMPException() = default;
-
-    int32_t status;
-};
+// Failures of the encoder core.  The plug-in boundary turns their codes into
+// host statuses; nothing inside the library asks for the names.
 
 class OrvaneException {
 public:
@@ -37,24 +29,15 @@ enum PDF417ErrorCode : int32_t {
     PDF417_NCODEWORDROW = 12,
     PDF417_NCODEWORDCOL = 13,
 };
+constexpr int32_t kPDF417ErrorCodeCount = 13;
 
 class PDF417EncoderException : public OrvaneException {
 public:
     explicit PDF417EncoderException(int32_t code) : code(code) {}
     int32_t GetCode() const override { return code; }
+    // "UNKNOWN" for any code outside 1..13.
     const char *GetCodeName() const override;
     const char *GetClassName() const override { return "PDF417EncoderException"; }
 
     int32_t code;
 };
-
-// reason 1: read as a type other than the one held; 2: name not in the list.
-struct PMPGenParamException {
-    int32_t reason;
-};
-
-constexpr int32_t kParamWrongType = 1;
-constexpr int32_t kParamMissing = 2;
-
-// Host status of an encoder error; codes outside 1..13 give 8.
-int32_t StatusFromEncoderError(const OrvaneException &error);

@@ -1,0 +1,2 @@
+// Must not compile: the params and render layers do not see each other.
+#include "render/PmpImage.h"

@@ -1,0 +1,247 @@
+// What the tool does to files when writing fails: it never removes or
+// changes anything it did not make, and says why it failed.
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "ToolSupport.h"
+
+namespace {
+
+using namespace tooltest;
+
+constexpr const char *kOld = "the old label, to be kept\n";
+
+bool IsRoot() { return geteuid() == 0; }
+
+// The names in a folder, temporary files included.
+std::set<std::string> Names(const fs::path &dir) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A small tmpfs mounted on a folder of a temporary directory, unmounted at
+// the end; Mounted() is false where the test may not mount one.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string &where) : path(where) {
+        fs::create_directory(path);
+        mounted = IsRoot() && mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted)
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted; }
+
+    // Fills it to the last block.
+    void Fill() const {
+        std::ofstream filler(path + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            ;
+    }
+
+private:
+    std::string path;
+    bool mounted = false;
+};
+
+TEST(WriteFailures, LeaveWhatWasThereAndSayWhy) {
+    struct Row {
+        const char *what;
+        // Makes the target in dir; returns its path, or "" to skip with the note.
+        std::function<std::string(const TempDir &, std::string &note)> make;
+        std::vector<std::string> args; // before -o TARGET
+        std::vector<std::string> fragments;
+    };
+    const std::vector<Row> rows = {
+        {"a full device node",
+         [](const TempDir &dir, std::string &note) {
+             const std::string node = dir / "full";
+             if (!IsRoot() || mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+                 note = "needs root to make a device node like /dev/full";
+                 return std::string();
+             }
+             return node;
+         },
+         {"--format", "png"},
+         {"cannot write", "full", "No space left on device"}},
+        {"an existing file, the encode refused",
+         [](const TempDir &dir, std::string &) {
+             WriteFile(dir / "label.png", kOld);
+             return dir / "label.png";
+         },
+         {"--ecc", "9"},
+         {"status 16"}},
+        {"a symlink, the encode refused",
+         [](const TempDir &dir, std::string &) {
+             WriteFile(dir / "label.png", kOld);
+             fs::create_symlink("label.png", dir / "link.png");
+             return dir / "link.png";
+         },
+         {"--ecc", "9"},
+         {"status 16"}},
+        {"an existing file on a full file system",
+         [](const TempDir &dir, std::string &note) {
+             static std::unique_ptr<SmallFileSystem> small;
+             small = std::make_unique<SmallFileSystem>(dir / "small");
+             if (!small->Mounted()) {
+                 note = "needs root to mount a small tmpfs";
+                 return std::string();
+             }
+             WriteFile(dir / "small/label.svg", kOld);
+             small->Fill();
+             return dir / "small/label.svg";
+         },
+         {"--ecc", "5"},
+         {"cannot write", "label.svg", "No space left on device"}},
+        {"a folder that is not writable",
+         [](const TempDir &dir, std::string &note) {
+             if (IsRoot()) {
+                 note = "root writes into any folder";
+                 return std::string();
+             }
+             fs::create_directory(dir / "locked");
+             WriteFile(dir / "locked/label.png", kOld);
+             fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+             return dir / "locked/label.png";
+         },
+         {},
+         {"cannot write", "label.png", "Permission denied"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const TempDir dir;
+        std::string note;
+        const std::string target = row.make(dir, note);
+        if (target.empty()) {
+            std::cout << "[  NOTE    ] skipped \"" << row.what << "\": " << note << "\n";
+            continue;
+        }
+        const fs::path folder = fs::path(target).parent_path();
+        const std::set<std::string> before = Names(folder);
+        const bool device = fs::is_character_file(target);
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"A message of some length, 0123456789", "-o", target});
+        const RunResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 1);
+        for (const std::string &f : row.fragments)
+            EXPECT_NE(r.err.find(f), std::string::npos) << "missing \"" << f << "\" in:\n" << r.err;
+        if (device) {
+            EXPECT_TRUE(fs::is_character_file(target)) << "the device node is gone";
+        } else {
+            EXPECT_EQ(ReadFile(target), kOld);
+            if (fs::is_symlink(folder / "link.png")) {
+                EXPECT_EQ(fs::read_symlink(folder / "link.png"), "label.png");
+            }
+        }
+        EXPECT_EQ(Names(folder), before) << "a temporary file was left behind";
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+}
+
+TEST(WriteFailures, ASymlinkIsFollowedAndStays) {
+    const TempDir dir;
+    fs::create_directory(dir / "real");
+    WriteFile(dir / "real/label.pbm", kOld);
+    fs::create_symlink("real/label.pbm", dir / "link.pbm");
+    const RunResult r = RunTool({"ABC", "-o", dir / "link.pbm"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pbm"));
+    EXPECT_EQ(Decode(ParsePbm(ReadFile(dir / "real/label.pbm")).bitmap).bytes, "ABC");
+    EXPECT_EQ(Names(dir / "real"), std::set<std::string>{"label.pbm"});
+}
+
+TEST(WriteFailures, AFifoIsWrittenInPlaceAndStays) {
+    const TempDir dir;
+    const std::string fifo = dir / "label.pbm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that is there before the tool opens the FIFO; a small image
+    // fits the pipe's buffer, so nothing waits.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RunLimits limits;
+    limits.timeoutSeconds = 10;
+    const RunResult r = RunToolLimited({"ABC", "-o", fifo}, {}, limits);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Decode(ParsePbm(bytes).bitmap).bytes, "ABC");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"label.pbm"});
+}
+
+TEST(WriteFailures, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+    const TempDir dir;
+    WriteFile(dir / "kept.png", kOld);
+    fs::permissions(dir / "kept.png", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(RunTool({"ABC", "-o", dir / "kept.png"}).exitCode, 0);
+    EXPECT_EQ(fs::status(dir / "kept.png").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const mode_t mask = umask(022);
+    umask(mask);
+    ASSERT_EQ(RunTool({"ABC", "-o", dir / "new.png"}).exitCode, 0);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "new.png").permissions()), 0666 & ~mask);
+}
+
+TEST(PngLimits, AreCheckedBeforeEncodingInTheToolsOwnWords) {
+    const TempDir dir;
+    WriteFile(dir / "wide.png", kOld);
+    const RunResult r = RunTool({"ABC", "--width", "3400", "-o", dir / "wide.png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("1020000 pixels wide"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PBM or SVG"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("libpng"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir / "wide.png"), kOld);
+}
+
+TEST(BoundedInput, EndlessInputStopsAtTheLimitInBoundedMemory) {
+    RunLimits limits;
+    limits.timeoutSeconds = 10;
+    if (AddressLimitsWork())
+        limits.addressSpace = size_t{512} << 20;
+    for (const char *source : {"file", "standard input"}) {
+        SCOPED_TRACE(source);
+        const TempDir dir;
+        std::vector<std::string> args = {"-o", dir / "z.png"};
+        if (std::string(source) == "file") {
+            args.insert(args.end(), {"-i", "/dev/zero"});
+        } else {
+            args.insert(args.end(), {"-i", "-"});
+            limits.stdinPath = "/dev/zero";
+        }
+        const RunResult r = RunToolLimited(args, {}, limits);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("input is larger than 2048 bytes; one symbol holds at most 1848"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(dir / "z.png"));
+    }
+}
+
+TEST(BoundedInput, TheLimitIsALittleAboveTheLargestSymbol) {
+    const TempDir dir;
+    // 1848 letters fill the largest symbol; one more needs 929 codewords.
+    WriteFile(dir / "max.txt", std::string(1848, 'A'));
+    const RunResult max = RunTool({"-i", dir / "max.txt", "--ecc", "0", "-o", dir / "max.pbm", "--verify"});
+    EXPECT_EQ(max.exitCode, 0) << max.err;
+    WriteFile(dir / "over.txt", std::string(1849, 'A'));
+    const RunResult over = RunTool({"-i", dir / "over.txt", "--ecc", "0", "-o", dir / "over.pbm"});
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.err.find("status 9"), std::string::npos) << over.err;
+    WriteFile(dir / "far.txt", std::string(2049, 'A'));
+    const RunResult far = RunTool({"-i", dir / "far.txt", "-o", dir / "far.pbm"});
+    EXPECT_EQ(far.exitCode, 1);
+    EXPECT_NE(far.err.find("input is larger than 2048 bytes"), std::string::npos) << far.err;
+}
+
+} // namespace
