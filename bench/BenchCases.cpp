@@ -54,21 +54,24 @@ size_t Largest(Encoder &encoder, int level, std::string (*make)(size_t), const A
 }
 
 std::vector<Case> StandardCases(Encoder &encoder, const Accepts &also) {
-    const size_t largestText = Largest(encoder, 2, [](size_t n) { return Text(n); }, also);
-    const size_t largestBinary = Largest(encoder, 2, [](size_t n) { return Random(n); }, also);
-    const ImageSize large{2400, 1200};
-    return {
-        {"hello_ecc2", "Hello, PDF417", 2, {}, false},
-        {"text100_ecc2", Text(100), 2, {}, false},
-        {"random100_ecc2", Random(100), 2, {}, false},
-        {"text400_ecc2", Text(400), 2, {}, false},
-        {"text400_ecc5", Text(400), 5, {}, false},
-        {"text400_ecc8", Text(400), 8, {}, false},
-        {"text" + std::to_string(largestText) + "_ecc2", Text(largestText), 2, {}, false},
-        {"random" + std::to_string(largestBinary) + "_ecc2", Random(largestBinary), 2, {}, false},
-        {"image2400x1200_text400_ecc2", Text(400), 2, large, true},
-        {"image2400x1200_random800_ecc2", Random(800), 2, large, true},
+    std::vector<Case> cases;
+    const auto add = [&cases](const std::string &name, const std::string &message, int level) {
+        cases.push_back({name + "_ecc" + std::to_string(level), message, level, {}, false});
     };
+    for (const int level : {2, 5, 8}) {
+        add("hello", "Hello, PDF417", level);
+        add("text100", Text(100), level);
+        add("random100", Random(100), level);
+        add("text400", Text(400), level);
+        const size_t largestText = Largest(encoder, level, [](size_t n) { return Text(n); }, also);
+        const size_t largestBinary = Largest(encoder, level, [](size_t n) { return Random(n); }, also);
+        add("text" + std::to_string(largestText), Text(largestText), level);
+        add("random" + std::to_string(largestBinary), Random(largestBinary), level);
+    }
+    const ImageSize large{2400, 1200};
+    cases.push_back({"image2400x1200_text400_ecc2", Text(400), 2, large, true});
+    cases.push_back({"image2400x1200_random800_ecc2", Random(800), 2, large, true});
+    return cases;
 }
 
 std::string FlagValue(int &argc, char **argv, const char *prefix) {

@@ -32,7 +32,7 @@ struct Figures {
     double zint = NAN;
     double memset = NAN;
     double base = NAN;
-    double zintRaw = NAN;
+    double zintRgb = NAN;
     uint32_t bytes = 0; // our output
 };
 
@@ -46,7 +46,7 @@ struct Shared {
 Shared g_run;
 bool g_baseline = false;
 
-enum class Kind { Ours, Base, Zint, ZintRaw, Memset };
+enum class Kind { Ours, Base, Zint, ZintRgb, Memset };
 
 const char *Prefix(Kind k) {
     switch (k) {
@@ -56,8 +56,8 @@ const char *Prefix(Kind k) {
         return "base/";
     case Kind::Zint:
         return "zint/";
-    case Kind::ZintRaw:
-        return "zint_nopack/";
+    case Kind::ZintRgb:
+        return "zint_rgb/";
     default:
         return "memset/";
     }
@@ -71,8 +71,8 @@ double &Slot(Figures &f, Kind k) {
         return f.base;
     case Kind::Zint:
         return f.zint;
-    case Kind::ZintRaw:
-        return f.zintRaw;
+    case Kind::ZintRgb:
+        return f.zintRgb;
     default:
         return f.memset;
     }
@@ -114,13 +114,15 @@ void BenchZint(benchmark::State &state, const Case *c) {
     state.counters["bytes"] = image.size;
 }
 
-void BenchZintNoPack(benchmark::State &state, const Case *c) {
+void BenchZintRgb(benchmark::State &state, const Case *c) {
     bench::ZintEncoder zint;
+    bench::PackedImage image;
     for (auto _ : state) {
-        if (!zint.EncodeBitmap(c->message, c->level)) {
+        if (!zint.EncodeRgb(c->message, c->level, image)) {
             state.SkipWithError("zint refused the message");
             break;
         }
+        benchmark::DoNotOptimize(image.pixels.get());
     }
 }
 
@@ -135,6 +137,12 @@ bool CheckZint(const Case &c) {
     if (image.width != 4 * zint.SymbolWidth() || image.height != 8 * zint.SymbolRows()) {
         std::fprintf(stderr, "zint drew %s at %dx%d pixels for %d modules x %d rows\n", c.name.c_str(),
                      image.width, image.height, zint.SymbolWidth(), zint.SymbolRows());
+        return false;
+    }
+    bench::PackedImage rgb;
+    if (!zint.EncodeRgb(c.message, c.level, rgb) || rgb.size != image.size ||
+        std::memcmp(rgb.pixels.get(), image.pixels.get(), image.size) != 0) {
+        std::fprintf(stderr, "zint's two bitmaps of %s differ\n", c.name.c_str());
         return false;
     }
     return true;
@@ -176,12 +184,14 @@ public:
     void Finalize() override {
         std::ostream &out = GetOutputStream();
         char line[256];
-        out << "\nSummary, microseconds per encode.  ours: PMPEncode + PMPFreeImage through the entry table;"
-               " zint: ZBarcode_Encode_and_Buffer + packing its RGB bitmap to 1 bit (nopack: without the"
-               " packing); memset: a buffer of our output size\n";
+        out << "\nSummary, microseconds per encode (medians with repetitions).  ours: PMPEncode + PMPFreeImage"
+               " through the entry table; zint: ZBarcode_Encode_and_Buffer to its intermediate bitmap (a byte a"
+               " pixel) packed to 1 bit, its fastest way to our result; zint_rgb: the same from its RGB bitmap;"
+               " memset: a buffer of our output size.  Goals: ours/zint <= 0.1; ours/memset <= 10, <= 2 on the"
+               " fixed 2400 x 1200 images\n";
         std::snprintf(line, sizeof line, "%-36s %8s %9s %9s %9s %8s %9s %9s %9s  %-9s %-9s", "case", "bytes",
-                      "ours", "zint", "nopack", "memset", "ours/zint", "/nopack", "ours/mset", "<=1/5zint",
-                      "<=10xmset");
+                      "ours", "zint", "zint_rgb", "memset", "ours/zint", "/zint_rgb", "ours/mset", "<=0.1zint",
+                      "memset");
         out << line << (g_baseline ? "  baseline  speed-up\n" : "\n");
         for (size_t i = 0; i < g_run.cases.size(); ++i) {
             const Case &c = g_run.cases[i];
@@ -190,12 +200,10 @@ public:
                 continue; // filtered out
             const double vsZint = f.ours / f.zint;
             const double vsMemset = f.ours / f.memset;
-            const bool zintGoal = c.level == 2 || c.level == 5;
-            std::snprintf(line, sizeof line, "%-36s %8u %9.3f %9.3f %9.3f %8.4f %9.3f %9.3f %9.1f  %-9s %-9s",
-                          c.name.c_str(), f.bytes, f.ours, f.zint, f.zintRaw, f.memset, vsZint, f.ours / f.zintRaw,
-                          vsMemset,
-                          Verdict(zintGoal, vsZint <= 0.2, std::isnan(vsZint)),
-                          Verdict(c.largeImage, vsMemset <= 10.0, std::isnan(vsMemset)));
+            std::snprintf(line, sizeof line, "%-36s %8u %9.3f %9.3f %9.3f %8.4f %9.3f %9.3f %9.2f  %-9s %-9s",
+                          c.name.c_str(), f.bytes, f.ours, f.zint, f.zintRgb, f.memset, vsZint, f.ours / f.zintRgb,
+                          vsMemset, Verdict(!c.largeImage, vsZint <= 0.1, std::isnan(vsZint)),
+                          Verdict(true, vsMemset <= (c.largeImage ? 2.0 : 10.0), std::isnan(vsMemset)));
             out << line;
             if (g_baseline) {
                 std::snprintf(line, sizeof line, "  %8.3f  %7.2fx", f.base, f.base / f.ours);
@@ -208,7 +216,7 @@ public:
 
 private:
     static bool Locate(const std::string &name, Kind &kind, size_t &at) {
-        for (const Kind k : {Kind::Ours, Kind::Base, Kind::Zint, Kind::ZintRaw, Kind::Memset}) {
+        for (const Kind k : {Kind::Ours, Kind::Base, Kind::Zint, Kind::ZintRgb, Kind::Memset}) {
             const std::string prefix = Prefix(k);
             if (name.compare(0, prefix.size(), prefix) != 0)
                 continue;
@@ -296,7 +304,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((Prefix(Kind::Zint) + c.name).c_str(), BenchZint, &c)
             ->Unit(benchmark::kMicrosecond);
     for (const Case &c : g_run.cases)
-        benchmark::RegisterBenchmark((Prefix(Kind::ZintRaw) + c.name).c_str(), BenchZintNoPack, &c)
+        benchmark::RegisterBenchmark((Prefix(Kind::ZintRgb) + c.name).c_str(), BenchZintRgb, &c)
             ->Unit(benchmark::kMicrosecond);
 #endif
     for (const Case &c : g_run.cases)

@@ -22,7 +22,7 @@ ZintEncoder::ZintEncoder() : symbol(ZBarcode_Create()) {
 
 ZintEncoder::~ZintEncoder() { ZBarcode_Delete(symbol); }
 
-bool ZintEncoder::EncodeBitmap(const std::string &message, int level) {
+bool ZintEncoder::EncodeBitmap(const std::string &message, int level, bool intermediate) {
     // The symbol is reused as a host would reuse it; zint overwrites height
     // with the total it drew, so the per-row height is set again every time.
     ZBarcode_Clear(symbol);
@@ -31,42 +31,63 @@ bool ZintEncoder::EncodeBitmap(const std::string &message, int level) {
     symbol->scale = kScale;
     symbol->input_mode = DATA_MODE | HEIGHTPERROW_MODE;
     symbol->height = kRowHeight;
+    symbol->output_options = intermediate ? OUT_BUFFER_INTERMEDIATE : 0;
     const int rc = ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char *>(message.data()),
                                               static_cast<int>(message.size()), 0);
     // Rows under 3 X draw a warning (non-compliant height), not an error.
     return rc < ZINT_ERROR;
 }
 
-bool ZintEncoder::Encode(const std::string &message, int level, PackedImage &out) {
-    if (!EncodeBitmap(message, level))
-        return false;
+namespace {
 
-    const int32_t w = symbol->bitmap_width;
-    const int32_t h = symbol->bitmap_height;
-    const uint32_t rowBytes = (static_cast<uint32_t>(w) + 7) / 8;
-    out.width = w;
-    out.height = h;
-    out.size = rowBytes * static_cast<uint32_t>(h);
+void Allocate(const zint_symbol &symbol, PackedImage &out) {
+    const uint32_t rowBytes = (static_cast<uint32_t>(symbol.bitmap_width) + 7) / 8;
+    out.width = symbol.bitmap_width;
+    out.height = symbol.bitmap_height;
+    out.size = rowBytes * static_cast<uint32_t>(symbol.bitmap_height);
     out.pixels.reset(new unsigned char[out.size]);
-    // Three bytes a pixel, black or white; the red byte decides.
-    const unsigned char *rgb = symbol->bitmap;
+}
+
+// Packs a bitmap of `stride` bytes a pixel whose first byte is below 0x80 for
+// a bar (RGB black) or, with `bar` '1', equal to it (intermediate).
+template <int Stride, typename IsBar> void Pack(const zint_symbol &symbol, IsBar isBar, PackedImage &out) {
+    const int32_t w = symbol.bitmap_width;
+    const int32_t h = symbol.bitmap_height;
+    const unsigned char *px = symbol.bitmap;
     unsigned char *dst = out.pixels.get();
     for (int32_t y = 0; y < h; ++y) {
         int32_t x = 0;
-        for (; x + 8 <= w; x += 8, rgb += 24) {
-            const unsigned bits = (rgb[0] & 0x80u) | (rgb[3] & 0x80u) >> 1 | (rgb[6] & 0x80u) >> 2 |
-                                  (rgb[9] & 0x80u) >> 3 | (rgb[12] & 0x80u) >> 4 | (rgb[15] & 0x80u) >> 5 |
-                                  (rgb[18] & 0x80u) >> 6 | (rgb[21] & 0x80u) >> 7;
+        for (; x + 8 <= w; x += 8, px += 8 * Stride) {
+            unsigned bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = bits << 1 | (isBar(px[i * Stride]) ? 0u : 1u);
             *dst++ = static_cast<unsigned char>(bits);
         }
         if (x < w) {
             unsigned bits = 0xFF;
-            for (int i = 0; x < w; ++x, ++i, rgb += 3)
-                if ((rgb[0] >> 7) == 0)
+            for (int i = 0; x < w; ++x, ++i, px += Stride)
+                if (isBar(px[0]))
                     bits &= ~(0x80u >> i);
             *dst++ = static_cast<unsigned char>(bits);
         }
     }
+}
+
+} // namespace
+
+bool ZintEncoder::Encode(const std::string &message, int level, PackedImage &out) {
+    if (!EncodeBitmap(message, level, true))
+        return false;
+    Allocate(*symbol, out);
+    Pack<1>(*symbol, [](unsigned char c) { return c == '1'; }, out);
+    return true;
+}
+
+bool ZintEncoder::EncodeRgb(const std::string &message, int level, PackedImage &out) {
+    if (!EncodeBitmap(message, level, false))
+        return false;
+    Allocate(*symbol, out);
+    Pack<3>(*symbol, [](unsigned char red) { return red < 0x80; }, out);
     return true;
 }
 

@@ -25,17 +25,21 @@ public:
     ZintEncoder(const ZintEncoder &) = delete;
     ZintEncoder &operator=(const ZintEncoder &) = delete;
 
-    // Encodes to zint's RGB bitmap and packs it into our raster format (one
-    // bit a pixel, set for background).  False when zint refuses.
+    // zint's fastest way to our raster: its intermediate bitmap (one byte a
+    // pixel, '1' for a bar) packed into one bit a pixel, set for background.
+    // False when zint refuses.
     bool Encode(const std::string &message, int level, PackedImage &out);
-    // zint's own part alone: the encode and its RGB bitmap, no packing.
-    bool EncodeBitmap(const std::string &message, int level);
+    // The same from zint's RGB bitmap, the way a host that draws it would.
+    bool EncodeRgb(const std::string &message, int level, PackedImage &out);
 
     // Modules and rows of the last encode.
     int32_t SymbolWidth() const;
     int32_t SymbolRows() const;
 
 private:
+    // zint's encode and bitmap alone: RGB, or one byte a pixel.
+    bool EncodeBitmap(const std::string &message, int level, bool intermediate);
+
     zint_symbol *symbol;
 };
 

@@ -11,8 +11,10 @@ void PDF417CompactorManager::CompactMessage(ByteView message, Codewords &codewor
     const PDF417TextCompactor text;
     const PDF417ByteCompactor bytes;
     const size_t n = message.size;
-    // Text needs at most three values (1.5 codewords) a byte; bytes fewer.
-    codewords.reserve(codewords.size() + n + n / 2 + 8);
+    // Text needs at most three values (1.5 codewords) a byte and two
+    // codewords a segment, and the text compactor asks for that much room
+    // before it trims; bytes need fewer.
+    codewords.reserve(codewords.size() + 2 * n + 16);
     codewords.push_back(0);
 
     CompactionMode mode = CompactionMode::Text;
@@ -30,9 +32,7 @@ void PDF417CompactorManager::CompactMessage(ByteView message, Codewords &codewor
 
     for (size_t start = 0; start < n; start += kBlock) {
         const size_t end = start + kBlock < n ? start + kBlock : n;
-        bool isText = true;
-        for (size_t i = start; i < end && isText; ++i)
-            isText = text.CanEncode(message.data[i]);
+        const bool isText = text.CanEncodeAll(ByteView(message.data + start, end - start));
         const CompactionMode kind = isText ? CompactionMode::Text : CompactionMode::Byte;
         if (kind != mode) {
             flush(start);

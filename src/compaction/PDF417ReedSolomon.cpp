@@ -1,6 +1,8 @@
 #include "compaction/PDF417ReedSolomon.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <stdexcept>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -10,12 +12,23 @@
 #define PDF417_RS_SSE2 0
 #endif
 
+// Eight cells at a time where the processor has AVX2, chosen when the library
+// is loaded.  Not on Windows, where GCC does not keep 32-byte stack slots
+// aligned.
+#if PDF417_RS_SSE2 && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define PDF417_RS_AVX2 1
+#else
+#define PDF417_RS_AVX2 0
+#endif
+
 namespace {
 
 constexpr int32_t kPrime = 929;
 constexpr int32_t kLevels = 9;
 constexpr int32_t kMaxEcc = 512;
 constexpr int32_t kTotal = 2 * kMaxEcc - 2; // 2 + 4 + ... + 512
+constexpr size_t kMaxCodewordsWithEcc = 928 + 1 + kMaxEcc;
 
 constexpr int32_t Offset(int32_t level) { return (2 << level) - 2; }
 
@@ -44,11 +57,71 @@ std::array<int32_t, kTotal> MakeCoefficients() {
 
 const std::array<int32_t, kTotal> kCoefficients = MakeCoefficients();
 
+// Every level's table as an array of its own, and the empty one for any other
+// level: constant once the library is loaded, shared by every encode.
+std::array<Codewords, kLevels + 1> MakeTables() {
+    std::array<Codewords, kLevels + 1> tables;
+    for (int32_t level = 0; level < kLevels; ++level) {
+        const int32_t *first = kCoefficients.data() + Offset(level);
+        tables[static_cast<size_t>(level)].assign(first, first + EccCodewordCount(level));
+    }
+    return tables;
+}
+
+const std::array<Codewords, kLevels + 1> kTables = MakeTables();
+
+// The register step below reads the negated coefficients as pairs
+// (f(i-1), f(i)) for every cell i, with f(-1) = 0; made once per level.
+std::array<int16_t, 2 * kTotal> MakePairs() {
+    std::array<int16_t, 2 * kTotal> pairs{};
+    for (int32_t level = 0; level < kLevels; ++level) {
+        int16_t *out = pairs.data() + 2 * Offset(level);
+        int16_t previous = 0;
+        for (int32_t j = 0; j < EccCodewordCount(level); ++j) {
+            const int32_t a = kCoefficients[static_cast<size_t>(Offset(level) + j)];
+            const auto f = static_cast<int16_t>((kPrime - a % kPrime) % kPrime);
+            out[2 * j] = previous;
+            out[2 * j + 1] = f;
+            previous = f;
+        }
+    }
+    return pairs;
+}
+
+const std::array<int16_t, 2 * kTotal> kPairs = MakePairs();
+
 // Two steps of the register at once.  With the window moved down by two,
-// cell i gains f(i-1) t1 + f(i) t2, where f(j) is the j-th negated generator
-// coefficient and f(-1) = 0: pairs holds (f(i-1), f(i)) for every i, so each
-// cell takes a two-term dot product of 16-bit values (pmaddwd on SSE2).
+// cell i gains f(i-1) t1 + f(i) t2: a two-term dot product of 16-bit values
+// (pmaddwd), eight cells at a time where the processor has AVX2, else four.
+#if PDF417_RS_AVX2
+__attribute__((target("avx2"))) void MultiplyAddPairAvx2(uint32_t *window, const int16_t *pairs, uint32_t t1,
+                                                         uint32_t t2, size_t k) {
+    const __m256i t = _mm256_set1_epi32(static_cast<int>(t1 | (t2 << 16)));
+    size_t i = 0;
+    for (; i + 8 <= k; i += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + 2 * i));
+        __m256i *cell = reinterpret_cast<__m256i *>(window + i);
+        _mm256_storeu_si256(cell, _mm256_add_epi32(_mm256_loadu_si256(cell), _mm256_madd_epi16(f, t)));
+    }
+    for (; i < k; ++i)
+        window[i] += static_cast<uint32_t>(pairs[2 * i]) * t1 + static_cast<uint32_t>(pairs[2 * i + 1]) * t2;
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool kAvx2 = HasAvx2();
+#endif
+
 void MultiplyAddPair(uint32_t *window, const int16_t *pairs, uint32_t t1, uint32_t t2, size_t k) {
+#if PDF417_RS_AVX2
+    if (kAvx2) {
+        MultiplyAddPairAvx2(window, pairs, t1, t2, k);
+        return;
+    }
+#endif
     size_t i = 0;
 #if PDF417_RS_SSE2
     const __m128i t = _mm_set1_epi32(static_cast<int>(t1 | (t2 << 16)));
@@ -72,41 +145,32 @@ void MultiplyAdd(uint32_t *window, const int16_t *pairs, uint32_t t, size_t k) {
 
 int32_t EccCodewordCount(int32_t level) { return 2 << level; }
 
-const Codewords &PDF417ReedSolomon::GetCoefficients(int32_t level) {
-    auto found = coefficientCache.find(level);
-    if (found != coefficientCache.end())
-        return found->second;
-    Codewords table;
-    if (level >= 0 && level < kLevels) {
-        const int32_t *first = kCoefficients.data() + Offset(level);
-        table.assign(first, first + EccCodewordCount(level));
-    }
-    return coefficientCache.emplace(level, std::move(table)).first->second;
+const Codewords &PDF417ReedSolomon::GetCoefficients(int32_t level) const {
+    return kTables[level >= 0 && level < kLevels ? static_cast<size_t>(level) : kLevels];
 }
 
 void PDF417ReedSolomon::ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output) {
-    const Codewords &a = GetCoefficients(level);
-    const size_t k = a.size();
+    const size_t k = GetCoefficients(level).size();
     output.assign(k, 0);
     if (k == 0)
         return;
-
     if (k > kMaxEcc)
         throw std::length_error("more error-correction codewords than a symbol holds");
-    std::array<int16_t, 2 * kMaxEcc> pairs;
-    int16_t previous = 0;
-    for (size_t j = 0; j < k; ++j) {
-        const auto f = static_cast<int16_t>((kPrime - a[j] % kPrime) % kPrime);
-        pairs[2 * j] = previous;
-        pairs[2 * j + 1] = f;
-        previous = f;
-    }
+    const int16_t *pairs = kPairs.data() + 2 * Offset(level);
 
-    // The remainder register slides down a window of buf instead of being
-    // shifted; sums are reduced only where a value is used.  A register cell
-    // collects at most k products below 929^2, so 32 bits never overflow.
+    // The remainder register slides down a window of the buffer instead of
+    // being shifted; sums are reduced only where a value is used.  A register
+    // cell collects at most k products below 929^2, so 32 bits never
+    // overflow.  A symbol's worth of data fits the buffer on the stack.
     const size_t n = data.size();
-    std::vector<uint32_t> buf(n + k, 0);
+    std::array<uint32_t, kMaxCodewordsWithEcc> local;
+    std::vector<uint32_t> large;
+    uint32_t *buf = local.data();
+    if (n + k > local.size()) {
+        large.resize(n + k);
+        buf = large.data();
+    }
+    std::fill(buf, buf + n + k, 0u);
     const auto reduce = [](int32_t d, uint32_t cell) { return (static_cast<uint32_t>(d) + cell) % kPrime; };
     size_t p = n;
     size_t next = 0;
@@ -115,12 +179,12 @@ void PDF417ReedSolomon::ComputeErrorCorrection(const Codewords &data, int32_t le
         // The second step's top cell, as the first step leaves it.
         const uint32_t t2 = reduce(data[next + 1], buf[p + k - 2] + static_cast<uint32_t>(pairs[2 * k - 1]) * t1);
         p -= 2;
-        MultiplyAddPair(buf.data() + p, pairs.data(), t1, t2, k);
+        MultiplyAddPair(buf + p, pairs, t1, t2, k);
     }
     if (next < n) {
         const uint32_t t = reduce(data[next], buf[p + k - 1]);
         --p;
-        MultiplyAdd(buf.data() + p, pairs.data(), t, k);
+        MultiplyAdd(buf + p, pairs, t, k);
     }
     for (size_t j = 0; j < k; ++j) {
         const uint32_t c = buf[p + j] % kPrime;

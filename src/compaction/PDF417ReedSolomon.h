@@ -1,7 +1,5 @@
 #pragma once
 
-#include <map>
-
 #include "compaction/Codewords.h"
 
 // Number of error-correction codewords of a level: 2^(level + 1).
@@ -13,13 +11,11 @@ public:
     virtual ~PDF417ReedSolomon() = default;
 
     // Generator coefficients a0..a(k-1), lowest power first; empty outside
-    // levels 0..8.  The array is cached for the object's life.
-    virtual const Codewords &GetCoefficients(int32_t level);
+    // levels 0..8.  The arrays are constant tables, the same for every
+    // object, read in place.
+    virtual const Codewords &GetCoefficients(int32_t level) const;
 
     // output: c0..c(k-1), the coefficients of -R(x); the symbol carries them
     // from the last to the first.
     virtual void ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output);
-
-private:
-    std::map<int32_t, Codewords> coefficientCache;
 };

@@ -74,6 +74,30 @@ constexpr Latch kLatch[kModes][kModes] = {
 
 constexpr int32_t kPad = 29;
 
+// Pairs values into codewords as they come, so no value array is needed; the
+// caller has made room for every codeword.
+class ValuePairer {
+public:
+    explicit ValuePairer(int32_t *out) : out(out) {}
+    void Put(int32_t value) {
+        if (high < 0) {
+            high = value;
+        } else {
+            *out++ = 30 * high + value;
+            high = -1;
+        }
+    }
+    int32_t *Finish() {
+        if (high >= 0)
+            Put(kPad);
+        return out;
+    }
+
+private:
+    int32_t *out;
+    int32_t high = -1;
+};
+
 } // namespace
 
 bool PDF417TextCompactor::CanEncode(uint8_t byte) const { return kFind[byte].mode != kAbsent; }
@@ -90,28 +114,38 @@ void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vec
     values.insert(values.end(), latch.values, latch.values + latch.count);
 }
 
-// The values are written straight into the output behind the latch and then
-// paired in place: codeword i is made from values 2i and 2i + 1, which lie at
-// or after it, so no value array of its own is needed.
+bool PDF417TextCompactor::CanEncodeAll(ByteView input) const {
+    for (const uint8_t byte : input)
+        if (kFind[byte].mode == kAbsent)
+            return false;
+    return true;
+}
+
 void PDF417TextCompactor::Compact(ByteView input, Codewords &output) const {
-    output.push_back(kTextLatch);
-    const size_t first = output.size();
-    TextSubMode mode = TextSubMode::Upper;
+    // A byte takes at most three values (two latch values and its own), two
+    // values make a codeword; then the latch and the pad.
+    const size_t start = output.size();
+    output.resize(start + 2 + (3 * input.size + 1) / 2);
+    int32_t *first = output.data() + start;
+    *first = kTextLatch;
+    ValuePairer pairer(first + 1);
+    int mode = static_cast<int>(TextSubMode::Upper);
     for (const uint8_t byte : input) {
-        const int8_t here = kValue[static_cast<int>(mode)][byte];
+        const int8_t here = kValue[mode][byte];
         if (here != kAbsent) {
-            output.push_back(here);
+            pairer.Put(here);
             continue;
         }
-        const SubModeValue found = FindSubMode(byte);
-        AppendLatch(mode, found.mode, output);
-        output.push_back(found.value);
+        const Found found = kFind[byte];
+        if (found.mode == kAbsent) {
+            output.resize(start);
+            throw std::invalid_argument("byte is not text");
+        }
+        const Latch &latch = kLatch[mode][found.mode];
+        for (int i = 0; i < latch.count; ++i)
+            pairer.Put(latch.values[i]);
+        pairer.Put(found.value);
         mode = found.mode;
     }
-    if ((output.size() - first) % 2 != 0)
-        output.push_back(kPad);
-    const size_t pairs = (output.size() - first) / 2;
-    for (size_t i = 0; i < pairs; ++i)
-        output[first + i] = 30 * output[first + 2 * i] + output[first + 2 * i + 1];
-    output.resize(first + pairs);
+    output.resize(static_cast<size_t>(pairer.Finish() - output.data()));
 }

@@ -12,6 +12,8 @@ public:
     // Throws std::invalid_argument for a byte that is not text.
     void Compact(ByteView input, Codewords &output) const override;
     bool CanEncode(uint8_t byte) const override;
+    // CanEncode of every byte, in one pass.
+    bool CanEncodeAll(ByteView input) const;
 
     struct SubModeValue {
         TextSubMode mode;

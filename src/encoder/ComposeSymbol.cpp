@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "compaction/PDF417CompactorManager.h"
 #include "compaction/PDF417ReedSolomon.h"
 #include "encoder/PDF417Encoder.h"
@@ -14,8 +16,23 @@ void PDF417Encoder::PadCodewords(Codewords &codewords, int32_t columns, int32_t 
 ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth, int32_t imageHeight,
                                             int32_t moduleWidth, int32_t moduleHeight, int32_t level,
                                             int32_t readerInit) const {
-    Codewords codewords;
-    codewords.reserve(kMaxCodewords + 1);
+    const ComposedMatrix matrix =
+        ComposeMatrix(message, imageWidth, imageHeight, moduleWidth, moduleHeight, level, readerInit);
+    ComposedSymbol symbol;
+    symbol.layout = matrix.layout;
+    const PDF417XSequenceBuilder builder;
+    builder.BuildXSequence(matrix.codewords, matrix.layout.columns, matrix.layout.rows, level, symbol.xsequence);
+    return symbol;
+}
+
+ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight,
+                                            int32_t moduleWidth, int32_t moduleHeight, int32_t level,
+                                            int32_t readerInit) const {
+    ComposedMatrix matrix;
+    Codewords &codewords = matrix.codewords;
+    // Room for the largest symbol, or for whatever compaction can make of
+    // the message, so that the array is sized once.
+    codewords.reserve(std::max<size_t>(kMaxCodewords + 1, 2 * message.size + 17));
     const PDF417CompactorManager manager;
     manager.CompactMessage(message, codewords);
     if (readerInit != 0)
@@ -26,9 +43,8 @@ ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth
     const int64_t count = static_cast<int64_t>(codewords.size()) + EccCodewordCount(level);
     const int32_t n = count > kMaxCodewords ? kMaxCodewords + 1 : static_cast<int32_t>(count);
 
-    ComposedSymbol symbol;
-    symbol.layout = ChooseLayout(n, imageWidth, imageHeight, moduleWidth, moduleHeight);
-    const Layout &layout = symbol.layout;
+    matrix.layout = ChooseLayout(n, imageWidth, imageHeight, moduleWidth, moduleHeight);
+    const Layout &layout = matrix.layout;
 
     PadCodewords(codewords, layout.columns, layout.rows, level);
 
@@ -36,8 +52,5 @@ ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth
     Codewords ecc;
     reedSolomon.ComputeErrorCorrection(codewords, level, ecc);
     codewords.insert(codewords.end(), ecc.rbegin(), ecc.rend());
-
-    const PDF417XSequenceBuilder builder;
-    builder.BuildXSequence(codewords, layout.columns, layout.rows, level, symbol.xsequence);
-    return symbol;
+    return matrix;
 }

@@ -5,6 +5,7 @@
 #include "params/EncoderGenParams.h"
 #include "encoder/PDF417EncoderException.h"
 #include "render/PDF417ImageBuilder.h"
+#include "render/PDF417XSequenceBuilder.h"
 
 namespace {
 
@@ -128,19 +129,23 @@ Settings ReadSettings(const EncoderGenParams &gp) {
 
 } // namespace
 
-void PDF417Encoder::EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params,
-                                 PMPImageBuffer &image) const {
-    // The parameter set lives only while the settings are read.
-    const Settings s = ReadSettings(DefaultEncoderGenParams(params));
+void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPImageBuffer &image) const {
+    // The parameter set lives only while the settings are read, and the list
+    // outlives it, so the set reads the list in place.
+    const Settings s = ReadSettings(DefaultEncoderGenParams(params, EncoderGenParams::InPlace{}));
 
-    const ComposedSymbol symbol = ComposeSymbol(ByteView(message), s.imageWidth, s.imageHeight, s.moduleWidth,
+    const ComposedMatrix matrix = ComposeMatrix(message, s.imageWidth, s.imageHeight, s.moduleWidth,
                                                 s.moduleHeight, s.level, s.readerInit);
-    const Layout &layout = symbol.layout;
+    const Layout &layout = matrix.layout;
 
+    // The rows go to the image builder as module bits: the same symbol as the
+    // X-sequence, without digits to read back.
+    const ModuleRows symbol =
+        PDF417XSequenceBuilder().BuildModuleRows(matrix.codewords, layout.columns, layout.rows, s.level);
     const PDF417ImageBuilder builder;
     const std::unique_ptr<PmpImage> pixels =
-        builder.BuildImage(symbol.xsequence, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave,
-                           layout.columns, layout.rows, layout.imageWidth, layout.imageHeight);
+        builder.BuildImage(symbol, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave, layout.columns,
+                           layout.rows, layout.imageWidth, layout.imageHeight);
     PMPImageBuffer filled{};
     pixels->ExportTo(filled);
     pixels->Detach();

@@ -26,6 +26,13 @@ struct ComposedSymbol {
     Layout layout;
 };
 
+// The codeword matrix (length descriptor, data, pads, error correction in
+// symbol order) and its layout.
+struct ComposedMatrix {
+    Codewords codewords;
+    Layout layout;
+};
+
 // The encoder core: settings in, finished raster out.  It keeps nothing
 // between calls.
 class PDF417Encoder {
@@ -34,10 +41,16 @@ public:
 
     // On success image describes a new pixel buffer that the caller releases
     // with delete[]; on failure it throws and leaves image as it was.
-    void EncodeSymbol(const std::vector<uint8_t> &message, const ParamList &params, PMPImageBuffer &image) const;
+    // The message is read in place.
+    void EncodeSymbol(ByteView message, const ParamList &params, PMPImageBuffer &image) const;
 
     // An image dimension below 1 is open and is chosen by the sizing.
     ComposedSymbol ComposeSymbol(ByteView message, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
+                                 int32_t moduleHeight, int32_t level, int32_t readerInit) const;
+
+    // ComposeSymbol up to the finished codeword matrix, without the
+    // X-sequence.
+    ComposedMatrix ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
                                  int32_t moduleHeight, int32_t level, int32_t readerInit) const;
 
     void PadCodewords(Codewords &codewords, int32_t columns, int32_t rows, int32_t level) const;

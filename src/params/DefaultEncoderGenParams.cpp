@@ -77,6 +77,10 @@ DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list) : Encode
     DetectScheme();
 }
 
+DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list, InPlace) : EncoderGenParams(list, InPlace{}) {
+    DetectScheme();
+}
+
 void DefaultEncoderGenParams::EnsureDefaultsFilled() {
     g_defaults.fill.Run([this] {
         FillPaperMetaDataDefaults();

@@ -118,7 +118,7 @@ Bytes EncoderGenParams::GetBytes(int32_t index) const {
     return ReadByIndex<BytesReader>(CurrentDefaults(), params, index);
 }
 
-uint32_t EncoderGenParams::GetUIntByName(const std::string &name, uint32_t fallback) const {
+uint32_t EncoderGenParams::GetUIntByName(std::string_view name, uint32_t fallback) const {
     const auto found = params.Find(name);
     return found == params.end() ? fallback : found->AsUIntOr(fallback);
 }

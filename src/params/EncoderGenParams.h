@@ -78,7 +78,12 @@ class EncoderGenParams {
 public:
     class EGPInternalException {};
 
-    explicit EncoderGenParams(const ParamList &list) : params(list) {}
+    // Keeps a copy of the list.
+    explicit EncoderGenParams(const ParamList &list) : owned(list), params(owned) {}
+    // Reads the list in place, without the copy: the caller keeps it alive
+    // and unchanged for the object's life.
+    struct InPlace {};
+    EncoderGenParams(const ParamList &list, InPlace) : params(list) {}
     EncoderGenParams(const EncoderGenParams &) = delete;
     EncoderGenParams &operator=(const EncoderGenParams &) = delete;
     virtual ~EncoderGenParams() = default;
@@ -99,14 +104,15 @@ public:
     int32_t GetInt(int32_t index) const;
     uint32_t GetUInt(int32_t index) const;
     Bytes GetBytes(int32_t index) const;
-    uint32_t GetUIntByName(const std::string &name, uint32_t fallback) const;
+    uint32_t GetUIntByName(std::string_view name, uint32_t fallback) const;
 
 protected:
     // Runs the three fills once per process, on first use; a fill that
     // throws is run again by the next caller.
     virtual void EnsureDefaultsFilled() = 0;
 
-    ParamList params;
+    ParamList owned; // empty when the list is read in place
+    const ParamList &params;
     EGPScheme scheme = EGPSchemePaperMetaData;
 };
 
@@ -116,6 +122,7 @@ std::string BytesToText(const Bytes &bytes);
 class DefaultEncoderGenParams : public EncoderGenParams {
 public:
     explicit DefaultEncoderGenParams(const ParamList &list);
+    DefaultEncoderGenParams(const ParamList &list, InPlace);
 
     void FillPaperMetaDataDefaults() override;
     void FillGeneralDefaults() override;

@@ -158,7 +158,7 @@ ParamList::const_iterator ParamList::Find(std::string_view name) const {
     return records.end();
 }
 
-PMPGenParamValue ParamList::Get(const std::string &name) const {
+PMPGenParamValue ParamList::Get(std::string_view name) const {
     const auto it = Find(name);
     if (it == end())
         throw PMPGenParamException{kParamMissing};

@@ -72,12 +72,14 @@ public:
 
     void Reserve(size_t n) { records.reserve(n); }
     void Append(PMPGenParamValue record) { records.push_back(std::move(record)); }
+    // Takes a host record over in place.
+    void AppendHost(const PMPGenParam &record) { records.emplace_back(record); }
 
     // First record with exactly this name (case-sensitive), or end().
     const_iterator Find(std::string_view name) const;
     bool Contains(std::string_view name) const { return Find(name) != end(); }
     // A copy of the first record with this name; reason 2 when there is none.
-    PMPGenParamValue Get(const std::string &name) const;
+    PMPGenParamValue Get(std::string_view name) const;
 
     size_t Size() const { return records.size(); }
     bool Empty() const { return records.empty(); }

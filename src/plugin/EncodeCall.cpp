@@ -11,12 +11,13 @@ int32_t OrvanePDF417PMPEncoder::Encode(const PMPGenParam *params, uint32_t count
     if (message == nullptr || image == nullptr || (message->data == nullptr && message->length > 0))
         throw PMPGenParamException{kParamMissing};
     const ParamList list = ParamListFromHost(params, count);
-    const std::vector<uint8_t> bytes(message->data, message->data + message->length);
     const PDF417Encoder encoder;
     // The core's pixel buffer is already a new[] array of exactly the image's
     // byte count, so it is handed to the host as it is.
     PMPImageBuffer local{};
-    encoder.EncodeSymbol(bytes, list, local);
+    // The message is read in place: the host's buffer outlives the call and
+    // nothing keeps a pointer into it.
+    encoder.EncodeSymbol(ByteView(message->data, message->length), list, local);
     *image = local;
     return PMP_SUCCESS;
 }

@@ -10,6 +10,6 @@ ParamList ParamListFromHost(const PMPGenParam *records, uint32_t count) {
         throw PMPGenParamException{kParamMissing};
     list.Reserve(count);
     for (uint32_t i = 0; i < count; ++i)
-        list.Append(PMPGenParamValue(records[i]));
+        list.AppendHost(records[i]);
     return list;
 }

@@ -2,228 +2,288 @@
 
 #include "common/IntegerMath.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
-// Division truncated toward zero, as the centring rule asks.
-int64_t Truncated(int64_t numerator, int64_t denominator) { return numerator / denominator; }
+constexpr uint64_t kAll = ~uint64_t{0};
 
-// Writes one pixel row from left to right, a run of one colour at a time.
-// Pixels gather in a 64-bit word, leftmost in the top bit, which is stored as
-// eight bytes when full; a bar only moves the pen, since the word starts as
-// all bar.
+// The top n bits, 0 <= n <= 64.
+uint64_t Top(int64_t n) { return n == 0 ? 0 : kAll << (64 - n); }
+
+// A word's pixels in raster order: leftmost pixel in the first byte's top bit.
+void StoreWord(unsigned char *out, uint64_t word, size_t bytes) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (bytes == 8) {
+        word = __builtin_bswap64(word);
+        std::memcpy(out, &word, 8);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
+}
+
+// Clears pixels [x0, x1) of one row (makes them bar): the partial bytes at
+// the ends by mask, the whole bytes between at once.
+void ClearSpan(unsigned char *row, int64_t x0, int64_t x1) {
+    if (x1 <= x0)
+        return;
+    const int64_t firstByte = x0 >> 3;
+    const int64_t lastByte = (x1 - 1) >> 3;
+    const unsigned head = 0xFFu >> (x0 & 7);             // bits from x0 on
+    const unsigned tail = 0xFFu << (7 - ((x1 - 1) & 7)); // bits up to x1 - 1
+    if (firstByte == lastByte) {
+        row[firstByte] &= static_cast<unsigned char>(~(head & tail));
+        return;
+    }
+    row[firstByte] &= static_cast<unsigned char>(~head);
+    std::memset(row + firstByte + 1, 0, static_cast<size_t>(lastByte - firstByte - 1));
+    row[lastByte] &= static_cast<unsigned char>(~tail);
+}
+
+// Position of the first bit from pos on (below count) that equals bar, or
+// count.
+int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
+    while (pos < count) {
+        const uint64_t w = (bar ? words[pos >> 6] : ~words[pos >> 6]) << (pos & 63);
+        if (w != 0) {
+            const int64_t found = pos + __builtin_clzll(w);
+            return found < count ? found : count;
+        }
+        pos = (pos | 63) + 1;
+    }
+    return count;
+}
+
+// Every byte of eight modules widened to MW pixels a module, first module in
+// the top bits.
+template <int MW> struct Spread {
+    using Word = std::conditional_t<
+        MW == 1, uint8_t,
+        std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>>;
+    std::array<Word, 256> entries{};
+
+    constexpr Spread() {
+        for (int i = 0; i < 256; ++i) {
+            uint64_t w = 0;
+            for (int m = 7; m >= 0; --m)
+                for (int p = 0; p < MW; ++p)
+                    w = (w << 1) | static_cast<uint64_t>((i >> m) & 1);
+            entries[static_cast<size_t>(i)] = static_cast<Word>(w);
+        }
+    }
+};
+
+constexpr Spread<1> kSpread1;
+constexpr Spread<2> kSpread2;
+constexpr Spread<4> kSpread4;
+constexpr Spread<8> kSpread8;
+
+// Byte b of a run of module words.
+unsigned ModuleByte(const uint64_t *modules, size_t b) {
+    return static_cast<unsigned>(modules[b >> 3] >> (56 - 8 * (b & 7))) & 0xFFu;
+}
+
+// Widens the modules of a row into pixel words, 64 / (8 MW) module bytes to a
+// word.
+template <int MW> void WidenBytes(const Spread<MW> &spread, const uint64_t *modules, size_t words, uint64_t *out) {
+    constexpr size_t kPerWord = 8 / MW;
+    for (size_t j = 0; j < words; ++j) {
+        uint64_t w = 0;
+        for (size_t t = 0; t < kPerWord; ++t) {
+            const uint64_t entry = spread.entries[ModuleByte(modules, j * kPerWord + t)];
+            w = kPerWord == 1 ? entry : (w << (64 / kPerWord)) | entry;
+        }
+        out[j] = w;
+    }
+}
+
+// A whole unshaved row whose left edge falls on a module boundary, at a
+// module width that divides a word.  The row's modules are first shifted to
+// start at the image's first pixel and laid out as bytes; each word of the
+// pixel row is then 8 / MW table entries, stored at once.
+template <int MW>
+void WriteAligned(const Spread<MW> &spread, const uint64_t *modules, int64_t count, int64_t leadModules,
+                  size_t rowBytes, uint8_t *scratch, unsigned char *row) {
+    constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
+    constexpr size_t kBytes = 8 / MW;     // module bytes a pixel word takes
+    const size_t skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
+    if (skip > 0)
+        std::memset(row, 0xFF, skip * 8);
+    const int shift = static_cast<int>(leadModules - static_cast<int64_t>(skip) * kPerWord); // below 64
+    const size_t words = static_cast<size_t>((shift + count + 63) / 64);
+    uint64_t previous = 0;
+    for (size_t i = 0; i < words; ++i) {
+        const uint64_t current = modules[i];
+        StoreWord(scratch + 8 * i, ((previous << 1) << (63 - shift)) | (current >> shift), 8);
+        previous = current;
+    }
+    const size_t bytes = 8 * words;
+    size_t at = skip * 8;
+    for (size_t b = 0; b < bytes && at < rowBytes; b += kBytes, at += 8) {
+        uint64_t w = 0;
+        for (size_t t = 0; t < kBytes; ++t) {
+            const uint64_t entry = spread.entries[scratch[b + t]];
+            w = kBytes == 1 ? entry : (w << (64 / kBytes)) | entry;
+        }
+        StoreWord(row + at, ~w, std::min<size_t>(8, rowBytes - at));
+    }
+    if (at < rowBytes)
+        std::memset(row + at, 0xFF, rowBytes - at);
+}
+
+// Draws the pixel rows of the symbol's rows.  An unshaved row wholly inside
+// the image is widened from its module bits (by constant tables of eight
+// modules at common widths, else by a table of module groups made for the
+// image) into words that are then shifted into place; any other row is drawn
+// a bar at a time: every bar shaved (or widened) on both sides and clipped to
+// the image, which merges widened bars that meet.
 class RowWriter {
 public:
-    explicit RowWriter(unsigned char *row) : out(row) {}
-
-    void Background(int64_t count) {
-        if (count < 64 - used) {
-            word |= (kAll >> used) ^ (kAll >> (used + count));
-            used += static_cast<int>(count);
+    RowWriter(int64_t moduleWidth, int64_t xShave, int64_t left, int64_t width, size_t maxModules)
+        : mw(moduleWidth), shave(xShave), left(left), width(width), rowBytes(static_cast<size_t>((width + 7) / 8)) {
+        group = mw <= 8 ? 8 : (mw <= 64 ? static_cast<int>(64 / mw) : 0);
+        if (shave != 0 || group == 0)
             return;
-        }
-        count -= 64 - used;
-        word |= kAll >> used;
-        Store();
-        for (; count >= 64; count -= 64) {
-            word = kAll;
-            Store();
-        }
-        word = ~(kAll >> count);
-        used = static_cast<int>(count);
-    }
-
-    void Bar(int64_t count) {
-        if (count < 64 - used) {
-            used += static_cast<int>(count);
-            return;
-        }
-        count -= 64 - used;
-        Store();
-        for (; count >= 64; count -= 64)
-            Store();
-        used = static_cast<int>(count);
-    }
-
-    // A bar and the space after it, as one run of width pixels (at most 64)
-    // whose space pixels are set in the top bits of pattern.
-    void BarAndSpace(uint64_t pattern, int64_t width) {
-        word |= pattern >> used;
-        const int64_t total = used + width;
-        if (total < 64) {
-            used = static_cast<int>(total);
-            return;
-        }
-        const uint64_t spill = used == 0 ? 0 : pattern << (64 - used);
-        Store();
-        word = spill;
-        used = static_cast<int>(total - 64);
-    }
-
-    // Writes the part of the last word that holds pixels, padded with
-    // background.
-    void Finish() {
-        if (used == 0)
-            return;
-        word |= kAll >> used;
-        unsigned char bytes[8];
-        BigEndian(bytes);
-        std::memcpy(out, bytes, static_cast<size_t>(used + 7) / 8);
-        used = 0;
-    }
-
-private:
-    static constexpr uint64_t kAll = ~uint64_t{0};
-
-    void BigEndian(unsigned char *bytes) const {
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
-    }
-
-    void Store() {
-        unsigned char bytes[8];
-        BigEndian(bytes);
-        std::memcpy(out, bytes, 8);
-        out += 8;
-        word = 0;
-        used = 0;
-    }
-
-    unsigned char *out;
-    uint64_t word = 0;
-    int used = 0; // pixels in word, 0 to 63
-};
-
-// Every bar-and-space pair of digits 1 to 8 at modules of up to 4 pixels, as
-// one run of at most 64 pixels: built once per image, it halves the steps of
-// a row.
-class PairTable {
-public:
-    static constexpr int64_t kMaxModule = 4;
-
-    explicit PairTable(int64_t mw) {
-        for (int bar = 1; bar <= 8; ++bar) {
-            for (int space = 1; space <= 8; ++space) {
-                const int64_t width = (bar + space) * mw;
-                const int64_t ones = space * mw;
-                Run &r = runs[Index(bar, space)];
-                r.pattern = ((uint64_t{1} << ones) - 1) << (64 - width);
-                r.width = width;
+        const bool spread = mw == 1 || mw == 2 || mw == 4 || mw == 8;
+        if (spread && left % mw == 0) {
+            aligned = static_cast<int>(mw);
+            lead = left / mw;
+            const size_t bytes = 8 * (maxModules / 64 + 2);
+            if (bytes > localBytes.size()) {
+                moduleBytes.resize(bytes);
+                rowModules = moduleBytes.data();
             }
+            return;
+        }
+        pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 2), 0);
+        if (spread)
+            return;
+        // Bars set in the top group x mw bits, built from the group without
+        // its last module.
+        const int64_t bits = group * mw;
+        const uint64_t module = Top(mw) >> (bits - mw);
+        const size_t entries = size_t{1} << group;
+        widened[0] = 0;
+        for (size_t i = 1; i < entries; ++i)
+            widened[i] = (((widened[i >> 1] << (mw - 1)) << 1) | ((i & 1) != 0 ? module : 0)) & Top(bits);
+    }
+
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+
+    void Write(const uint64_t *modules, int64_t count, unsigned char *row) {
+        if (shave != 0 || group == 0 || left < 0 || left + count * mw > width) {
+            WriteBars(modules, count, row);
+            return;
+        }
+        switch (aligned) {
+        case 1:
+            WriteAligned(kSpread1, modules, count, lead, rowBytes, rowModules, row);
+            return;
+        case 2:
+            WriteAligned(kSpread2, modules, count, lead, rowBytes, rowModules, row);
+            return;
+        case 4:
+            WriteAligned(kSpread4, modules, count, lead, rowBytes, rowModules, row);
+            return;
+        case 8:
+            WriteAligned(kSpread8, modules, count, lead, rowBytes, rowModules, row);
+            return;
+        default:
+            Place(Widen(modules, count), static_cast<size_t>((count * mw + 63) / 64), row);
         }
     }
 
-    struct Run {
-        uint64_t pattern;
-        int64_t width;
-    };
-
-    const Run &Find(char bar, char space) const { return runs[Index(bar - '0', space - '0')]; }
-
 private:
-    static int Index(int bar, int space) { return (bar - 1) * 8 + (space - 1); }
+    // The row's pixels from its first module on, bars set.
+    const uint64_t *Widen(const uint64_t *modules, int64_t count) {
+        const size_t words = static_cast<size_t>((count * mw + 63) / 64);
+        switch (mw) {
+        case 1:
+            return modules;
+        case 2:
+            WidenBytes(kSpread2, modules, words, pixels.data());
+            return pixels.data();
+        case 4:
+            WidenBytes(kSpread4, modules, words, pixels.data());
+            return pixels.data();
+        case 8:
+            WidenBytes(kSpread8, modules, words, pixels.data());
+            return pixels.data();
+        default:
+            break;
+        }
+        BitAppender out(pixels.data());
+        const int64_t bits = group * mw;
+        int64_t pos = 0;
+        for (; pos + group <= count; pos += group)
+            out.Put(widened[Group(modules, pos)], static_cast<int>(bits));
+        if (pos < count)
+            out.Put(widened[Group(modules, pos)], static_cast<int>((count - pos) * mw));
+        out.Flush();
+        return pixels.data();
+    }
 
-    std::array<Run, 64> runs;
-};
+    // The pixel words shifted to the row's left edge, inverted into the
+    // raster (set for background), with background around them.
+    void Place(const uint64_t *bars, size_t words, unsigned char *row) const {
+        const size_t skip = static_cast<size_t>(left >> 6);
+        const int shift = static_cast<int>(left & 63);
+        std::memset(row, 0xFF, skip * 8);
+        uint64_t previous = 0;
+        size_t at = skip * 8;
+        for (size_t j = 0; j <= words && at < rowBytes; ++j, at += 8) {
+            const uint64_t current = j < words ? bars[j] : 0;
+            const uint64_t w = ~(((previous << 1) << (63 - shift)) | (current >> shift));
+            StoreWord(row + at, w, std::min<size_t>(8, rowBytes - at));
+            previous = current;
+        }
+        if (at < rowBytes)
+            std::memset(row + at, 0xFF, rowBytes - at);
+    }
 
-struct RowGeometry {
-    int64_t left;
+    void WriteBars(const uint64_t *modules, int64_t count, unsigned char *row) const {
+        std::memset(row, 0xFF, rowBytes);
+        for (int64_t start = NextBit(modules, count, 0, true); start < count;) {
+            const int64_t end = NextBit(modules, count, start, false);
+            const int64_t x0 = std::max<int64_t>(0, left + start * mw + shave);
+            const int64_t x1 = std::min(width, left + end * mw - shave);
+            ClearSpan(row, x0, x1);
+            start = NextBit(modules, count, end, true);
+        }
+    }
+
+    // The group of modules from pos on; the words hold one word past the
+    // last module.
+    size_t Group(const uint64_t *modules, int64_t pos) const {
+        const uint64_t *w = modules + (pos >> 6);
+        const int shift = static_cast<int>(pos & 63);
+        const uint64_t bits = (w[0] << shift) | ((w[1] >> 1) >> (63 - shift));
+        return static_cast<size_t>(bits >> (64 - group));
+    }
+
     int64_t mw;
-    int64_t xShave;
+    int64_t shave;
+    int64_t left;
     int64_t width;
-    const PairTable *pairs; // null when the modules are too wide for it
+    size_t rowBytes;
+    int group;       // modules per table entry; 0 when a module is wider than a word
+    int aligned = 0; // the module width when rows are written in place, else 0
+    int64_t lead = 0; // modules left of the symbol when they are
+    std::array<uint64_t, 256> widened;
+    std::vector<uint64_t> pixels;     // one row, widened
+    // One row's modules from the image's left edge: on the stack for a
+    // symbol's rows, else in moduleBytes.
+    std::array<uint8_t, 8 * 16> localBytes;
+    std::vector<uint8_t> moduleBytes;
+    uint8_t *rowModules = localBytes.data();
 };
-
-// The general row: shaved bars, clipped to the image; widened bars that
-// overlap merge.
-void WriteClippedRow(const char *digits, size_t count, const RowGeometry &g, unsigned char *row) {
-    const int64_t mw = g.mw;
-    const int64_t shave = g.xShave;
-    const int64_t width = g.width;
-    RowWriter writer(row);
-    int64_t x = g.left;
-    int64_t drawn = 0; // pixels written so far
-    for (size_t i = 0; i < count; ++i) {
-        const int64_t w = (digits[i] - '0') * mw;
-        if (i % 2 == 0) {
-            int64_t x0 = x + shave;
-            int64_t x1 = x + w - shave;
-            x0 = x0 < drawn ? drawn : x0;
-            x1 = x1 > width ? width : x1;
-            if (x1 > x0) {
-                writer.Background(x0 - drawn);
-                writer.Bar(x1 - x0);
-                drawn = x1;
-            }
-        }
-        x += w;
-    }
-    writer.Background(width - drawn);
-    writer.Finish();
-}
-
-// An unshaved row wholly inside the image, a bar and a space at a time.
-void WritePairRow(const char *digits, size_t count, const RowGeometry &g, int64_t symbolWidth,
-                  unsigned char *row) {
-    const PairTable &pairs = *g.pairs;
-    RowWriter writer(row);
-    writer.Background(g.left);
-    size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const PairTable::Run &run = pairs.Find(digits[i], digits[i + 1]);
-        writer.BarAndSpace(run.pattern, run.width);
-    }
-    if (i < count)
-        writer.Bar((digits[i] - '0') * g.mw);
-    writer.Background(g.width - g.left - symbolWidth);
-    writer.Finish();
-}
-
-// An unshaved row wholly inside the image, an element at a time.
-void WriteExactRow(const char *digits, size_t count, const RowGeometry &g, int64_t symbolWidth,
-                   unsigned char *row) {
-    int64_t widths[16];
-    for (int64_t d = 0; d < 16; ++d)
-        widths[d] = d * g.mw;
-    const auto width = [&](size_t i) { return widths[(static_cast<unsigned>(digits[i]) - '0') & 15u]; };
-    RowWriter writer(row);
-    writer.Background(g.left);
-    size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        writer.Bar(width(i));
-        writer.Background(width(i + 1));
-    }
-    if (i < count)
-        writer.Bar(width(i));
-    writer.Background(g.width - g.left - symbolWidth);
-    writer.Finish();
-}
-
-// Writes the pixel row of one X-sequence line, all rowBytes bytes of it, by
-// the fastest way that is exact for it.
-void WriteRow(const char *digits, size_t count, const RowGeometry &g, unsigned char *row) {
-    // The sum and the widths read every character the same way, so that an
-    // unclipped row can never run past the image.
-    uint32_t modules = 0;
-    unsigned char highest = 0; // above 7 if a digit is not 1 to 8
-    for (size_t i = 0; i < count; ++i) {
-        modules += (static_cast<unsigned>(digits[i]) - '0') & 15u;
-        const auto offset = static_cast<unsigned char>(digits[i] - '1');
-        highest = offset > highest ? offset : highest;
-    }
-    const int64_t symbolWidth = static_cast<int64_t>(modules) * g.mw;
-    if (g.xShave != 0 || g.left < 0 || g.left + symbolWidth > g.width || count > UINT32_MAX / 16)
-        WriteClippedRow(digits, count, g, row);
-    else if (g.pairs != nullptr && highest <= 7)
-        WritePairRow(digits, count, g, symbolWidth, row);
-    else
-        WriteExactRow(digits, count, g, symbolWidth, row);
-}
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling
 // the copied block keeps the copies few and long.
@@ -235,82 +295,57 @@ void CopyDown(unsigned char *first, size_t rowBytes, size_t count) {
     }
 }
 
-// End of the line that starts at pos: its line feed, or the end of the text.
-size_t LineEnd(const std::string &xsequence, size_t pos) {
-    const size_t lf = xsequence.find('\n', pos);
-    return lf == std::string::npos ? xsequence.size() : lf;
+struct Bands {
+    int64_t top;    // first pixel row of the first band
+    int64_t bottom; // one past its last
+    int64_t height; // module height: the step from band to band
+};
+
+// Bands that do not overlap (y-shave 0 or more): every pixel row is written
+// once: the first row of a band is drawn, the others are copies, the rows
+// between bands are background.
+void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands &bands, PmpImage &image) {
+    const size_t rowBytes = static_cast<size_t>(image.RowBytes());
+    const int64_t imageHeight = image.Height();
+    int64_t filled = 0; // rows [0, filled) are written
+    int64_t bandTop = bands.top;
+    int64_t bandBottom = bands.bottom;
+    for (size_t line = 0; line < symbol.Count(); ++line, bandTop += bands.height, bandBottom += bands.height) {
+        const int64_t y0 = std::max(bandTop, filled);
+        const int64_t y1 = std::min(bandBottom, imageHeight);
+        if (y1 <= y0)
+            continue;
+        if (y0 > filled)
+            std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(y0 - filled) * rowBytes);
+        unsigned char *first = image.Row(static_cast<int32_t>(y0));
+        writer.Write(symbol.Row(line), symbol.Length(line), first);
+        CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
+        filled = y1;
+    }
+    std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(imageHeight - filled) * rowBytes);
 }
 
-} // namespace
-
-std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const std::string &xsequence, int32_t moduleWidth,
-                                                         int32_t moduleHeight, int32_t xShave, int32_t yShave,
-                                                         int32_t columns, int32_t rows, int32_t imageWidth,
-                                                         int32_t imageHeight) const {
-    const int64_t mw = moduleWidth;
-    const int64_t mh = moduleHeight;
-    const int64_t left = Truncated(imageWidth - (17 * static_cast<int64_t>(columns) + 73) * mw, 2) + 2 * mw;
-    const int64_t top = Truncated(imageHeight - 4 * mw - mh * rows, 2) + 2 * mw;
-    std::optional<PairTable> pairs;
-    if (mw >= 1 && mw <= PairTable::kMaxModule && xShave == 0)
-        pairs.emplace(mw);
-    const RowGeometry geometry{left, mw, xShave, imageWidth, pairs ? &*pairs : nullptr};
-    const size_t end = xsequence.size();
-    int64_t bandTop = top + yShave;
-    int64_t bandBottom = top + mh - yShave;
-
-    if (yShave >= 0) {
-        // Bands do not overlap, so every pixel row is written exactly once:
-        // the first row of a band is drawn, the others are copies, and the
-        // rows between bands are background.
-        auto image = std::make_unique<PmpImage>(imageWidth, imageHeight, PmpImage::Unfilled{});
-        const size_t rowBytes = static_cast<size_t>(image->RowBytes());
-        int64_t filled = 0; // rows [0, filled) are written
-        size_t pos = 0;
-        while (pos < end) {
-            const int64_t y0 = bandTop < filled ? filled : bandTop;
-            const int64_t y1 = bandBottom > imageHeight ? imageHeight : bandBottom;
-            if (y1 > y0) {
-                std::memset(image->Row(static_cast<int32_t>(filled)), 0xFF,
-                            static_cast<size_t>(y0 - filled) * rowBytes);
-                unsigned char *first = image->Row(static_cast<int32_t>(y0));
-                const size_t lineEnd = LineEnd(xsequence, pos);
-                WriteRow(xsequence.data() + pos, lineEnd - pos, geometry, first);
-                pos = lineEnd + 1;
-                CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
-                filled = y1;
-            } else {
-                pos = LineEnd(xsequence, pos) + 1;
-            }
-            bandTop += mh;
-            bandBottom += mh;
-        }
-        std::memset(image->Row(static_cast<int32_t>(filled)), 0xFF,
-                    static_cast<size_t>(imageHeight - filled) * rowBytes);
-        return image;
-    }
-
-    // Widened rows overlap their neighbours: a pixel row holds the bars of
-    // every symbol row whose band covers it.  Both band edges rise with the
-    // row number, so the rows covering a pixel row are a run lo..hi that
-    // changes only at band edges: each stretch between two edges is drawn
-    // once (the AND of its run) and copied, however far the bands reach.
-    auto image = std::make_unique<PmpImage>(imageWidth, imageHeight, PmpImage::Unfilled{});
-    const size_t rowBytes = static_cast<size_t>(image->RowBytes());
-    std::vector<size_t> lineStarts;
-    for (size_t pos = 0; pos < end; pos = LineEnd(xsequence, pos) + 1)
-        lineStarts.push_back(pos);
-    const auto lines = static_cast<int64_t>(lineStarts.size());
-    auto drawLine = [&](int64_t i, unsigned char *row) {
-        const size_t pos = lineStarts[static_cast<size_t>(i)];
-        WriteRow(xsequence.data() + pos, LineEnd(xsequence, pos) - pos, geometry, row);
+// Bands that overlap their neighbours (a negative y-shave): a pixel row holds
+// the bars of every symbol row whose band covers it.  Both band edges rise
+// with the row number, so the rows covering a pixel row are a run lo..hi that
+// changes only at band edges: each stretch between two edges is drawn once
+// (the AND of its run) and copied, however far the bands reach.
+void DrawOverlappingBands(const ModuleRows &symbol, RowWriter &writer, const Bands &bands,
+                          PmpImage &image) {
+    const size_t rowBytes = static_cast<size_t>(image.RowBytes());
+    const int64_t imageHeight = image.Height();
+    const auto lines = static_cast<int64_t>(symbol.Count());
+    const int64_t mh = bands.height;
+    const auto drawLine = [&](int64_t i, unsigned char *row) {
+        writer.Write(symbol.Row(static_cast<size_t>(i)), symbol.Length(static_cast<size_t>(i)), row);
     };
 
     const auto clampY = [imageHeight](int64_t y) { return y < 0 ? 0 : (y > imageHeight ? imageHeight : y); };
     std::vector<int64_t> edges{0, imageHeight};
+    edges.reserve(static_cast<size_t>(2 * lines + 2));
     for (int64_t i = 0; i < lines; ++i) {
-        edges.push_back(clampY(bandTop + i * mh));
-        edges.push_back(clampY(bandBottom + i * mh));
+        edges.push_back(clampY(bands.top + i * mh));
+        edges.push_back(clampY(bands.bottom + i * mh));
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
@@ -321,9 +356,9 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const std::string &xseq
         const int64_t y1 = edges[e + 1];
         // lo: first band whose bottom lies below y0; hi: last whose top is at
         // or above it.
-        const int64_t lo = std::max<int64_t>(0, FloorDiv(y0 - bandBottom, mh) + 1);
-        const int64_t hi = std::min<int64_t>(lines - 1, FloorDiv(y0 - bandTop, mh));
-        unsigned char *first = image->Row(static_cast<int32_t>(y0));
+        const int64_t lo = std::max<int64_t>(0, FloorDiv(y0 - bands.bottom, mh) + 1);
+        const int64_t hi = std::min<int64_t>(lines - 1, FloorDiv(y0 - bands.top, mh));
+        unsigned char *first = image.Row(static_cast<int32_t>(y0));
         if (lo > hi) {
             std::memset(first, 0xFF, rowBytes);
         } else {
@@ -336,5 +371,36 @@ std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const std::string &xseq
         }
         CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
     }
+}
+
+} // namespace
+
+std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const std::string &xsequence, int32_t moduleWidth,
+                                                         int32_t moduleHeight, int32_t xShave, int32_t yShave,
+                                                         int32_t columns, int32_t rows, int32_t imageWidth,
+                                                         int32_t imageHeight) const {
+    return BuildImage(ModuleRows::FromXSequence(xsequence), moduleWidth, moduleHeight, xShave, yShave, columns, rows,
+                      imageWidth, imageHeight);
+}
+
+std::unique_ptr<PmpImage> PDF417ImageBuilder::BuildImage(const ModuleRows &symbol, int32_t moduleWidth,
+                                                         int32_t moduleHeight, int32_t xShave, int32_t yShave,
+                                                         int32_t columns, int32_t rows, int32_t imageWidth,
+                                                         int32_t imageHeight) const {
+    const int64_t mw = moduleWidth;
+    const int64_t mh = moduleHeight;
+    // Centred with the quiet zone, the division truncated toward zero.
+    const int64_t left = (imageWidth - (17 * static_cast<int64_t>(columns) + 73) * mw) / 2 + 2 * mw;
+    const int64_t top = (imageHeight - 4 * mw - mh * rows) / 2 + 2 * mw;
+    size_t longest = 0;
+    for (size_t y = 0; y < symbol.Count(); ++y)
+        longest = std::max(longest, static_cast<size_t>(symbol.Length(y)));
+    RowWriter writer(mw, xShave, left, imageWidth, longest);
+    const Bands bands{top + yShave, top + mh - yShave, mh};
+    auto image = std::make_unique<PmpImage>(imageWidth, imageHeight, PmpImage::Unfilled{});
+    if (yShave >= 0)
+        DrawSeparateBands(symbol, writer, bands, *image);
+    else
+        DrawOverlappingBands(symbol, writer, bands, *image);
     return image;
 }

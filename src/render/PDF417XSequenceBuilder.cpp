@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "render/ClusterModules.h"
 #include "render/ClusterPatterns.h"
 
 int32_t PDF417XSequenceBuilder::LeftRowIndicator(int32_t y, int32_t rows, int32_t level, int32_t columns) {
@@ -49,4 +50,33 @@ void PDF417XSequenceBuilder::BuildXSequence(const Codewords &matrix, int32_t col
         put(kStopPattern, sizeof kStopPattern - 1);
         *out++ = '\n';
     }
+}
+
+ModuleRows PDF417XSequenceBuilder::BuildModuleRows(const Codewords &matrix, int32_t columns, int32_t rows,
+                                                  int32_t level) const {
+    constexpr ModulePattern start = PatternModules(kStartPattern);
+    constexpr ModulePattern stop = PatternModules(kStopPattern);
+    constexpr int kCharacter = 17;
+    const int64_t modules = int64_t{kCharacter} * (columns + 2) + start.modules + stop.modules;
+    ModuleRows out(static_cast<size_t>(rows), static_cast<size_t>(modules));
+    const auto put = [](BitAppender &bits, const ModulePattern &p) {
+        bits.Put(static_cast<uint64_t>(p.bits) << (64 - p.modules), p.modules);
+    };
+    const auto character = [](BitAppender &bits, uint32_t pattern) {
+        bits.Put(static_cast<uint64_t>(pattern) << (64 - kCharacter), kCharacter);
+    };
+    const int32_t *next = matrix.data();
+    for (int32_t y = 0; y < rows; ++y) {
+        const auto &patterns = kClusterModules[static_cast<size_t>(y % 3)];
+        BitAppender bits(out.Row(static_cast<size_t>(y)));
+        put(bits, start);
+        character(bits, patterns[static_cast<size_t>(LeftRowIndicator(y, rows, level, columns))]);
+        for (int32_t c = 0; c < columns; ++c)
+            character(bits, patterns[static_cast<size_t>(*next++)]);
+        character(bits, patterns[static_cast<size_t>(RightRowIndicator(y, rows, level, columns))]);
+        put(bits, stop);
+        bits.Flush();
+        out.SetLength(static_cast<size_t>(y), modules);
+    }
+    return out;
 }

@@ -152,7 +152,9 @@ TEST(ReedSolomon, CoefficientTablesAreTheGeneratorPolynomials) {
     EXPECT_EQ(Codewords(level8.end() - 4, level8.end()), (Codewords{31, 121, 303, 263}));
 }
 
-TEST(ReedSolomon, CoefficientsAreCachedPerObject) {
+// The tables are constants read in place: every object, every call, the
+// same array.
+TEST(ReedSolomon, CoefficientsAreConstantTables) {
     PDF417ReedSolomon rs;
     const Codewords *level2 = &rs.GetCoefficients(2);
     for (int32_t level = -1; level <= 9; ++level)
@@ -160,16 +162,12 @@ TEST(ReedSolomon, CoefficientsAreCachedPerObject) {
     EXPECT_EQ(&rs.GetCoefficients(2), level2);
     EXPECT_EQ(rs.GetCoefficients(2).size(), 8u);
 
-    const Codewords *nine = &rs.GetCoefficients(9);
-    const Codewords *minusOne = &rs.GetCoefficients(-1);
-    EXPECT_TRUE(nine->empty());
-    EXPECT_TRUE(minusOne->empty());
-    EXPECT_EQ(&rs.GetCoefficients(9), nine);
-    EXPECT_EQ(&rs.GetCoefficients(-1), minusOne);
+    EXPECT_TRUE(rs.GetCoefficients(9).empty());
+    EXPECT_TRUE(rs.GetCoefficients(-1).empty());
+    EXPECT_TRUE(rs.GetCoefficients(1 << 30).empty());
 
-    PDF417ReedSolomon other;
-    EXPECT_NE(&other.GetCoefficients(2), level2);
-    EXPECT_EQ(other.GetCoefficients(2), *level2);
+    const PDF417ReedSolomon other;
+    EXPECT_EQ(&other.GetCoefficients(2), level2);
 }
 
 TEST(ReedSolomon, SymbolPolynomialVanishesAtTheGeneratorRoots) {

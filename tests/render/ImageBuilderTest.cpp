@@ -214,3 +214,29 @@ TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
 }
 
 } // namespace
+
+namespace {
+
+// Modules too wide for the widening table's eight-module groups, up to wider
+// than a machine word.
+TEST(BuildImage, MatchesTheReferenceAtWideModules) {
+    std::mt19937 random(417);
+    for (const int mw : {6, 8, 9, 13, 21, 32, 63, 64, 65, 90}) {
+        for (const int xShave : {0, 1, -2}) {
+            const int columns = 1 + static_cast<int>(random() % 3), rows = 3;
+            std::string xsequence;
+            for (int r = 0; r < rows; ++r) {
+                for (int i = 0; i < 8 * columns + 33; ++i)
+                    xsequence += static_cast<char>('1' + random() % 8);
+                xsequence += '\n';
+            }
+            const int width = (17 * columns + 73) * mw + static_cast<int>(random() % 7);
+            const int height = rows * 2 + 4 * mw;
+            const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height);
+            ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height))
+                << "module " << mw << ", shave " << xShave;
+        }
+    }
+}
+
+} // namespace

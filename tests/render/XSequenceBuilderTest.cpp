@@ -163,3 +163,30 @@ TEST(XSequence, RandomMatricesReadBackWithConsistentLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The module rows that the encoder draws from are the X-sequence's rows, bit
+// for bit.
+TEST(BuildModuleRows, MatchTheXSequenceOverRandomMatrices) {
+    std::mt19937 random(929);
+    for (int round = 0; round < 200; ++round) {
+        const int columns = 1 + static_cast<int>(random() % 30), rows = 3 + static_cast<int>(random() % 88);
+        const int level = static_cast<int>(random() % 9);
+        Codewords matrix(static_cast<size_t>(columns * rows));
+        for (auto &cw : matrix)
+            cw = static_cast<int32_t>(random() % 929);
+        const ModuleRows built = PDF417XSequenceBuilder().BuildModuleRows(matrix, columns, rows, level);
+        const ModuleRows read = ModuleRows::FromXSequence(Build(matrix, columns, rows, level));
+        ASSERT_EQ(built.Count(), static_cast<size_t>(rows));
+        ASSERT_EQ(read.Count(), static_cast<size_t>(rows));
+        for (size_t y = 0; y < built.Count(); ++y) {
+            ASSERT_EQ(built.Length(y), 17 * columns + 69);
+            ASSERT_EQ(read.Length(y), built.Length(y));
+            for (size_t w = 0; w < std::min(built.Stride(), read.Stride()); ++w)
+                ASSERT_EQ(built.Row(y)[w], read.Row(y)[w]) << "round " << round << ", row " << y << ", word " << w;
+        }
+    }
+}
+
+} // namespace

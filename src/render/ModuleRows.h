@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The symbol's rows as module bits, the form the image builder draws from:
+// per row, its modules from the left, leftmost in the top bit of its first
+// word, a set bit for a bar.  Bits past a row's length are zero.
+class ModuleRows {
+public:
+    // rows rows of up to maxModules modules each, all space.
+    ModuleRows(size_t rows, size_t maxModules);
+
+    // Decodes an X-sequence: one row per line, element widths read from its
+    // digits.
+    static ModuleRows FromXSequence(const std::string &xsequence);
+
+    size_t Count() const { return rows; }
+    size_t Stride() const { return stride; }
+    const uint64_t *Row(size_t y) const { return words.data() + stride * y; }
+    uint64_t *Row(size_t y) { return words.data() + stride * y; }
+    int64_t Length(size_t y) const { return static_cast<int64_t>(words[stride * rows + y]); }
+    void SetLength(size_t y, int64_t modules) { words[stride * rows + y] = static_cast<uint64_t>(modules); }
+
+private:
+    size_t rows;
+    size_t stride; // words per row, at least one past its last module
+    std::vector<uint64_t> words; // the rows, then their lengths: one buffer
+
+};
+
+// Appends bit fields to a run of words, most significant bit first; the words
+// it passes over must start at zero.
+class BitAppender {
+public:
+    explicit BitAppender(uint64_t *out) : out(out) {}
+
+    // The top n (0 to 64) bits of bits; the rest of bits must be zero.
+    void Put(uint64_t bits, int n) {
+        word |= bits >> used;
+        const int total = used + n;
+        if (total >= 64) {
+            *out++ = word;
+            // The part that did not fit; a double shift stays defined at
+            // used = 0.
+            word = (bits << 1) << (63 - used);
+            used = total - 64;
+        } else {
+            used = total;
+        }
+    }
+
+    // n copies of one bit, any n.
+    void Run(bool bar, int64_t n) {
+        const uint64_t fill = bar ? ~uint64_t{0} : 0;
+        for (; n >= 64; n -= 64)
+            Put(fill, 64);
+        if (n > 0)
+            Put(fill << (64 - n), static_cast<int>(n));
+    }
+
+    // Writes out the last, partial word.
+    void Flush() {
+        if (used > 0)
+            *out++ = word;
+        word = 0;
+        used = 0;
+    }
+
+private:
+    uint64_t *out;
+    uint64_t word = 0;
+    int used = 0;
+};
