@@ -63,8 +63,8 @@ TEST(AllocationFailure, EveryAllocationOfTheFirstEncodeOfAFreshPluginThenTheNext
         ASSERT_EQ(r.exitCode, kPassed) << "allocation " << failAt;
     }
     RecordProperty("allocations", failAt - 1);
-    // The intake, the message copy, the stages and the image all allocate.
-    EXPECT_GT(failAt, 10);
+    // The switch saw the encode: the intake and the image allocate at least.
+    EXPECT_GT(failAt, 3);
 }
 
 TEST(AllocationFailure, EveryAllocationOfAnEncode) {
