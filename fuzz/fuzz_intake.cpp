@@ -95,19 +95,19 @@ template <typename Read, typename Pick>
 void CheckAccessor(const EncoderGenParams &gp, const std::vector<Expected> &expected, int32_t index,
                    int32_t tag, Read read, Pick pick) {
     const EGPDefaultTable &table = gp.CurrentDefaults();
-    const auto entry = table.find(index);
+    const EGPDefault *const entry = table.Find(index);
     try {
         const auto value = read(index);
-        Require(entry != table.end());
-        const Expected *sent = FirstNamed(expected, entry->second.prototype.Name());
+        Require(entry != nullptr);
+        const Expected *sent = FirstNamed(expected, std::string(entry->name));
         if (sent != nullptr && sent->host.type == tag)
             Require(value == pick(*sent));
         else
-            Require(entry->second.presence == EGPOptional && value == read.Default(entry->second.prototype));
+            Require(entry->presence == EGPOptional && value == read.Default(entry->Prototype()));
     } catch (const PMPGenParamException &e) {
-        Require(entry != table.end() && (e.reason == kParamWrongType || e.reason == kParamMissing));
+        Require(entry != nullptr && (e.reason == kParamWrongType || e.reason == kParamMissing));
     } catch (const EncoderGenParams::EGPInternalException &) {
-        Require(entry == table.end());
+        Require(entry == nullptr);
     }
 }
 

@@ -6,7 +6,7 @@
  * points.  Everything that crosses the boundary is declared here: the entry
  * table, the records of an encode call and the status numbers.  The header is
  * plain C and can be included on its own by C and C++ hosts (GCC, Clang,
- * MinGW, MSVC 2013 and later; C99 or later, C++98 or later).
+ * MinGW, MSVC 2013 and later; C89 or later, C++98 or later).
  *
  * On Windows the plug-in is orvane_pdf417.dll, which needs only system DLLs.
  * A host normally loads it at run time:
@@ -204,21 +204,17 @@ PMP_STATIC_ASSERT(offsetof(PMPGenParam, type) == 256, "type at 256");
 PMP_STATIC_ASSERT(offsetof(PMPGenParam, value) == 264, "value at 264");
 PMP_STATIC_ASSERT(offsetof(PMPGenParam, length) == 272, "length at 272");
 PMP_STATIC_ASSERT(sizeof(ZephrinPMPInterface) == 13 * sizeof(void (*)(void)), "thirteen slots");
-#if UINTPTR_MAX == 0xFFFFFFFFu
-PMP_STATIC_ASSERT(sizeof(PMPMessageBuffer) == 8, "32-bit PMPMessageBuffer is 8 bytes");
-PMP_STATIC_ASSERT(offsetof(PMPMessageBuffer, length) == 4, "32-bit length at 4");
-PMP_STATIC_ASSERT(sizeof(PMPImageBuffer) == 24, "32-bit PMPImageBuffer is 24 bytes");
-PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, size) == 4, "32-bit size at 4");
-PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, width) == 8, "32-bit width at 8");
-PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, attribute2) == 20, "32-bit attribute2 at 20");
-#else
-PMP_STATIC_ASSERT(sizeof(PMPMessageBuffer) == 16, "64-bit PMPMessageBuffer is 16 bytes");
-PMP_STATIC_ASSERT(offsetof(PMPMessageBuffer, length) == 8, "64-bit length at 8");
-PMP_STATIC_ASSERT(sizeof(PMPImageBuffer) == 32, "64-bit PMPImageBuffer is 32 bytes");
-PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, size) == 8, "64-bit size at 8");
-PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, width) == 12, "64-bit width at 12");
-PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, attribute2) == 24, "64-bit attribute2 at 24");
-#endif
+/* On sizeof, not on UINTPTR_MAX: MinGW's <stdint.h> hides that from C++
+ * before C++11. */
+#define PMP_BY_WIDTH(bits32, bits64) (sizeof(void *) == 4 ? (bits32) : (bits64))
+PMP_STATIC_ASSERT(sizeof(void *) == 4 || sizeof(void *) == 8, "32- or 64-bit pointers");
+PMP_STATIC_ASSERT(sizeof(PMPMessageBuffer) == PMP_BY_WIDTH(8, 16), "PMPMessageBuffer is 8 or 16 bytes");
+PMP_STATIC_ASSERT(offsetof(PMPMessageBuffer, length) == PMP_BY_WIDTH(4, 8), "length at 4 or 8");
+PMP_STATIC_ASSERT(sizeof(PMPImageBuffer) == PMP_BY_WIDTH(24, 32), "PMPImageBuffer is 24 or 32 bytes");
+PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, size) == PMP_BY_WIDTH(4, 8), "size at 4 or 8");
+PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, width) == PMP_BY_WIDTH(8, 12), "width at 8 or 12");
+PMP_STATIC_ASSERT(offsetof(PMPImageBuffer, attribute2) == PMP_BY_WIDTH(20, 24), "attribute2 at 20 or 24");
+#undef PMP_BY_WIDTH
 #undef PMP_STATIC_ASSERT
 #undef PMP_STATIC_ASSERT_NAME
 #undef PMP_STATIC_ASSERT_NAME2

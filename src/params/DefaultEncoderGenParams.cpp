@@ -1,25 +1,7 @@
 #include "params/EncoderGenParams.h"
-
-#include <mutex>
+#include "params/OnceOnlyFill.h"
 
 namespace {
-
-// Process-wide: filled by the first parameter set, read-only afterwards.
-EGPDefaultTable g_paperMetaDataDefaults;
-EGPDefaultTable g_generalDefaults;
-EGPDefaultTable g_codeWordCountDefaults;
-std::once_flag g_defaultsFilled;
-
-// One row of a default table.  Integer defaults ride in `number`; `text` is
-// the byte-string default (its bytes, no terminator).
-struct DefaultRow {
-    int32_t index;
-    const char *name;
-    int32_t tag;
-    EGPPresence presence;
-    double number;
-    const char *text;
-};
 
 constexpr int32_t kShort = PMP_TYPE_SHORT;
 constexpr int32_t kInt = PMP_TYPE_INT;
@@ -29,76 +11,65 @@ constexpr int32_t kBytes = PMP_TYPE_BYTES;
 constexpr EGPPresence kReq = EGPRequired;
 constexpr EGPPresence kOpt = EGPOptional;
 
-constexpr DefaultRow kPaperMetaDataRows[] = {
+constexpr EGPDefault kPaperMetaDataRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
     {EGP_TYPE, "Type", kBytes, kOpt, 0, ""},
-    {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
-    {EGP_WIDTH, "Width", kDouble, kReq, 0, nullptr},
-    {EGP_HEIGHT, "Height", kDouble, kReq, 0, nullptr},
-    {EGP_RESOLUTION, "Resolution", kDouble, kReq, 0, nullptr},
-    {EGP_ROWS, "nCodeWordRow", kUInt, kOpt, 0, nullptr},
-    {EGP_COLUMNS, "nCodeWordCol", kUInt, kOpt, 0, nullptr},
-    {EGP_MODULE_WIDTH, "XSymWidth", kUInt, kReq, 0, nullptr},
-    {EGP_MODULE_HEIGHT, "XSymHeight", kUInt, kReq, 0, nullptr},
-    {EGP_ECC_LEVEL, "ECC", kUInt, kReq, 0, nullptr},
-    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, nullptr},
+    {EGP_VERSION, "Version", kUInt, kOpt, 1, ""},
+    {EGP_WIDTH, "Width", kDouble, kReq, 0, ""},
+    {EGP_HEIGHT, "Height", kDouble, kReq, 0, ""},
+    {EGP_RESOLUTION, "Resolution", kDouble, kReq, 0, ""},
+    {EGP_ROWS, "nCodeWordRow", kUInt, kOpt, 0, ""},
+    {EGP_COLUMNS, "nCodeWordCol", kUInt, kOpt, 0, ""},
+    {EGP_MODULE_WIDTH, "XSymWidth", kUInt, kReq, 0, ""},
+    {EGP_MODULE_HEIGHT, "XSymHeight", kUInt, kReq, 0, ""},
+    {EGP_ECC_LEVEL, "ECC", kUInt, kReq, 0, ""},
+    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
 
 // The module sizes are the doubles nearest these decimals, not 1/75 and 2/75.
-constexpr DefaultRow kGeneralRows[] = {
+constexpr EGPDefault kGeneralRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
     // Lower case like every other name of this scheme's hosts.  Scheme
     // detection looks for "Type" only, so a list that says "type" =
     // "PaperMetaData" stays in this scheme.
     {EGP_TYPE, "type", kBytes, kOpt, 0, ""},
-    {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
-    {EGP_WIDTH, "Width", kDouble, kReq, 0, nullptr},
-    {EGP_HEIGHT, "Height", kDouble, kReq, 0, nullptr},
-    {EGP_RESOLUTION, "Resolution", kDouble, kReq, 0, nullptr},
+    {EGP_VERSION, "Version", kUInt, kOpt, 1, ""},
+    {EGP_WIDTH, "Width", kDouble, kReq, 0, ""},
+    {EGP_HEIGHT, "Height", kDouble, kReq, 0, ""},
+    {EGP_RESOLUTION, "Resolution", kDouble, kReq, 0, ""},
     {EGP_ROWS, "dataRowCount", kBytes, kOpt, 0, "0"},
     {EGP_COLUMNS, "dataColumnCount", kBytes, kOpt, 0, "0"},
-    {EGP_MODULE_WIDTH, "moduleWidth", kDouble, kOpt, 0.01333333, nullptr},
-    {EGP_MODULE_HEIGHT, "moduleHeight", kDouble, kOpt, 0.02666667, nullptr},
+    {EGP_MODULE_WIDTH, "moduleWidth", kDouble, kOpt, 0.01333333, ""},
+    {EGP_MODULE_HEIGHT, "moduleHeight", kDouble, kOpt, 0.02666667, ""},
     {EGP_ECC_LEVEL, "errorCorrectionLevel", kBytes, kOpt, 0, "0"},
-    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, nullptr},
+    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
 
-constexpr DefaultRow kCodeWordCountRows[] = {
+constexpr EGPDefault kCodeWordCountRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
     {EGP_TYPE, "Type", kBytes, kOpt, 0, ""},
-    {EGP_VERSION, "Version", kUInt, kOpt, 1, nullptr},
-    {EGP_WIDTH, "Width", kInt, kReq, 0, nullptr},
-    {EGP_HEIGHT, "Height", kInt, kReq, 0, nullptr},
-    {EGP_RESOLUTION, "Resolution", kDouble, kOpt, 300.0, nullptr},
-    {EGP_ROWS, "nCodeWordRow", kShort, kOpt, 0, nullptr},
-    {EGP_COLUMNS, "nCodeWordCol", kShort, kOpt, 0, nullptr},
-    {EGP_MODULE_WIDTH, "XSymWidth", kShort, kReq, 0, nullptr},
-    {EGP_MODULE_HEIGHT, "XSymHeight", kShort, kReq, 0, nullptr},
-    {EGP_ECC_LEVEL, "ECC", kShort, kReq, 0, nullptr},
-    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, nullptr},
+    {EGP_VERSION, "Version", kUInt, kOpt, 1, ""},
+    {EGP_WIDTH, "Width", kInt, kReq, 0, ""},
+    {EGP_HEIGHT, "Height", kInt, kReq, 0, ""},
+    {EGP_RESOLUTION, "Resolution", kDouble, kOpt, 300.0, ""},
+    {EGP_ROWS, "nCodeWordRow", kShort, kOpt, 0, ""},
+    {EGP_COLUMNS, "nCodeWordCol", kShort, kOpt, 0, ""},
+    {EGP_MODULE_WIDTH, "XSymWidth", kShort, kReq, 0, ""},
+    {EGP_MODULE_HEIGHT, "XSymHeight", kShort, kReq, 0, ""},
+    {EGP_ECC_LEVEL, "ECC", kShort, kReq, 0, ""},
+    {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
 
-PMPGenParamValue Prototype(const DefaultRow &row) {
-    switch (row.tag) {
-    case PMP_TYPE_SHORT:
-        return PMPGenParamValue(row.name, static_cast<uint16_t>(row.number));
-    case PMP_TYPE_INT:
-        return PMPGenParamValue(row.name, static_cast<int32_t>(row.number));
-    case PMP_TYPE_UINT:
-        return PMPGenParamValue(row.name, static_cast<uint32_t>(row.number), PMPGenParamValue::UIntTag{});
-    case PMP_TYPE_DOUBLE:
-        return PMPGenParamValue(row.name, row.number);
-    default:
-        return PMPGenParamValue(row.name, Bytes(row.text, row.text + std::char_traits<char>::length(row.text)));
-    }
-}
-
-// An index already present keeps its entry, so a fill that failed half way
-// can simply run again.
-template <size_t N> void Fill(EGPDefaultTable &table, const DefaultRow (&rows)[N]) {
-    for (const DefaultRow &row : rows)
-        table.emplace(row.index, EGPDefault{Prototype(row), row.presence});
-}
+// The three tables and their once-only fill: written by the fill alone, read
+// by every encode.  On cache lines of their own, so that nothing an encode
+// writes lands beside them.
+struct alignas(64) SharedDefaults {
+    EGPDefaultTable paperMetaData;
+    EGPDefaultTable general;
+    EGPDefaultTable codeWordCount;
+    OnceOnlyFill fill;
+};
+SharedDefaults g_defaults;
 
 } // namespace
 
@@ -111,19 +82,41 @@ DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list, InPlace)
 }
 
 void DefaultEncoderGenParams::EnsureDefaultsFilled() {
-    std::call_once(g_defaultsFilled, [this] {
+    g_defaults.fill.Run([this] {
         FillPaperMetaDataDefaults();
         FillGeneralDefaults();
         FillCodeWordCountDefaults();
     });
 }
 
-void DefaultEncoderGenParams::FillPaperMetaDataDefaults() { Fill(g_paperMetaDataDefaults, kPaperMetaDataRows); }
+// Filling points a table at its constant entries: nothing is allocated, and a
+// second fill changes nothing.
+void DefaultEncoderGenParams::FillPaperMetaDataDefaults() {
+    g_defaults.paperMetaData = EGPDefaultTable(kPaperMetaDataRows);
+}
 
-void DefaultEncoderGenParams::FillGeneralDefaults() { Fill(g_generalDefaults, kGeneralRows); }
+void DefaultEncoderGenParams::FillGeneralDefaults() { g_defaults.general = EGPDefaultTable(kGeneralRows); }
 
-void DefaultEncoderGenParams::FillCodeWordCountDefaults() { Fill(g_codeWordCountDefaults, kCodeWordCountRows); }
+void DefaultEncoderGenParams::FillCodeWordCountDefaults() {
+    g_defaults.codeWordCount = EGPDefaultTable(kCodeWordCountRows);
+}
 
-const EGPDefaultTable &DefaultEncoderGenParams::PaperMetaDataDefaults() const { return g_paperMetaDataDefaults; }
-const EGPDefaultTable &DefaultEncoderGenParams::GeneralDefaults() const { return g_generalDefaults; }
-const EGPDefaultTable &DefaultEncoderGenParams::CodeWordCountDefaults() const { return g_codeWordCountDefaults; }
+const EGPDefaultTable &DefaultEncoderGenParams::PaperMetaDataDefaults() const { return g_defaults.paperMetaData; }
+const EGPDefaultTable &DefaultEncoderGenParams::GeneralDefaults() const { return g_defaults.general; }
+const EGPDefaultTable &DefaultEncoderGenParams::CodeWordCountDefaults() const { return g_defaults.codeWordCount; }
+
+PMPGenParamValue EGPDefault::Prototype() const {
+    const std::string owned(name);
+    switch (tag) {
+    case PMP_TYPE_SHORT:
+        return PMPGenParamValue(owned, static_cast<uint16_t>(number));
+    case PMP_TYPE_INT:
+        return PMPGenParamValue(owned, static_cast<int32_t>(number));
+    case PMP_TYPE_UINT:
+        return PMPGenParamValue(owned, static_cast<uint32_t>(number), PMPGenParamValue::UIntTag{});
+    case PMP_TYPE_DOUBLE:
+        return PMPGenParamValue(owned, number);
+    default:
+        return PMPGenParamValue(owned, Bytes(text.begin(), text.end()));
+    }
+}

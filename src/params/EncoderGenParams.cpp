@@ -1,5 +1,7 @@
 #include "params/EncoderGenParams.h"
 
+#include <algorithm>
+
 #include "params/PMPGenParamException.h"
 
 namespace {
@@ -9,30 +11,40 @@ constexpr std::string_view kPaperMetaData = "PaperMetaData";
 constexpr std::string_view kCodeWordCol = "nCodeWordCol";
 constexpr std::string_view kCodeWordRow = "nCodeWordRow";
 
-// How each index accessor reads its own tag.
+// How each index accessor reads its own tag, from a record and from a table
+// entry's default.
 struct ShortReader {
     static constexpr int32_t tag = PMP_TYPE_SHORT;
     static uint16_t Read(const PMPGenParamValue &v) { return v.AsShort(); }
+    static uint16_t Default(const EGPDefault &d) { return static_cast<uint16_t>(d.number); }
 };
 struct IntReader {
     static constexpr int32_t tag = PMP_TYPE_INT;
     static int32_t Read(const PMPGenParamValue &v) { return v.AsInt(); }
+    static int32_t Default(const EGPDefault &d) { return static_cast<int32_t>(d.number); }
 };
 struct UIntReader {
     static constexpr int32_t tag = PMP_TYPE_UINT;
     static uint32_t Read(const PMPGenParamValue &v) { return v.AsUInt(); }
+    static uint32_t Default(const EGPDefault &d) { return static_cast<uint32_t>(d.number); }
 };
 struct DoubleReader {
     static constexpr int32_t tag = PMP_TYPE_DOUBLE;
     static double Read(const PMPGenParamValue &v) { return v.AsDouble(); }
+    static double Default(const EGPDefault &d) { return d.number; }
 };
 struct BytesReader {
     static constexpr int32_t tag = PMP_TYPE_BYTES;
     static Bytes Read(const PMPGenParamValue &v) { return v.AsBytes(); }
+    static Bytes Default(const EGPDefault &d) { return Bytes(d.text.begin(), d.text.end()); }
 };
 struct BytesInPlaceReader {
     static constexpr int32_t tag = PMP_TYPE_BYTES;
     static PMPGenParamValue::BytesRef Read(const PMPGenParamValue &v) { return v.BytesInPlace(); }
+    // The default's text lies in constant storage.
+    static PMPGenParamValue::BytesRef Default(const EGPDefault &d) {
+        return {reinterpret_cast<const uint8_t *>(d.text.data()), d.text.size()};
+    }
 };
 
 // A required parameter's tag is compared with the accessor's own tag; only its
@@ -41,24 +53,23 @@ struct BytesInPlaceReader {
 template <typename Reader>
 auto ReadByIndex(const EGPDefaultTable &table, const ParamList &params, int32_t index)
     -> decltype(Reader::Read(std::declval<const PMPGenParamValue &>())) {
-    const auto entry = table.find(index);
-    if (entry == table.end())
+    const EGPDefault *const entry = table.Find(index);
+    if (entry == nullptr)
         throw EncoderGenParams::EGPInternalException();
-    const PMPGenParamValue &prototype = entry->second.prototype;
-    switch (entry->second.presence) {
+    switch (entry->presence) {
     case EGPRequired: {
-        const auto found = params.Find(prototype.NameRef());
+        const auto found = params.Find(entry->name);
         if (found == params.end())
             throw PMPGenParamException{kParamMissing};
         return Reader::Read(*found);
     }
     case EGPOptional: {
-        if (prototype.Type() != Reader::tag)
+        if (entry->tag != Reader::tag)
             throw PMPGenParamException{kParamWrongType};
-        const auto found = params.Find(prototype.NameRef());
+        const auto found = params.Find(entry->name);
         if (found != params.end() && found->Type() == Reader::tag)
             return Reader::Read(*found);
-        return Reader::Read(prototype);
+        return Reader::Default(*entry);
     }
     default:
         throw EncoderGenParams::EGPInternalException();

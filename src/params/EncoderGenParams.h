@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -33,13 +33,44 @@ enum EGPPresence : int32_t {
     EGPOptional = 1,
 };
 
+// One entry of a default table, constant data: the parameter's name and tag
+// in its scheme, whether the host must send it, and the value an optional one
+// takes when the host does not.
 struct EGPDefault {
-    PMPGenParamValue prototype;
+    int32_t index;
+    std::string_view name;
+    int32_t tag;
     int32_t presence;
+    double number;         // the default of tags 2, 3, 7 and 9
+    std::string_view text; // the default of tag 11: its bytes
+
+    // The entry as an owned record of its name, tag and default.
+    PMPGenParamValue Prototype() const;
 };
 
-// Index to default; inserting an index already present keeps the old entry.
-using EGPDefaultTable = std::map<int32_t, EGPDefault>;
+// A view of constant entries in ascending index order; empty until the table
+// is filled, which points it at its entries.  Nothing is ever inserted, so a
+// second fill finds every entry where the first put it.
+class EGPDefaultTable {
+public:
+    constexpr EGPDefaultTable() = default;
+    template <size_t N> constexpr explicit EGPDefaultTable(const EGPDefault (&entries)[N]) : rows(entries), count(N) {}
+
+    // The entry of this index, or null.
+    const EGPDefault *Find(int32_t index) const {
+        for (size_t i = 0; i < count; ++i)
+            if (rows[i].index == index)
+                return &rows[i];
+        return nullptr;
+    }
+    size_t Size() const { return count; }
+    const EGPDefault *begin() const { return rows; }
+    const EGPDefault *end() const { return rows + count; }
+
+private:
+    const EGPDefault *rows = nullptr;
+    size_t count = 0;
+};
 
 // The settings of one encode call: the host's parameters, the scheme they
 // use, and typed access by index through that scheme's default table.
@@ -79,8 +110,8 @@ public:
     uint32_t GetUIntByName(std::string_view name, uint32_t fallback) const;
 
 protected:
-    // Runs the three fills once per process; a fill that throws is retried
-    // by the next caller.
+    // Runs the three fills once per process, on first use; a fill that
+    // throws is run again by the next caller.
     virtual void EnsureDefaultsFilled() = 0;
 
     ParamList owned; // empty when the list is read in place

@@ -8,7 +8,9 @@
 int32_t OrvanePDF417PMPEncoder::FreeImage(PMPImageBuffer *image) {
     if (image == nullptr)
         throw PMPException(PMP_INVALID_ARGUMENT);
+    // A record freed twice then holds null data, which frees nothing.
     delete[] image->data;
+    image->data = nullptr;
     return PMP_SUCCESS;
 }
 

@@ -39,8 +39,11 @@ public:
 // The encoder object.  It has no mutable state, so any number of encode
 // calls may run on it at once.  Encode and FreeImage throw on failure: the
 // host reaches them only through PMPEncode and PMPFreeImage, whose boundary
-// guard turns every failure into a status.
-class OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
+// guard turns every failure into a status.  Every encode reads it, from every
+// thread that shares it: a cache line of its own keeps the writes of
+// neighbouring heap blocks (the creating thread's later allocations) from
+// evicting it.
+class alignas(64) OrvanePDF417PMPEncoder : public ZephrinPMPBaseEncoder {
 public:
     explicit OrvanePDF417PMPEncoder(PMPEncoderHost *host) noexcept : host(host) {}
 

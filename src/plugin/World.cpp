@@ -25,7 +25,11 @@ void CopyStringOut(const char *source, char *buffer, uint32_t size, uint32_t *le
 
 ZephrinPMPWorld::ZephrinPMPWorld(void *hostContext) : hostContext(hostContext) { g_world = this; }
 
-ZephrinPMPWorld::~ZephrinPMPWorld() { g_world = nullptr; }
+// A world replaced by a newer one leaves the newer one live.
+ZephrinPMPWorld::~ZephrinPMPWorld() {
+    if (g_world == this)
+        g_world = nullptr;
+}
 
 int32_t OrvanePDF417World::GetDisplayName(char *buffer, uint32_t size, uint32_t *length) {
     CopyStringOut(identity::kDisplayName, buffer, size, length);
@@ -48,13 +52,20 @@ int32_t OrvanePDF417World::GetInterfaceVersion(char *buffer, uint32_t size, uint
 }
 
 int32_t CreateWorld(void *hostContext) noexcept {
+    ZephrinPMPWorld *const previous = g_world;
     ZephrinPMPWorld *world = nullptr;
     try {
         // The host destroys it through PMPDestroyWorld; the constructor
         // registers it in g_world.
         world = new OrvanePDF417World(hostContext);
     } catch (...) {
+        g_world = previous;
         return PMP_CREATE_FAILED;
     }
-    return world != nullptr ? PMP_SUCCESS : PMP_CREATE_FAILED;
+    if (world == nullptr)
+        return PMP_CREATE_FAILED;
+    // The host holds no pointer to a world, so nothing could reach the earlier
+    // one again.
+    delete previous;
+    return PMP_SUCCESS;
 }

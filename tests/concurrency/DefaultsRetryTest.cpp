@@ -1,6 +1,9 @@
-// A fill of the default tables that runs out of memory is run again by the
-// next parameter set, which adds what is missing.  This executable has this
-// one test so that it is the first to fill the process-wide tables.
+// The first parameter sets of the process run out of memory at each of their
+// allocations in turn, before the fill of the default tables and after it;
+// the next set finds the tables complete.  (The fill itself allocates nothing
+// and cannot fail; a fill that throws is OnceOnlyFillTest's.)  This
+// executable has this one test so that it is the first to fill the
+// process-wide tables.
 
 #include <gtest/gtest.h>
 
@@ -8,14 +11,6 @@
 #include <new>
 
 #include "support/ParamRecords.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define PDF417_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PDF417_UNDER_TSAN 1
-#endif
-#endif
 
 namespace {
 
@@ -40,31 +35,26 @@ namespace {
 
 using namespace paramtest;
 
-TEST(DefaultsRetry, AFillThatFailsIsRunAgainByTheNextParameterSet) {
-#ifdef PDF417_UNDER_TSAN
-    GTEST_SKIP() << "ThreadSanitizer's pthread_once never runs a once-call again after it threw";
-#endif
-    // An empty list: the set's own copy allocates nothing, so every failure
-    // below falls inside the fill.
-    const ParamList empty;
-    int failedFills = 0;
+TEST(DefaultsRetry, FirstParameterSetsThatRunOutOfMemoryLeaveCompleteTables) {
+    // The copy of the list allocates before the fill, reading "Type" after it.
+    const ParamList list = List({Text("Type", "PaperMetaData"), Double("Resolution", 300.0)});
+    int failedSets = 0;
     for (long failAt = 1;; ++failAt) {
-        ASSERT_LT(failAt, 10000) << "the fill never completes";
+        ASSERT_LT(failAt, 10000) << "the parameter set is never made";
         g_allocationsUntilFailure = failAt;
         try {
-            const DefaultEncoderGenParams params(empty);
+            const DefaultEncoderGenParams params(list);
             g_allocationsUntilFailure = 0;
-            EXPECT_EQ(params.Scheme(), EGPSchemeGeneral);
+            EXPECT_EQ(params.Scheme(), EGPSchemePaperMetaData);
             EXPECT_EQ(TableMismatches(params), "");
             break;
         } catch (const std::bad_alloc &) {
             g_allocationsUntilFailure = 0;
-            ++failedFills;
+            ++failedSets;
         }
     }
-    // Each failed fill was followed by another attempt; had the first failure
-    // marked the tables as filled, the next set would have found them short.
-    EXPECT_GT(failedFills, 0);
+    // At least the list's copy before the fill and the "Type" bytes after it.
+    EXPECT_GE(failedSets, 2);
 }
 
 } // namespace

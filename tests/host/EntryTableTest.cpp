@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/PluginHost.h"
+#include "support/SchemeRecords.h"
 
 namespace {
 
@@ -144,6 +145,19 @@ TEST(World, CreateAndDestroyAnyNumberOfTimes) {
     }
 }
 
+// The host never holds a world, so a second creation replaces the first: under
+// LeakSanitizer nothing of the first may be left.
+TEST(World, ASecondCreationReplacesTheLiveWorld) {
+    ASSERT_EQ(T().PMPCreateWorld(nullptr), PMP_SUCCESS);
+    ASSERT_EQ(T().PMPCreateWorld(nullptr), PMP_SUCCESS);
+    uint32_t length = 0;
+    EXPECT_EQ(T().PMPGetDisplayName(nullptr, 0, &length), PMP_SUCCESS);
+    EXPECT_EQ(length, std::strlen("Orvane PDF417 Barcode Encoder") + 1);
+    ASSERT_EQ(T().PMPDestroyWorld(), PMP_SUCCESS);
+    EXPECT_EQ(T().PMPGetDisplayName(nullptr, 0, &length), PMP_UNEXPECTED);
+    ASSERT_EQ(T().PMPDestroyWorld(), PMP_SUCCESS);
+}
+
 TEST(EncoderObject, CreateQueryDestroy) {
     PMPObject *object = nullptr;
     PMPHost *host = nullptr;
@@ -196,6 +210,34 @@ TEST(EncoderObject, FreeImageOfANullBufferDoesNothing) {
     ASSERT_EQ(T().PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host), PMP_SUCCESS);
     PMPImageBuffer image{};
     EXPECT_EQ(T().PMPFreeImage(object, &image), PMP_SUCCESS);
+    EXPECT_EQ(T().PMPDestroyObject(object, host), PMP_SUCCESS);
+}
+
+// Freeing clears data and nothing else, so a second free of the same record
+// is the free of a null buffer (AddressSanitizer would see a double free).
+TEST(EncoderObject, FreeingAnImageTwiceFreesItOnce) {
+    PMPObject *object = nullptr;
+    PMPHost *host = nullptr;
+    ASSERT_EQ(T().PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host), PMP_SUCCESS);
+    testhost::Records r;
+    testhost::General(0, 0)(r);
+    const std::string text = "freed once";
+    const PMPMessageBuffer message{reinterpret_cast<const unsigned char *>(text.data()),
+                                   static_cast<uint32_t>(text.size())};
+    PMPImageBuffer image{};
+    ASSERT_EQ(T().PMPEncode(object, r.Data(), r.Count(), &message, &image), PMP_SUCCESS);
+    ASSERT_NE(image.data, nullptr);
+    const PMPImageBuffer before = image;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "free " << round);
+        EXPECT_EQ(T().PMPFreeImage(object, &image), PMP_SUCCESS);
+        EXPECT_EQ(image.data, nullptr);
+        EXPECT_EQ(image.size, before.size);
+        EXPECT_EQ(image.width, before.width);
+        EXPECT_EQ(image.height, before.height);
+        EXPECT_EQ(image.attribute1, 1);
+        EXPECT_EQ(image.attribute2, 0);
+    }
     EXPECT_EQ(T().PMPDestroyObject(object, host), PMP_SUCCESS);
 }
 

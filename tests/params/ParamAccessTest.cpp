@@ -182,14 +182,13 @@ TEST(ParamAccess, BytesToTextKeepsEveryByte) {
 }
 
 // A parameter set over tables of the test's own making.
+constexpr EGPDefault kOwnPaper[] = {{EGP_WIDTH, "Width", PMP_TYPE_DOUBLE, 2, 0, ""}}; // neither required nor optional
+constexpr EGPDefault kOwnGeneral[] = {{EGP_WIDTH, "Width", PMP_TYPE_DOUBLE, EGPOptional, 1.0, ""}};
+constexpr EGPDefault kOwnCounts[] = {{EGP_WIDTH, "Width", PMP_TYPE_DOUBLE, EGPOptional, 2.0, ""}};
+
 class OwnTables : public EncoderGenParams {
 public:
-    OwnTables(const ParamList &list, EGPScheme forced) : EncoderGenParams(list) {
-        paper.emplace(EGP_WIDTH, EGPDefault{Double("Width", 0), 2}); // neither required nor optional
-        general.emplace(EGP_WIDTH, EGPDefault{Double("Width", 1.0), EGPOptional});
-        counts.emplace(EGP_WIDTH, EGPDefault{Double("Width", 2.0), EGPOptional});
-        scheme = forced;
-    }
+    OwnTables(const ParamList &list, EGPScheme forced) : EncoderGenParams(list) { scheme = forced; }
     void FillPaperMetaDataDefaults() override {}
     void FillGeneralDefaults() override {}
     void FillCodeWordCountDefaults() override {}
@@ -201,7 +200,7 @@ protected:
     void EnsureDefaultsFilled() override {}
 
 private:
-    EGPDefaultTable paper, general, counts;
+    EGPDefaultTable paper{kOwnPaper}, general{kOwnGeneral}, counts{kOwnCounts};
 };
 
 TEST(ParamAccess, AnEntryNeitherRequiredNorOptionalIsAnInternalError) {
@@ -223,11 +222,12 @@ TEST(DefaultTables, HoldExactlyTheTwelveRowsOfEachScheme) {
 TEST(DefaultTables, RefillingKeepsEveryEntry) {
     DefaultEncoderGenParams params{ParamList()};
     const EGPDefaultTable &general = params.GeneralDefaults();
-    const PMPGenParamValue *const before = &general.at(EGP_ECC_LEVEL).prototype;
+    const EGPDefault *const before = general.Find(EGP_ECC_LEVEL);
+    ASSERT_NE(before, nullptr);
     params.FillGeneralDefaults();
     params.FillPaperMetaDataDefaults();
     params.FillCodeWordCountDefaults();
-    EXPECT_EQ(&general.at(EGP_ECC_LEVEL).prototype, before);
+    EXPECT_EQ(general.Find(EGP_ECC_LEVEL), before);
     EXPECT_EQ(TableMismatches(params), "");
 }
 

@@ -166,23 +166,22 @@ inline std::string TableMismatches(const EncoderGenParams &p) {
         out += SchemeName(row.scheme) + " index " + std::to_string(row.index) + ": " + what + "\n";
     };
     for (const EGPScheme scheme : {EGPSchemePaperMetaData, EGPSchemeGeneral, EGPSchemeCodeWordCount})
-        if (TableOf(p, scheme).size() != 12)
-            out += SchemeName(scheme) + " has " + std::to_string(TableOf(p, scheme).size()) +
+        if (TableOf(p, scheme).Size() != 12)
+            out += SchemeName(scheme) + " has " + std::to_string(TableOf(p, scheme).Size()) +
                    " entries\n";
     for (const DefaultRow &row : ExpectedDefaults()) {
-        const EGPDefaultTable &table = TableOf(p, row.scheme);
-        const auto it = table.find(row.index);
-        if (it == table.end()) {
+        const EGPDefault *const entry = TableOf(p, row.scheme).Find(row.index);
+        if (entry == nullptr) {
             note(row, "missing");
             continue;
         }
-        const PMPGenParamValue &got = it->second.prototype;
+        const PMPGenParamValue got = entry->Prototype();
         if (got.Name() != row.prototype.Name())
             note(row, "name \"" + got.Name() + "\", expected \"" + row.prototype.Name() + "\"");
         if (got.Type() != row.prototype.Type())
             note(row, "tag " + std::to_string(got.Type()) + ", expected " + std::to_string(row.prototype.Type()));
-        if (it->second.presence != row.presence)
-            note(row, "presence " + std::to_string(it->second.presence));
+        if (entry->presence != row.presence)
+            note(row, "presence " + std::to_string(entry->presence));
         if (row.presence == EGPOptional && got.Type() == row.prototype.Type() && Show(got) != Show(row.prototype))
             note(row, "default " + Show(got) + ", expected " + Show(row.prototype));
     }

@@ -53,9 +53,8 @@ inline Handle Open(const char *path) {
 
 // FARPROC passes through the generic function pointer type, the one cast
 // between function types that GCC does not warn about.
-inline GetZephrinPMPInterfaceFn Entry(Handle handle) {
-    return reinterpret_cast<GetZephrinPMPInterfaceFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(handle, "GetZephrinPMPInterface")));
+inline void (*Symbol(Handle handle, const char *name))() {
+    return reinterpret_cast<void (*)()>(GetProcAddress(handle, name));
 }
 
 inline void Close(Handle handle) { FreeLibrary(handle); }
@@ -69,12 +68,16 @@ inline Handle Open(const char *path) {
     return handle;
 }
 
-inline GetZephrinPMPInterfaceFn Entry(Handle handle) {
-    return reinterpret_cast<GetZephrinPMPInterfaceFn>(dlsym(handle, "GetZephrinPMPInterface"));
+inline void (*Symbol(Handle handle, const char *name))() {
+    return reinterpret_cast<void (*)()>(dlsym(handle, name));
 }
 
 inline void Close(Handle handle) { dlclose(handle); }
 #endif
+
+inline GetZephrinPMPInterfaceFn Entry(Handle handle) {
+    return reinterpret_cast<GetZephrinPMPInterfaceFn>(Symbol(handle, "GetZephrinPMPInterface"));
+}
 } // namespace loader
 
 class Plugin {
@@ -92,6 +95,10 @@ public:
 
     const ZephrinPMPInterface &Table() const { return table; }
     GetZephrinPMPInterfaceFn Entry() const { return entry; }
+    // Another export, or null; only test builds of the plug-in have any.
+    template <typename Fn> Fn Export(const char *name) const {
+        return reinterpret_cast<Fn>(loader::Symbol(handle, name));
+    }
 
 private:
     loader::Handle handle;

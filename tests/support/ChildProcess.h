@@ -1,0 +1,110 @@
+#pragma once
+
+// Runs a program as a child process and waits for it at most a given time, so
+// that a test of something that could hang fails instead of stalling.  The
+// child's output goes where the test's goes.
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+struct ChildResult {
+    bool timedOut = false;
+    int exitCode = -1; // on Linux 128 + signal for a child killed by one
+};
+
+#if defined(_WIN32)
+// A bare file name is the program beside the running one.
+inline std::string BesideThisProgram(const std::string &name) {
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (n == 0 || n == MAX_PATH)
+        throw std::runtime_error("GetModuleFileNameA failed");
+    const std::string program(self, n);
+    return program.substr(0, program.find_last_of("\\/") + 1) + name;
+}
+
+inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::seconds timeout) {
+    // The arguments here never hold quotes or backslashes before a quote.
+    std::string line;
+    for (const std::string &a : args)
+        line += (line.empty() ? "\"" : " \"") + a + "\"";
+    const std::string program = args.at(0).find_first_of("\\/:") == std::string::npos
+                                    ? BesideThisProgram(args[0])
+                                    : args[0];
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        throw std::runtime_error("CreateProcessA(" + program + ") failed, error " +
+                                 std::to_string(GetLastError()));
+    CloseHandle(process.hThread);
+    ChildResult result;
+    const DWORD ms = static_cast<DWORD>(std::chrono::milliseconds(timeout).count());
+    if (WaitForSingleObject(process.hProcess, ms) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        result.timedOut = true;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    result.exitCode = static_cast<int>(code);
+    return result;
+}
+#else
+inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::seconds timeout) {
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("posix_spawn(" + args.at(0) + ") failed");
+    ChildResult result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0)
+            throw std::runtime_error("waitpid failed");
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exitCode = 128 + WTERMSIG(status);
+    return result;
+}
+#endif
+
+} // namespace testsupport
