@@ -123,7 +123,8 @@ void PMPGenParamValue::SetName(std::string_view name) {
     // The field must keep its terminating zero.  name may lie in the field
     // itself, so it is moved before the rest is cleared.
     const size_t n = name.size() < sizeof host.name ? name.size() : sizeof host.name - 1;
-    std::memmove(host.name, name.data(), n);
+    if (n > 0)
+        std::memmove(host.name, name.data(), n);
     std::memset(host.name + n, 0, sizeof host.name - n);
     nameLength = static_cast<uint32_t>(n);
 }
@@ -136,8 +137,9 @@ void PMPGenParamValue::SetBytes(const uint8_t *data, size_t size) {
         std::memcpy(copy.get(), data, size);
         heapBytes = std::move(copy);
     } else {
-        // data may be this record's own bytes.
-        std::memmove(inlineBytes, data, size);
+        // data may be this record's own bytes, or null when there are none.
+        if (size > 0)
+            std::memmove(inlineBytes, data, size);
         heapBytes.reset();
     }
     byteCount = static_cast<uint32_t>(size);
