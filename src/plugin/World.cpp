@@ -23,7 +23,7 @@ void CopyStringOut(const char *source, char *buffer, uint32_t size, uint32_t *le
     *length = n + 1;
 }
 
-ZephrinPMPWorld::ZephrinPMPWorld(void *hostContext) : hostContext(hostContext) { g_world = this; }
+ZephrinPMPWorld::ZephrinPMPWorld(void *hostContext) noexcept : hostContext(hostContext) { g_world = this; }
 
 // A world replaced by a newer one leaves the newer one live.
 ZephrinPMPWorld::~ZephrinPMPWorld() {
@@ -53,16 +53,10 @@ int32_t OrvanePDF417World::GetInterfaceVersion(char *buffer, uint32_t size, uint
 
 int32_t CreateWorld(void *hostContext) noexcept {
     ZephrinPMPWorld *const previous = g_world;
-    ZephrinPMPWorld *world = nullptr;
-    try {
-        // The host destroys it through PMPDestroyWorld; the constructor
-        // registers it in g_world.
-        world = new OrvanePDF417World(hostContext);
-    } catch (...) {
-        g_world = previous;
-        return PMP_CREATE_FAILED;
-    }
-    if (world == nullptr)
+    // Running out of memory is "create failed" (1) and leaves the live world
+    // as it was.  The host destroys the new world through PMPDestroyWorld;
+    // its constructor, which cannot throw, registers it in g_world.
+    if (new (std::nothrow) OrvanePDF417World(hostContext) == nullptr)
         return PMP_CREATE_FAILED;
     // The host holds no pointer to a world, so nothing could reach the earlier
     // one again.

@@ -8,7 +8,7 @@ void CopyStringOut(const char *source, char *buffer, uint32_t size, uint32_t *le
 
 class ZephrinPMPWorld {
 public:
-    explicit ZephrinPMPWorld(void *hostContext);
+    explicit ZephrinPMPWorld(void *hostContext) noexcept;
     ZephrinPMPWorld(const ZephrinPMPWorld &) = delete;
     ZephrinPMPWorld &operator=(const ZephrinPMPWorld &) = delete;
 
@@ -23,7 +23,7 @@ public:
 
 class OrvanePDF417World : public ZephrinPMPWorld {
 public:
-    explicit OrvanePDF417World(void *hostContext) : ZephrinPMPWorld(hostContext) {}
+    explicit OrvanePDF417World(void *hostContext) noexcept : ZephrinPMPWorld(hostContext) {}
 
     int32_t GetDisplayName(char *buffer, uint32_t size, uint32_t *length) override;
     int32_t GetVersion(char *buffer, uint32_t size, uint32_t *length) override;
