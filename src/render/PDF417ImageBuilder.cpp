@@ -28,24 +28,6 @@ void StoreWord(unsigned char *out, uint64_t word, size_t bytes) {
         out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
 }
 
-// Clears pixels [x0, x1) of one row (makes them bar): the partial bytes at
-// the ends by mask, the whole bytes between at once.
-void ClearSpan(unsigned char *row, int64_t x0, int64_t x1) {
-    if (x1 <= x0)
-        return;
-    const int64_t firstByte = x0 >> 3;
-    const int64_t lastByte = (x1 - 1) >> 3;
-    const unsigned head = 0xFFu >> (x0 & 7);             // bits from x0 on
-    const unsigned tail = 0xFFu << (7 - ((x1 - 1) & 7)); // bits up to x1 - 1
-    if (firstByte == lastByte) {
-        row[firstByte] &= static_cast<unsigned char>(~(head & tail));
-        return;
-    }
-    row[firstByte] &= static_cast<unsigned char>(~head);
-    std::memset(row + firstByte + 1, 0, static_cast<size_t>(lastByte - firstByte - 1));
-    row[lastByte] &= static_cast<unsigned char>(~tail);
-}
-
 // Position of the first bit from pos on (below count) that equals bar, or
 // count.
 int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "zephrin_pmp.h"
@@ -35,3 +36,23 @@ private:
     int32_t height;
     int32_t rowBytes;
 };
+
+// Clears pixels [x0, x1) of one row (makes them bar): the partial bytes at
+// the ends by mask, the whole bytes between at once.
+inline void ClearSpan(unsigned char *row, int64_t x0, int64_t x1) {
+    if (x1 <= x0)
+        return;
+    const int64_t firstByte = x0 >> 3;
+    const int64_t lastByte = (x1 - 1) >> 3;
+    const unsigned head = 0xFFu >> (x0 & 7);             // bits from x0 on
+    const unsigned tail = 0xFFu << (7 - ((x1 - 1) & 7)); // bits up to x1 - 1
+    if (firstByte == lastByte) {
+        row[firstByte] &= static_cast<unsigned char>(~(head & tail));
+        return;
+    }
+    row[firstByte] &= static_cast<unsigned char>(~head);
+    const int64_t between = lastByte - firstByte - 1;
+    if (between > 0)
+        std::memset(row + firstByte + 1, 0, static_cast<size_t>(between));
+    row[lastByte] &= static_cast<unsigned char>(~tail);
+}
