@@ -29,19 +29,13 @@ using testhost::Encoded;
 using testhost::EncodeOn;
 using testhost::Plugin;
 using testhost::Records;
+using testhost::Request;
 
 constexpr int kThreads = 16;
 
 using testsupport::StartGate;
 
 std::string Binary(size_t n) { return testmessages::Ramp(n, 37, 11); }
-
-struct Request {
-    const char *what;
-    testhost::Setup build;
-    std::string message;
-    int32_t status; // what the request gives
-};
 
 // Every scheme, open and fixed sizes, shaving and reader initialisation, and
 // requests that fail at different stages.

@@ -31,6 +31,7 @@ namespace {
 
 using testhost::Plugin;
 using testhost::Records;
+using testhost::Request;
 
 std::string Binary(size_t n, unsigned seed) { return testmessages::Ramp(n, 131, seed * 17u + 5); }
 
@@ -52,13 +53,6 @@ PMPGenParam NullBytesWithLength() {
     r.length = 4;
     return r;
 }
-
-struct Request {
-    const char *what;
-    testhost::Setup build;
-    std::string message;
-    int32_t status;
-};
 
 // Successes of every scheme and failures at every stage: intake, scheme
 // detection, each checked setting, sizing.

@@ -12,6 +12,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include "support/BesideThisProgram.h"
 #else
 #include <signal.h>
 #include <spawn.h>
@@ -34,24 +36,12 @@ struct ChildResult {
 };
 
 #if defined(_WIN32)
-// A bare file name is the program beside the running one.
-inline std::string BesideThisProgram(const std::string &name) {
-    char self[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    if (n == 0 || n == MAX_PATH)
-        throw std::runtime_error("GetModuleFileNameA failed");
-    const std::string program(self, n);
-    return program.substr(0, program.find_last_of("\\/") + 1) + name;
-}
-
 inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::seconds timeout) {
     // The arguments here never hold quotes or backslashes before a quote.
     std::string line;
     for (const std::string &a : args)
         line += (line.empty() ? "\"" : " \"") + a + "\"";
-    const std::string program = args.at(0).find_first_of("\\/:") == std::string::npos
-                                    ? BesideThisProgram(args[0])
-                                    : args[0];
+    const std::string program = BesideThisProgram(args.at(0));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -16,6 +16,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "support/BesideThisProgram.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -30,21 +32,8 @@ namespace loader {
 #if defined(_WIN32)
 using Handle = HMODULE;
 
-// A bare file name means the DLL beside the test program, whatever the search
-// path would find first.
-inline std::string Resolve(const char *path) {
-    if (std::strpbrk(path, "/\\:") != nullptr)
-        return path;
-    char self[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    if (n == 0 || n == MAX_PATH)
-        throw std::runtime_error("GetModuleFileNameA failed");
-    const std::string program(self, n);
-    return program.substr(0, program.find_last_of("\\/") + 1) + path;
-}
-
 inline Handle Open(const char *path) {
-    const std::string full = Resolve(path);
+    const std::string full = testsupport::BesideThisProgram(path);
     const Handle handle = LoadLibraryA(full.c_str());
     if (handle == nullptr)
         throw std::runtime_error("LoadLibraryA(" + full + ") failed, error " + std::to_string(GetLastError()));

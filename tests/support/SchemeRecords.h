@@ -16,6 +16,15 @@ namespace testhost {
 
 using Setup = std::function<void(Records &)>;
 
+// One encode a test sends again and again: its records, its message and the
+// status it gives.
+struct Request {
+    const char *what;
+    Setup build;
+    std::string message;
+    int32_t status;
+};
+
 constexpr double kTestResolution = 300.0;
 
 // A length in inches that is the given number of pixels at kTestResolution.
