@@ -91,7 +91,7 @@ template <int MW> void WidenBytes(const Spread<MW> &spread, const uint64_t *modu
 // pixel row is then 8 / MW table entries, stored at once.
 template <int MW>
 void WriteAligned(const Spread<MW> &spread, const uint64_t *modules, int64_t count, int64_t leadModules,
-                  size_t rowBytes, uint8_t *scratch, unsigned char *row) {
+                  size_t rowBytes, uint8_t *scratch, unsigned char *row, bool padded) {
     constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
     constexpr size_t kBytes = 8 / MW;     // module bytes a pixel word takes
     const size_t skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
@@ -113,7 +113,7 @@ void WriteAligned(const Spread<MW> &spread, const uint64_t *modules, int64_t cou
             const uint64_t entry = spread.entries[scratch[b + t]];
             w = kBytes == 1 ? entry : (w << (64 / kBytes)) | entry;
         }
-        StoreWord(row + at, ~w, std::min<size_t>(8, rowBytes - at));
+        StoreWord(row + at, ~w, padded ? 8 : std::min<size_t>(8, rowBytes - at));
     }
     if (at < rowBytes)
         std::memset(row + at, 0xFF, rowBytes - at);
@@ -159,26 +159,28 @@ public:
     RowWriter(const RowWriter &) = delete;
     RowWriter &operator=(const RowWriter &) = delete;
 
-    void Write(const uint64_t *modules, int64_t count, unsigned char *row) {
+    // padded: the row may be written up to 8 bytes past its end, which
+    // spares the byte-wise store of a partial last word.
+    void Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded = false) {
         if (shave != 0 || group == 0 || left < 0 || left + count * mw > width) {
             WriteBars(modules, count, row);
             return;
         }
         switch (aligned) {
         case 1:
-            WriteAligned(kSpread1, modules, count, lead, rowBytes, rowModules, row);
+            WriteAligned(kSpread1, modules, count, lead, rowBytes, rowModules, row, padded);
             return;
         case 2:
-            WriteAligned(kSpread2, modules, count, lead, rowBytes, rowModules, row);
+            WriteAligned(kSpread2, modules, count, lead, rowBytes, rowModules, row, padded);
             return;
         case 4:
-            WriteAligned(kSpread4, modules, count, lead, rowBytes, rowModules, row);
+            WriteAligned(kSpread4, modules, count, lead, rowBytes, rowModules, row, padded);
             return;
         case 8:
-            WriteAligned(kSpread8, modules, count, lead, rowBytes, rowModules, row);
+            WriteAligned(kSpread8, modules, count, lead, rowBytes, rowModules, row, padded);
             return;
         default:
-            Place(Widen(modules, count), static_cast<size_t>((count * mw + 63) / 64), row);
+            Place(Widen(modules, count), static_cast<size_t>((count * mw + 63) / 64), row, padded);
         }
     }
 
@@ -214,7 +216,7 @@ private:
 
     // The pixel words shifted to the row's left edge, inverted into the
     // raster (set for background), with background around them.
-    void Place(const uint64_t *bars, size_t words, unsigned char *row) const {
+    void Place(const uint64_t *bars, size_t words, unsigned char *row, bool padded) const {
         const size_t skip = static_cast<size_t>(left >> 6);
         const int shift = static_cast<int>(left & 63);
         std::memset(row, 0xFF, skip * 8);
@@ -223,7 +225,7 @@ private:
         for (size_t j = 0; j <= words && at < rowBytes; ++j, at += 8) {
             const uint64_t current = j < words ? bars[j] : 0;
             const uint64_t w = ~(((previous << 1) << (63 - shift)) | (current >> shift));
-            StoreWord(row + at, w, std::min<size_t>(8, rowBytes - at));
+            StoreWord(row + at, w, padded ? 8 : std::min<size_t>(8, rowBytes - at));
             previous = current;
         }
         if (at < rowBytes)
@@ -277,6 +279,31 @@ void CopyDown(unsigned char *first, size_t rowBytes, size_t count) {
     }
 }
 
+// Rows up to this many bytes are drawn into a buffer and stored row by row:
+// at these widths, copies made by the C library cost more in calls and in
+// stores that straddle cache lines than they save.
+constexpr size_t kStoredRowBytes = 128;
+
+// A drawn row with room for the writer's last whole word.
+struct DrawnRow {
+    alignas(16) unsigned char bytes[kStoredRowBytes + 16];
+};
+
+// Stores row into count rows from first on, 16 bytes at a time (the last
+// store overlapping the one before), rowBytes <= kStoredRowBytes.
+void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
+    if (rowBytes < 16) {
+        for (size_t r = 0; r < count; ++r, first += rowBytes)
+            std::memcpy(first, row, rowBytes);
+        return;
+    }
+    for (size_t r = 0; r < count; ++r, first += rowBytes) {
+        for (size_t b = 0; b + 16 < rowBytes; b += 16)
+            std::memcpy(first + b, row + b, 16);
+        std::memcpy(first + rowBytes - 16, row + rowBytes - 16, 16);
+    }
+}
+
 struct Bands {
     int64_t top;    // first pixel row of the first band
     int64_t bottom; // one past its last
@@ -290,6 +317,7 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
     const size_t rowBytes = static_cast<size_t>(image.RowBytes());
     const int64_t imageHeight = image.Height();
     int64_t filled = 0; // rows [0, filled) are written
+    DrawnRow drawn;
     int64_t bandTop = bands.top;
     int64_t bandBottom = bands.bottom;
     for (size_t line = 0; line < symbol.Count(); ++line, bandTop += bands.height, bandBottom += bands.height) {
@@ -300,8 +328,13 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
         if (y0 > filled)
             std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(y0 - filled) * rowBytes);
         unsigned char *first = image.Row(static_cast<int32_t>(y0));
-        writer.Write(symbol.Row(line), symbol.Length(line), first);
-        CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
+        if (rowBytes <= kStoredRowBytes) {
+            writer.Write(symbol.Row(line), symbol.Length(line), drawn.bytes, true);
+            StoreRows(drawn.bytes, rowBytes, first, static_cast<size_t>(y1 - y0));
+        } else {
+            writer.Write(symbol.Row(line), symbol.Length(line), first);
+            CopyDown(first, rowBytes, static_cast<size_t>(y1 - y0));
+        }
         filled = y1;
     }
     std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(imageHeight - filled) * rowBytes);
