@@ -57,6 +57,8 @@ private:
 class BitAppender {
 public:
     explicit BitAppender(uint64_t *out) : out(out) {}
+    // The first word starts with offset (0 to 63) zero bits.
+    BitAppender(uint64_t *out, int offset) : out(out), used(offset) {}
 
     // The top n (0 to 64) bits of bits; the rest of bits must be zero.
     void Put(uint64_t bits, int n) {

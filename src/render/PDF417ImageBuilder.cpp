@@ -61,10 +61,44 @@ template <int MW> struct Spread {
     }
 };
 
-constexpr Spread<1> kSpread1;
 constexpr Spread<2> kSpread2;
 constexpr Spread<4> kSpread4;
 constexpr Spread<8> kSpread8;
+
+#if !defined(__BYTE_ORDER__)
+#error "the raster tables need the target's byte order"
+#endif
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Every byte of eight modules as the raster bytes of its pixels at MW pixels
+// a module (set for background), held so that a word made of entries by Lane
+// and stored as it is in memory writes those bytes in order: no inversion or
+// byte swap per word.
+template <int MW> struct RasterSpread {
+    using Word = typename Spread<MW>::Word;
+    std::array<Word, 256> entries{};
+
+    constexpr RasterSpread() {
+        constexpr int kEntryBytes = MW;
+        const Spread<MW> bars;
+        for (size_t i = 0; i < 256; ++i) {
+            const uint64_t pixels = ~static_cast<uint64_t>(bars.entries[i]);
+            uint64_t native = 0;
+            for (int b = 0; b < kEntryBytes; ++b) {
+                const uint64_t byte = (pixels >> (8 * (kEntryBytes - 1 - b))) & 0xFFu;
+                native |= kLittleEndian ? byte << (8 * b) : byte << (8 * (kEntryBytes - 1 - b));
+            }
+            entries[i] = static_cast<Word>(native);
+        }
+    }
+
+    // Entry e placed as the t-th of the 8 / MW entries of a word.
+    static constexpr uint64_t Lane(uint64_t e, int t) {
+        return kLittleEndian ? e << (8 * MW * t) : e << (64 - 8 * MW * (t + 1));
+    }
+};
+
+template <int MW> constexpr RasterSpread<MW> kRaster{};
 
 // Byte b of a run of module words.
 unsigned ModuleByte(const uint64_t *modules, size_t b) {
@@ -85,67 +119,133 @@ template <int MW> void WidenBytes(const Spread<MW> &spread, const uint64_t *modu
     }
 }
 
-// A whole unshaved row whose left edge falls on a module boundary, at a
-// module width that divides a word.  The row's modules are first shifted to
-// start at the image's first pixel and laid out as bytes; each word of the
-// pixel row is then 8 / MW table entries, stored at once.
-template <int MW>
-void WriteAligned(const Spread<MW> &spread, const uint64_t *modules, int64_t count, int64_t leadModules,
-                  size_t rowBytes, uint8_t *scratch, unsigned char *row, bool padded) {
-    constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
-    constexpr size_t kBytes = 8 / MW;     // module bytes a pixel word takes
-    const size_t skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
-    if (skip > 0)
-        std::memset(row, 0xFF, skip * 8);
-    const int shift = static_cast<int>(leadModules - static_cast<int64_t>(skip) * kPerWord); // below 64
-    const size_t words = static_cast<size_t>((shift + count + 63) / 64);
-    uint64_t previous = 0;
-    for (size_t i = 0; i < words; ++i) {
-        const uint64_t current = modules[i];
-        StoreWord(scratch + 8 * i, ((previous << 1) << (63 - shift)) | (current >> shift), 8);
-        previous = current;
-    }
-    const size_t bytes = 8 * words;
-    size_t at = skip * 8;
-    for (size_t b = 0; b < bytes && at < rowBytes; b += kBytes, at += 8) {
+// The last, partial word of a row that may not be written past its end.
+void StoreTail(unsigned char *out, uint64_t word, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
+}
+
+// Where the parts of an aligned row go; the same for every row of a length.
+struct AlignedPlan {
+    size_t skip = 0;         // background words left of the first module's word
+    int shift = 0;           // modules of background in the first module word, below 64
+    size_t moduleWords = 0;  // words of modules widened into all their pixel words
+    size_t rest = 0;         // pixel words of the next module word stored whole, below MW
+    size_t tail = 0;         // bytes of the pixel word after those, when the row ends in it
+    size_t background = 0;   // the row's background bytes from here on
+};
+
+// Pixel word k (below MW) of a word of modules at MW pixels a module, in
+// raster form (set for background) as it is stored in memory.
+template <int MW> uint64_t RasterWord(uint64_t modules, int k) {
+    if constexpr (MW == 1) {
+        return kLittleEndian ? __builtin_bswap64(~modules) : ~modules;
+    } else {
+        constexpr int kBytes = 8 / MW; // module bytes a pixel word shows
         uint64_t w = 0;
-        for (size_t t = 0; t < kBytes; ++t) {
-            const uint64_t entry = spread.entries[scratch[b + t]];
-            w = kBytes == 1 ? entry : (w << (64 / kBytes)) | entry;
-        }
-        StoreWord(row + at, ~w, padded ? 8 : std::min<size_t>(8, rowBytes - at));
+        for (int t = 0; t < kBytes; ++t)
+            w |= RasterSpread<MW>::Lane(kRaster<MW>.entries[(modules >> (56 - 8 * (k * kBytes + t))) & 0xFFu], t);
+        return w;
     }
-    if (at < rowBytes)
-        std::memset(row + at, 0xFF, rowBytes - at);
+}
+
+// Plans a row of count modules, leadModules of background before them, at a
+// module width MW that divides a word.
+template <int MW> AlignedPlan PlanAligned(int64_t count, int64_t leadModules, size_t rowBytes, bool padded) {
+    constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
+    AlignedPlan plan;
+    plan.skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
+    plan.shift = static_cast<int>(std::min<int64_t>(leadModules - static_cast<int64_t>(plan.skip) * kPerWord, 63));
+    // Pixel words that show a module, and those of them stored whole.
+    const size_t words = static_cast<size_t>(((plan.shift + count) * MW + 63) / 64);
+    const size_t whole = std::min(words, (padded ? rowBytes + 7 : rowBytes) / 8 - plan.skip);
+    plan.moduleWords = whole / MW;
+    plan.rest = whole % MW;
+    plan.background = (plan.skip + whole) * 8;
+    if (whole < words && plan.background < rowBytes) {
+        plan.tail = rowBytes - plan.background;
+        plan.background = rowBytes;
+    }
+    return plan;
+}
+
+// A whole unshaved row whose left edge falls on a module boundary, at a
+// module width that divides a word.  Each word of modules, shifted once to
+// where the image's pixel words start, is widened in its register into MW
+// pixel words, each stored at once.
+template <int MW>
+void WriteAligned(const AlignedPlan &plan, const uint64_t *modules, size_t rowBytes, unsigned char *row,
+                  bool padded) {
+    if (plan.skip > 0)
+        std::memset(row, 0xFF, plan.skip * 8);
+    unsigned char *out = row + plan.skip * 8;
+    const int shift = plan.shift;
+    uint64_t previous = 0;
+    const auto shifted = [&previous, shift](uint64_t current) {
+        const uint64_t w = ((previous << 1) << (63 - shift)) | (current >> shift);
+        previous = current;
+        return w;
+    };
+    for (size_t i = 0; i < plan.moduleWords; ++i) {
+        const uint64_t m = shifted(modules[i]);
+        for (int k = 0; k < MW; ++k, out += 8) {
+            const uint64_t w = RasterWord<MW>(m, k);
+            std::memcpy(out, &w, 8);
+        }
+    }
+    if (plan.rest > 0 || plan.tail > 0) {
+        const uint64_t m = shifted(modules[plan.moduleWords]);
+        int k = 0;
+        for (; k < static_cast<int>(plan.rest); ++k, out += 8) {
+            const uint64_t w = RasterWord<MW>(m, k);
+            std::memcpy(out, &w, 8);
+        }
+        if (plan.tail > 0) {
+            uint64_t w = RasterWord<MW>(m, k);
+            if (kLittleEndian)
+                w = __builtin_bswap64(w);
+            StoreTail(out, w, plan.tail);
+        }
+    }
+    if (plan.background >= rowBytes)
+        return;
+    if (padded) {
+        constexpr uint64_t kBackground = ~uint64_t{0};
+        for (size_t at = plan.background; at < rowBytes; at += 8)
+            std::memcpy(row + at, &kBackground, 8);
+    } else {
+        std::memset(row + plan.background, 0xFF, rowBytes - plan.background);
+    }
 }
 
 // Draws the pixel rows of the symbol's rows.  An unshaved row wholly inside
 // the image is widened from its module bits (by constant tables of eight
 // modules at common widths, else by a table of module groups made for the
-// image) into words that are then shifted into place; any other row is drawn
-// a bar at a time: every bar shaved (or widened) on both sides and clipped to
-// the image, which merges widened bars that meet.
+// image) into pixel words; any other row is drawn a bar at a time: every bar
+// shaved (or widened) on both sides and clipped to the image, which merges
+// widened bars that meet.  How rows are drawn is chosen once, for the image.
 class RowWriter {
 public:
     RowWriter(int64_t moduleWidth, int64_t xShave, int64_t left, int64_t width, size_t maxModules)
         : mw(moduleWidth), shave(xShave), left(left), width(width), rowBytes(static_cast<size_t>((width + 7) / 8)) {
         group = mw <= 8 ? 8 : (mw <= 64 ? static_cast<int>(64 / mw) : 0);
-        if (shave != 0 || group == 0)
+        if (shave != 0 || group == 0 || left < 0 || left > width)
             return;
+        // Longer rows run past the image's right edge.
+        fitting = (width - left) / mw;
         const bool spread = mw == 1 || mw == 2 || mw == 4 || mw == 8;
         if (spread && left % mw == 0) {
-            aligned = static_cast<int>(mw);
+            mode = static_cast<Mode>(mw);
             lead = left / mw;
-            const size_t bytes = 8 * (maxModules / 64 + 2);
-            if (bytes > localBytes.size()) {
-                moduleBytes.resize(bytes);
-                rowModules = moduleBytes.data();
-            }
             return;
         }
-        pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 2), 0);
-        if (spread)
+        // One word more for the shift to the row's left edge.
+        pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 3), 0);
+        if (spread) {
+            mode = Mode::Spread;
             return;
+        }
+        mode = Mode::Grouped;
         // Bars set in the top group x mw bits, built from the group without
         // its last module.
         const int64_t bits = group * mw;
@@ -162,48 +262,73 @@ public:
     // padded: the row may be written up to 8 bytes past its end, which
     // spares the byte-wise store of a partial last word.
     void Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded = false) {
-        if (shave != 0 || group == 0 || left < 0 || left + count * mw > width) {
+        if (count > fitting) {
             WriteBars(modules, count, row);
             return;
         }
-        switch (aligned) {
-        case 1:
-            WriteAligned(kSpread1, modules, count, lead, rowBytes, rowModules, row, padded);
+        switch (mode) {
+        case Mode::Bars:
+            WriteBars(modules, count, row);
             return;
-        case 2:
-            WriteAligned(kSpread2, modules, count, lead, rowBytes, rowModules, row, padded);
+        case Mode::Aligned1:
+            WriteAligned<1>(Plan<1>(count, padded), modules, rowBytes, row, padded);
             return;
-        case 4:
-            WriteAligned(kSpread4, modules, count, lead, rowBytes, rowModules, row, padded);
+        case Mode::Aligned2:
+            WriteAligned<2>(Plan<2>(count, padded), modules, rowBytes, row, padded);
             return;
-        case 8:
-            WriteAligned(kSpread8, modules, count, lead, rowBytes, rowModules, row, padded);
+        case Mode::Aligned4:
+            WriteAligned<4>(Plan<4>(count, padded), modules, rowBytes, row, padded);
             return;
-        default:
-            Place(Widen(modules, count), static_cast<size_t>((count * mw + 63) / 64), row, padded);
+        case Mode::Aligned8:
+            WriteAligned<8>(Plan<8>(count, padded), modules, rowBytes, row, padded);
+            return;
+        case Mode::Spread:
+            Place(WidenSpread(modules, count), static_cast<size_t>((count * mw + 63) / 64), left & 63, row, padded);
+            return;
+        case Mode::Grouped:
+            Place(WidenGrouped(modules, count), static_cast<size_t>(((left & 63) + count * mw + 63) / 64), 0, row,
+                  padded);
+            return;
         }
     }
 
 private:
+    // Aligned modes are numbered by their module width.
+    enum class Mode { Bars = 0, Aligned1 = 1, Aligned2 = 2, Aligned4 = 4, Aligned8 = 8, Spread, Grouped };
+
+    // The plan of the last row, as the rows of a symbol are all one length.
+    template <int MW> const AlignedPlan &Plan(int64_t count, bool padded) {
+        if (count != planCount || padded != planPadded) {
+            plan = PlanAligned<MW>(count, lead, rowBytes, padded);
+            planCount = count;
+            planPadded = padded;
+        }
+        return plan;
+    }
+
     // The row's pixels from its first module on, bars set.
-    const uint64_t *Widen(const uint64_t *modules, int64_t count) {
+    const uint64_t *WidenSpread(const uint64_t *modules, int64_t count) {
         const size_t words = static_cast<size_t>((count * mw + 63) / 64);
         switch (mw) {
-        case 1:
-            return modules;
         case 2:
             WidenBytes(kSpread2, modules, words, pixels.data());
-            return pixels.data();
+            break;
         case 4:
             WidenBytes(kSpread4, modules, words, pixels.data());
-            return pixels.data();
+            break;
         case 8:
             WidenBytes(kSpread8, modules, words, pixels.data());
-            return pixels.data();
-        default:
             break;
+        default:
+            return modules;
         }
-        BitAppender out(pixels.data());
+        return pixels.data();
+    }
+
+    // The row's pixels, bars set, already as far into their first word as the
+    // row's left edge is into its pixel word.
+    const uint64_t *WidenGrouped(const uint64_t *modules, int64_t count) {
+        BitAppender out(pixels.data(), static_cast<int>(left & 63));
         const int64_t bits = group * mw;
         int64_t pos = 0;
         for (; pos + group <= count; pos += group)
@@ -214,19 +339,30 @@ private:
         return pixels.data();
     }
 
-    // The pixel words shifted to the row's left edge, inverted into the
-    // raster (set for background), with background around them.
-    void Place(const uint64_t *bars, size_t words, unsigned char *row, bool padded) const {
+    // The pixel words shifted right by shift into the row from its left
+    // edge's word on, inverted into the raster (set for background), with
+    // background around them.
+    void Place(const uint64_t *bars, size_t words, int shift, unsigned char *row, bool padded) const {
         const size_t skip = static_cast<size_t>(left >> 6);
-        const int shift = static_cast<int>(left & 63);
         std::memset(row, 0xFF, skip * 8);
-        uint64_t previous = 0;
+        const size_t limit = padded ? rowBytes + 7 : rowBytes;
         size_t at = skip * 8;
-        for (size_t j = 0; j <= words && at < rowBytes; ++j, at += 8) {
-            const uint64_t current = j < words ? bars[j] : 0;
-            const uint64_t w = ~(((previous << 1) << (63 - shift)) | (current >> shift));
-            StoreWord(row + at, w, padded ? 8 : std::min<size_t>(8, rowBytes - at));
-            previous = current;
+        if (shift == 0) {
+            size_t j = 0;
+            for (; j < words && at + 8 <= limit; ++j, at += 8)
+                StoreWord(row + at, ~bars[j], 8);
+            if (j < words && at < rowBytes) {
+                StoreTail(row + at, ~bars[j], rowBytes - at);
+                at = rowBytes;
+            }
+        } else {
+            uint64_t previous = 0;
+            for (size_t j = 0; j <= words && at < rowBytes; ++j, at += 8) {
+                const uint64_t current = j < words ? bars[j] : 0;
+                const uint64_t w = ~(((previous << 1) << (63 - shift)) | (current >> shift));
+                StoreWord(row + at, w, padded ? 8 : std::min<size_t>(8, rowBytes - at));
+                previous = current;
+            }
         }
         if (at < rowBytes)
             std::memset(row + at, 0xFF, rowBytes - at);
@@ -257,16 +393,15 @@ private:
     int64_t left;
     int64_t width;
     size_t rowBytes;
-    int group;       // modules per table entry; 0 when a module is wider than a word
-    int aligned = 0; // the module width when rows are written in place, else 0
-    int64_t lead = 0; // modules left of the symbol when they are
+    int group;             // modules per table entry; 0 when a module is wider than a word
+    Mode mode = Mode::Bars;
+    int64_t fitting = -1;  // the most modules a row may have for any mode but Bars
+    int64_t lead = 0;      // modules left of the symbol in an aligned mode
+    AlignedPlan plan;
+    int64_t planCount = -1;
+    bool planPadded = false;
     std::array<uint64_t, 256> widened;
-    std::vector<uint64_t> pixels;     // one row, widened
-    // One row's modules from the image's left edge: on the stack for a
-    // symbol's rows, else in moduleBytes.
-    std::array<uint8_t, 8 * 16> localBytes;
-    std::vector<uint8_t> moduleBytes;
-    uint8_t *rowModules = localBytes.data();
+    std::vector<uint64_t> pixels; // one row, widened
 };
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling
@@ -289,18 +424,37 @@ struct DrawnRow {
     alignas(16) unsigned char bytes[kStoredRowBytes + 16];
 };
 
-// Stores row into count rows from first on, 16 bytes at a time (the last
-// store overlapping the one before), rowBytes <= kStoredRowBytes.
+// Stores N bytes of a drawn row from b on into count rows from first on:
+// loaded once, then stored row after row.
+template <size_t N>
+void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned char *first, size_t count) {
+    unsigned char chunk[N];
+    std::memcpy(chunk, row + b, N);
+    unsigned char *out = first + b;
+    size_t r = 0;
+    for (; r + 4 <= count; r += 4, out += 4 * rowBytes) {
+        std::memcpy(out, chunk, N);
+        std::memcpy(out + rowBytes, chunk, N);
+        std::memcpy(out + 2 * rowBytes, chunk, N);
+        std::memcpy(out + 3 * rowBytes, chunk, N);
+    }
+    for (; r < count; ++r, out += rowBytes)
+        std::memcpy(out, chunk, N);
+}
+
+// Stores row into count rows from first on, rowBytes <= kStoredRowBytes, 16
+// (or 8) bytes at a time, the last store overlapping the one before.
 void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
-    if (rowBytes < 16) {
+    if (rowBytes >= 16) {
+        for (size_t b = 0; b + 16 < rowBytes; b += 16)
+            StoreColumn<16>(row, b, rowBytes, first, count);
+        StoreColumn<16>(row, rowBytes - 16, rowBytes, first, count);
+    } else if (rowBytes >= 8) {
+        StoreColumn<8>(row, 0, rowBytes, first, count);
+        StoreColumn<8>(row, rowBytes - 8, rowBytes, first, count);
+    } else {
         for (size_t r = 0; r < count; ++r, first += rowBytes)
             std::memcpy(first, row, rowBytes);
-        return;
-    }
-    for (size_t r = 0; r < count; ++r, first += rowBytes) {
-        for (size_t b = 0; b + 16 < rowBytes; b += 16)
-            std::memcpy(first + b, row + b, 16);
-        std::memcpy(first + rowBytes - 16, row + rowBytes - 16, 16);
     }
 }
 

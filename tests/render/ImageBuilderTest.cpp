@@ -240,3 +240,49 @@ TEST(BuildImage, MatchesTheReferenceAtWideModules) {
 }
 
 } // namespace
+
+namespace {
+
+std::string RandomXSequence(std::mt19937 &random, int columns, int rows) {
+    std::string xsequence;
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < 8 * columns + 33; ++i)
+            xsequence += static_cast<char>('1' + random() % 8);
+        xsequence += '\n';
+    }
+    return xsequence;
+}
+
+// Module widths that divide a word, with the symbol's left edge on a module
+// boundary: every offset of the first module within a pixel word, rows
+// narrow enough to be drawn into a buffer and wider than that, rows ending
+// inside their last word, and bands that overlap (drawn straight into the
+// image).
+TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
+    std::mt19937 random(1543);
+    for (const int mw : {1, 2, 4, 8}) {
+        for (const int columns : {1, 4, 11}) {
+            const int rows = 3, mh = 3;
+            const std::string xsequence = RandomXSequence(random, columns, rows);
+            const int symbolWidth = (17 * columns + 73) * mw;
+            for (const int base : {0, 300, 1200}) {
+                for (int offset = 0; offset <= 64 / mw + 1; ++offset) {
+                    for (const int odd : {0, 1}) {
+                        for (const int yShave : {0, -1}) {
+                            const int width = symbolWidth + base + 2 * mw * offset + odd;
+                            const int height = rows * mh + 4 * mw;
+                            const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 0, yShave,
+                                                                               columns, rows, width, height);
+                            ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, yShave, columns, rows,
+                                                                    width, height))
+                                << "module " << mw << ", " << columns << " columns, image " << width << " x "
+                                << height << ", y-shave " << yShave;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
