@@ -28,6 +28,19 @@ void StoreWord(unsigned char *out, uint64_t word, size_t bytes) {
         out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
 }
 
+// The word StoreWord stores as these 8 bytes.
+uint64_t LoadWord(const unsigned char *in) {
+    uint64_t word = 0;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&word, in, 8);
+    word = __builtin_bswap64(word);
+#else
+    for (size_t i = 0; i < 8; ++i)
+        word = word << 8 | in[i];
+#endif
+    return word;
+}
+
 // Position of the first bit from pos on (below count) that equals bar, or
 // count.
 int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
@@ -61,63 +74,24 @@ template <int MW> struct Spread {
     }
 };
 
-constexpr Spread<2> kSpread2;
-constexpr Spread<4> kSpread4;
-constexpr Spread<8> kSpread8;
-
-#if !defined(__BYTE_ORDER__)
-#error "the raster tables need the target's byte order"
-#endif
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // Every byte of eight modules as the raster bytes of its pixels at MW pixels
-// a module (set for background), held so that a word made of entries by Lane
-// and stored as it is in memory writes those bytes in order: no inversion or
-// byte swap per word.
+// a module (set for background): a row of modules is drawn by storing, byte
+// after byte, their entries one after the other.
 template <int MW> struct RasterSpread {
-    using Word = typename Spread<MW>::Word;
-    std::array<Word, 256> entries{};
+    std::array<std::array<unsigned char, MW>, 256> entries{};
 
     constexpr RasterSpread() {
-        constexpr int kEntryBytes = MW;
         const Spread<MW> bars;
         for (size_t i = 0; i < 256; ++i) {
             const uint64_t pixels = ~static_cast<uint64_t>(bars.entries[i]);
-            uint64_t native = 0;
-            for (int b = 0; b < kEntryBytes; ++b) {
-                const uint64_t byte = (pixels >> (8 * (kEntryBytes - 1 - b))) & 0xFFu;
-                native |= kLittleEndian ? byte << (8 * b) : byte << (8 * (kEntryBytes - 1 - b));
-            }
-            entries[i] = static_cast<Word>(native);
+            for (int b = 0; b < MW; ++b)
+                entries[i][static_cast<size_t>(b)] = static_cast<unsigned char>(pixels >> (8 * (MW - 1 - b)));
         }
-    }
-
-    // Entry e placed as the t-th of the 8 / MW entries of a word.
-    static constexpr uint64_t Lane(uint64_t e, int t) {
-        return kLittleEndian ? e << (8 * MW * t) : e << (64 - 8 * MW * (t + 1));
     }
 };
 
 template <int MW> constexpr RasterSpread<MW> kRaster{};
-
-// Byte b of a run of module words.
-unsigned ModuleByte(const uint64_t *modules, size_t b) {
-    return static_cast<unsigned>(modules[b >> 3] >> (56 - 8 * (b & 7))) & 0xFFu;
-}
-
-// Widens the modules of a row into pixel words, 64 / (8 MW) module bytes to a
-// word.
-template <int MW> void WidenBytes(const Spread<MW> &spread, const uint64_t *modules, size_t words, uint64_t *out) {
-    constexpr size_t kPerWord = 8 / MW;
-    for (size_t j = 0; j < words; ++j) {
-        uint64_t w = 0;
-        for (size_t t = 0; t < kPerWord; ++t) {
-            const uint64_t entry = spread.entries[ModuleByte(modules, j * kPerWord + t)];
-            w = kPerWord == 1 ? entry : (w << (64 / kPerWord)) | entry;
-        }
-        out[j] = w;
-    }
-}
 
 // The last, partial word of a row that may not be written past its end.
 void StoreTail(unsigned char *out, uint64_t word, size_t bytes) {
@@ -127,42 +101,30 @@ void StoreTail(unsigned char *out, uint64_t word, size_t bytes) {
 
 // Where the parts of an aligned row go; the same for every row of a length.
 struct AlignedPlan {
-    size_t skip = 0;         // background words left of the first module's word
-    int shift = 0;           // modules of background in the first module word, below 64
-    size_t moduleWords = 0;  // words of modules widened into all their pixel words
-    size_t rest = 0;         // pixel words of the next module word stored whole, below MW
-    size_t tail = 0;         // bytes of the pixel word after those, when the row ends in it
-    size_t background = 0;   // the row's background bytes from here on
+    size_t skip = 0;        // background bytes left of the first module's word
+    int shift = 0;          // modules of background in the first module word, below 64
+    size_t moduleWords = 0; // words of modules stored whole
+    size_t rest = 0;        // bytes of the next module word stored whole, below 8
+    size_t tail = 0;        // raster bytes of the byte after those, when the row ends in it
+    size_t background = 0;  // the row's background bytes from here on
 };
-
-// Pixel word k (below MW) of a word of modules at MW pixels a module, in
-// raster form (set for background) as it is stored in memory.
-template <int MW> uint64_t RasterWord(uint64_t modules, int k) {
-    if constexpr (MW == 1) {
-        return kLittleEndian ? __builtin_bswap64(~modules) : ~modules;
-    } else {
-        constexpr int kBytes = 8 / MW; // module bytes a pixel word shows
-        uint64_t w = 0;
-        for (int t = 0; t < kBytes; ++t)
-            w |= RasterSpread<MW>::Lane(kRaster<MW>.entries[(modules >> (56 - 8 * (k * kBytes + t))) & 0xFFu], t);
-        return w;
-    }
-}
 
 // Plans a row of count modules, leadModules of background before them, at a
 // module width MW that divides a word.
 template <int MW> AlignedPlan PlanAligned(int64_t count, int64_t leadModules, size_t rowBytes, bool padded) {
     constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
     AlignedPlan plan;
-    plan.skip = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
-    plan.shift = static_cast<int>(std::min<int64_t>(leadModules - static_cast<int64_t>(plan.skip) * kPerWord, 63));
-    // Pixel words that show a module, and those of them stored whole.
-    const size_t words = static_cast<size_t>(((plan.shift + count) * MW + 63) / 64);
-    const size_t whole = std::min(words, (padded ? rowBytes + 7 : rowBytes) / 8 - plan.skip);
-    plan.moduleWords = whole / MW;
-    plan.rest = whole % MW;
-    plan.background = (plan.skip + whole) * 8;
-    if (whole < words && plan.background < rowBytes) {
+    const size_t skipWords = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
+    plan.skip = 8 * skipWords;
+    plan.shift = static_cast<int>(std::min<int64_t>(leadModules - static_cast<int64_t>(skipWords) * kPerWord, 63));
+    // Module bytes that hold a module, and those of them whose pixels are
+    // stored whole.
+    const size_t bytes = static_cast<size_t>((plan.shift + count + 7) / 8);
+    const size_t whole = std::min(bytes, ((padded ? rowBytes + 7 : rowBytes) - plan.skip) / MW);
+    plan.moduleWords = whole / 8;
+    plan.rest = whole % 8;
+    plan.background = plan.skip + whole * MW;
+    if (whole < bytes && plan.background < rowBytes) {
         plan.tail = rowBytes - plan.background;
         plan.background = rowBytes;
     }
@@ -171,14 +133,15 @@ template <int MW> AlignedPlan PlanAligned(int64_t count, int64_t leadModules, si
 
 // A whole unshaved row whose left edge falls on a module boundary, at a
 // module width that divides a word.  Each word of modules, shifted once to
-// where the image's pixel words start, is widened in its register into MW
-// pixel words, each stored at once.
+// where the image's pixel words start, is drawn from its register: a word at
+// a time at one pixel a module, else the table entry of each of its bytes.
 template <int MW>
-void WriteAligned(const AlignedPlan &plan, const uint64_t *modules, size_t rowBytes, unsigned char *row,
+[[gnu::always_inline]] inline void WriteAligned(const AlignedPlan &planned, const uint64_t *modules, size_t rowBytes, unsigned char *row,
                   bool padded) {
+    const AlignedPlan plan = planned; // the stores below may alias it
     if (plan.skip > 0)
-        std::memset(row, 0xFF, plan.skip * 8);
-    unsigned char *out = row + plan.skip * 8;
+        std::memset(row, 0xFF, plan.skip);
+    unsigned char *out = row + plan.skip;
     const int shift = plan.shift;
     uint64_t previous = 0;
     const auto shifted = [&previous, shift](uint64_t current) {
@@ -186,26 +149,28 @@ void WriteAligned(const AlignedPlan &plan, const uint64_t *modules, size_t rowBy
         previous = current;
         return w;
     };
+    const auto put = [&out](uint64_t m, int b) {
+        std::memcpy(out, kRaster<MW>.entries[(m >> (56 - 8 * b)) & 0xFFu].data(), MW);
+        out += MW;
+    };
     for (size_t i = 0; i < plan.moduleWords; ++i) {
         const uint64_t m = shifted(modules[i]);
-        for (int k = 0; k < MW; ++k, out += 8) {
-            const uint64_t w = RasterWord<MW>(m, k);
-            std::memcpy(out, &w, 8);
+        if constexpr (MW == 1) {
+            StoreWord(out, ~m, 8);
+            out += 8;
+        } else {
+            for (int b = 0; b < 8; ++b)
+                put(m, b);
         }
     }
     if (plan.rest > 0 || plan.tail > 0) {
         const uint64_t m = shifted(modules[plan.moduleWords]);
-        int k = 0;
-        for (; k < static_cast<int>(plan.rest); ++k, out += 8) {
-            const uint64_t w = RasterWord<MW>(m, k);
-            std::memcpy(out, &w, 8);
-        }
-        if (plan.tail > 0) {
-            uint64_t w = RasterWord<MW>(m, k);
-            if (kLittleEndian)
-                w = __builtin_bswap64(w);
-            StoreTail(out, w, plan.tail);
-        }
+        const int rest = static_cast<int>(plan.rest);
+        for (int b = 0; b < rest; ++b)
+            put(m, b);
+        const auto &last = kRaster<MW>.entries[(m >> (56 - 8 * rest)) & 0xFFu];
+        for (size_t t = 0; t < plan.tail; ++t)
+            out[t] = last[t];
     }
     if (plan.background >= rowBytes)
         return;
@@ -233,18 +198,16 @@ public:
             return;
         // Longer rows run past the image's right edge.
         fitting = (width - left) / mw;
-        const bool spread = mw == 1 || mw == 2 || mw == 4 || mw == 8;
-        if (spread && left % mw == 0) {
+        if (mw == 1 || mw == 2 || mw == 4 || mw == 8) {
             mode = static_cast<Mode>(mw);
             lead = left / mw;
+            nudge = static_cast<int>(left % mw);
+            if (nudge != 0)
+                nudged.assign(rowBytes + 16, 0xFF);
             return;
         }
         // One word more for the shift to the row's left edge.
         pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 3), 0);
-        if (spread) {
-            mode = Mode::Spread;
-            return;
-        }
         mode = Mode::Grouped;
         // Bars set in the top group x mw bits, built from the group without
         // its last module.
@@ -271,30 +234,60 @@ public:
             WriteBars(modules, count, row);
             return;
         case Mode::Aligned1:
-            WriteAligned<1>(Plan<1>(count, padded), modules, rowBytes, row, padded);
+            Aligned<1>(modules, count, row, padded);
             return;
         case Mode::Aligned2:
-            WriteAligned<2>(Plan<2>(count, padded), modules, rowBytes, row, padded);
+            Aligned<2>(modules, count, row, padded);
             return;
         case Mode::Aligned4:
-            WriteAligned<4>(Plan<4>(count, padded), modules, rowBytes, row, padded);
+            Aligned<4>(modules, count, row, padded);
             return;
         case Mode::Aligned8:
-            WriteAligned<8>(Plan<8>(count, padded), modules, rowBytes, row, padded);
-            return;
-        case Mode::Spread:
-            Place(WidenSpread(modules, count), static_cast<size_t>((count * mw + 63) / 64), left & 63, row, padded);
+            Aligned<8>(modules, count, row, padded);
             return;
         case Mode::Grouped:
-            Place(WidenGrouped(modules, count), static_cast<size_t>(((left & 63) + count * mw + 63) / 64), 0, row,
+            Place(WidenGrouped(modules, count), static_cast<size_t>(((left & 63) + count * mw + 63) / 64), row,
                   padded);
             return;
         }
     }
 
 private:
-    // Aligned modes are numbered by their module width.
-    enum class Mode { Bars = 0, Aligned1 = 1, Aligned2 = 2, Aligned4 = 4, Aligned8 = 8, Spread, Grouped };
+    // Modes of module widths that divide a word are numbered by the width.
+    enum class Mode { Bars = 0, Aligned1 = 1, Aligned2 = 2, Aligned4 = 4, Aligned8 = 8, Grouped };
+
+    // A row at a module width that divides a word: drawn in place when its
+    // left edge is on a module boundary, else drawn from the boundary before
+    // it and moved right by the pixels between.
+    template <int MW> void Aligned(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) {
+        if (nudge == 0) {
+            WriteAligned<MW>(Plan<MW>(count, padded), modules, rowBytes, row, padded);
+            return;
+        }
+        const AlignedPlan &drawn = Plan<MW>(count, true);
+        WriteAligned<MW>(drawn, modules, rowBytes, nudged.data(), true);
+        Nudge(drawn, row, padded);
+    }
+
+    // The row drawn in nudged moved right by nudge pixels into row, the
+    // pixels it leaves at the left background.  Only the words that hold
+    // the symbol move; the rest are background in both.
+    void Nudge(const AlignedPlan &drawn, unsigned char *row, bool padded) const {
+        const size_t words = (rowBytes + 7) / 8;
+        const size_t first = drawn.skip / 8;
+        const size_t end = std::min(words, drawn.background / 8 + 1);
+        if (drawn.skip > 0)
+            std::memset(row, 0xFF, drawn.skip);
+        uint64_t previous = ~uint64_t{0};
+        for (size_t j = first; j < end; ++j) {
+            const uint64_t current = LoadWord(nudged.data() + 8 * j);
+            const uint64_t w = (previous << (64 - nudge)) | (current >> nudge);
+            previous = current;
+            StoreWord(row + 8 * j, w, padded ? 8 : std::min<size_t>(8, rowBytes - 8 * j));
+        }
+        if (8 * end < rowBytes)
+            std::memset(row + 8 * end, 0xFF, rowBytes - 8 * end);
+    }
 
     // The plan of the last row, as the rows of a symbol are all one length.
     template <int MW> const AlignedPlan &Plan(int64_t count, bool padded) {
@@ -304,25 +297,6 @@ private:
             planPadded = padded;
         }
         return plan;
-    }
-
-    // The row's pixels from its first module on, bars set.
-    const uint64_t *WidenSpread(const uint64_t *modules, int64_t count) {
-        const size_t words = static_cast<size_t>((count * mw + 63) / 64);
-        switch (mw) {
-        case 2:
-            WidenBytes(kSpread2, modules, words, pixels.data());
-            break;
-        case 4:
-            WidenBytes(kSpread4, modules, words, pixels.data());
-            break;
-        case 8:
-            WidenBytes(kSpread8, modules, words, pixels.data());
-            break;
-        default:
-            return modules;
-        }
-        return pixels.data();
     }
 
     // The row's pixels, bars set, already as far into their first word as the
@@ -339,30 +313,20 @@ private:
         return pixels.data();
     }
 
-    // The pixel words shifted right by shift into the row from its left
-    // edge's word on, inverted into the raster (set for background), with
-    // background around them.
-    void Place(const uint64_t *bars, size_t words, int shift, unsigned char *row, bool padded) const {
+    // The pixel words, already in place within their words, into the row
+    // from its left edge's word on, inverted into the raster (set for
+    // background), with background around them.
+    void Place(const uint64_t *bars, size_t words, unsigned char *row, bool padded) const {
         const size_t skip = static_cast<size_t>(left >> 6);
         std::memset(row, 0xFF, skip * 8);
         const size_t limit = padded ? rowBytes + 7 : rowBytes;
         size_t at = skip * 8;
-        if (shift == 0) {
-            size_t j = 0;
-            for (; j < words && at + 8 <= limit; ++j, at += 8)
-                StoreWord(row + at, ~bars[j], 8);
-            if (j < words && at < rowBytes) {
-                StoreTail(row + at, ~bars[j], rowBytes - at);
-                at = rowBytes;
-            }
-        } else {
-            uint64_t previous = 0;
-            for (size_t j = 0; j <= words && at < rowBytes; ++j, at += 8) {
-                const uint64_t current = j < words ? bars[j] : 0;
-                const uint64_t w = ~(((previous << 1) << (63 - shift)) | (current >> shift));
-                StoreWord(row + at, w, padded ? 8 : std::min<size_t>(8, rowBytes - at));
-                previous = current;
-            }
+        size_t j = 0;
+        for (; j < words && at + 8 <= limit; ++j, at += 8)
+            StoreWord(row + at, ~bars[j], 8);
+        if (j < words && at < rowBytes) {
+            StoreTail(row + at, ~bars[j], rowBytes - at);
+            at = rowBytes;
         }
         if (at < rowBytes)
             std::memset(row + at, 0xFF, rowBytes - at);
@@ -396,7 +360,9 @@ private:
     int group;             // modules per table entry; 0 when a module is wider than a word
     Mode mode = Mode::Bars;
     int64_t fitting = -1;  // the most modules a row may have for any mode but Bars
-    int64_t lead = 0;      // modules left of the symbol in an aligned mode
+    int64_t lead = 0;      // whole modules left of the symbol at a width that divides a word
+    int nudge = 0;         // and the pixels left over, below the module width
+    std::vector<unsigned char> nudged; // a row drawn from the module boundary, when nudge is not 0
     AlignedPlan plan;
     int64_t planCount = -1;
     bool planPadded = false;
