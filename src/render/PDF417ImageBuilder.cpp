@@ -74,7 +74,6 @@ template <int MW> struct Spread {
     }
 };
 
-
 // Every byte of eight modules as the raster bytes of its pixels at MW pixels
 // a module (set for background): a row of modules is drawn by storing, byte
 // after byte, their entries one after the other.
@@ -136,8 +135,8 @@ template <int MW> AlignedPlan PlanAligned(int64_t count, int64_t leadModules, si
 // where the image's pixel words start, is drawn from its register: a word at
 // a time at one pixel a module, else the table entry of each of its bytes.
 template <int MW>
-[[gnu::always_inline]] inline void WriteAligned(const AlignedPlan &planned, const uint64_t *modules, size_t rowBytes, unsigned char *row,
-                  bool padded) {
+[[gnu::always_inline]] inline void WriteAligned(const AlignedPlan &planned, const uint64_t *modules,
+                                                size_t rowBytes, unsigned char *row, bool padded) {
     const AlignedPlan plan = planned; // the stores below may alias it
     if (plan.skip > 0)
         std::memset(row, 0xFF, plan.skip);

@@ -253,11 +253,11 @@ std::string RandomXSequence(std::mt19937 &random, int columns, int rows) {
     return xsequence;
 }
 
-// Module widths that divide a word, with the symbol's left edge on a module
-// boundary: every offset of the first module within a pixel word, rows
-// narrow enough to be drawn into a buffer and wider than that, rows ending
-// inside their last word, and bands that overlap (drawn straight into the
-// image).
+// Module widths that divide a word: every offset of the first module within
+// a pixel word, the left edge on a module boundary and every pixel off it,
+// rows narrow enough to be drawn into a buffer and wider than that, rows
+// ending inside their last word, and bands that overlap (drawn straight into
+// the image).
 TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
     std::mt19937 random(1543);
     for (const int mw : {1, 2, 4, 8}) {
@@ -267,9 +267,10 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
             const int symbolWidth = (17 * columns + 73) * mw;
             for (const int base : {0, 300, 1200}) {
                 for (int offset = 0; offset <= 64 / mw + 1; ++offset) {
-                    for (const int odd : {0, 1}) {
+                    for (int nudge = 0; nudge < mw; ++nudge) {
                         for (const int yShave : {0, -1}) {
-                            const int width = symbolWidth + base + 2 * mw * offset + odd;
+                            // The pixel left over by the centring's halving goes right.
+                            const int width = symbolWidth + base + 2 * (mw * offset + nudge) + (offset & 1);
                             const int height = rows * mh + 4 * mw;
                             const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 0, yShave,
                                                                                columns, rows, width, height);
