@@ -59,22 +59,24 @@ ModuleRows PDF417XSequenceBuilder::BuildModuleRows(const Codewords &matrix, int3
     constexpr int kCharacter = 17;
     const int64_t modules = int64_t{kCharacter} * (columns + 2) + start.modules + stop.modules;
     ModuleRows out(static_cast<size_t>(rows), static_cast<size_t>(modules));
-    const auto put = [](BitAppender &bits, const ModulePattern &p) {
-        bits.Put(static_cast<uint64_t>(p.bits) << (64 - p.modules), p.modules);
-    };
-    const auto character = [](BitAppender &bits, uint32_t pattern) {
-        bits.Put(static_cast<uint64_t>(pattern) << (64 - kCharacter), kCharacter);
-    };
+    // Fields of up to 64 bits: the start pattern with the left indicator,
+    // data characters two at a time, the right indicator with the stop
+    // pattern.
+    const auto put = [](BitAppender &bits, uint64_t field, int n) { bits.Put(field << (64 - n), n); };
     const int32_t *next = matrix.data();
     for (int32_t y = 0; y < rows; ++y) {
         const auto &patterns = kClusterModules[static_cast<size_t>(y % 3)];
+        const auto pattern = [&patterns](int32_t value) -> uint64_t { return patterns[static_cast<size_t>(value)]; };
         BitAppender bits(out.Row(static_cast<size_t>(y)));
-        put(bits, start);
-        character(bits, patterns[static_cast<size_t>(LeftRowIndicator(y, rows, level, columns))]);
-        for (int32_t c = 0; c < columns; ++c)
-            character(bits, patterns[static_cast<size_t>(*next++)]);
-        character(bits, patterns[static_cast<size_t>(RightRowIndicator(y, rows, level, columns))]);
-        put(bits, stop);
+        put(bits, uint64_t{start.bits} << kCharacter | pattern(LeftRowIndicator(y, rows, level, columns)),
+            start.modules + kCharacter);
+        int32_t c = 0;
+        for (; c + 2 <= columns; c += 2, next += 2)
+            put(bits, pattern(next[0]) << kCharacter | pattern(next[1]), 2 * kCharacter);
+        if (c < columns)
+            put(bits, pattern(*next++), kCharacter);
+        put(bits, pattern(RightRowIndicator(y, rows, level, columns)) << stop.modules | stop.bits,
+            kCharacter + stop.modules);
         bits.Flush();
         out.EndRow(static_cast<size_t>(y), bits.End(), modules);
     }
