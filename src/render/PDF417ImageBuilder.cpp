@@ -205,8 +205,9 @@ public:
                 nudged.assign(rowBytes + 16, 0xFF);
             return;
         }
-        // One word more for the shift to the row's left edge.
-        pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 3), 0);
+        // Room for the row's left edge within its word and for a last group
+        // widened whole.
+        pixels.assign(static_cast<size_t>(static_cast<int64_t>(maxModules) * mw / 64 + 4), 0);
         mode = Mode::Grouped;
         // Bars set in the top group x mw bits, built from the group without
         // its last module.
@@ -303,6 +304,19 @@ private:
     const uint64_t *WidenGrouped(const uint64_t *modules, int64_t count) {
         BitAppender out(pixels.data(), static_cast<int>(left & 63));
         const int64_t bits = group * mw;
+        if (group == 8) {
+            // Groups are the bytes of the module words; the zero modules past
+            // the row's end widen to zero pixels.
+            const size_t bytes = static_cast<size_t>((count + 7) / 8);
+            size_t k = 0;
+            for (size_t i = 0; k < bytes; ++i) {
+                const uint64_t m = modules[i];
+                for (int b = 0; b < 8 && k < bytes; ++b, ++k)
+                    out.Put(widened[(m >> (56 - 8 * b)) & 0xFFu], static_cast<int>(bits));
+            }
+            out.Flush();
+            return pixels.data();
+        }
         int64_t pos = 0;
         for (; pos + group <= count; pos += group)
             out.Put(widened[Group(modules, pos)], static_cast<int>(bits));
