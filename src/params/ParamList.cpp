@@ -51,14 +51,9 @@ void ParamList::Append(PMPGenParamValue record) {
     Push(owned.back()->Ref());
 }
 
-void ParamList::Push(PMPGenParamRef ref) {
-    if (moreRefs.empty()) {
-        if (count < kInlineRefs) {
-            inlineRefs[count++] = ref;
-            return;
-        }
+void ParamList::PushBeyondInline(PMPGenParamRef ref) {
+    if (moreRefs.empty())
         moreRefs.assign(inlineRefs, inlineRefs + count);
-    }
     moreRefs.push_back(ref);
     ++count;
 }

@@ -44,7 +44,13 @@ public:
     const_iterator end() const { return begin() + count; }
 
 private:
-    void Push(PMPGenParamRef ref);
+    void Push(PMPGenParamRef ref) {
+        if (moreRefs.empty() && count < kInlineRefs)
+            inlineRefs[count++] = ref;
+        else
+            PushBeyondInline(ref);
+    }
+    void PushBeyondInline(PMPGenParamRef ref);
 
     // Lists of ordinary length keep their views in the list itself; a longer
     // one moves them all to moreRefs, which is empty until then.
