@@ -4,7 +4,9 @@
 // size, fill it with arithmetic calibrated to take as long as one encode on
 // one thread, free it; the arithmetic reads a shared constant table as the
 // plug-in reads its symbol tables.  The reference shows how far the machine
-// itself scales such work; the plug-in should scale as far.
+// itself scales such work; the plug-in should scale as far.  A third loop
+// only allocates, sets and frees the output's bytes: how far the machine
+// scales the writes that every encode must make.
 //
 //   pdf417_throughput [--plugin=PATH] [--max-threads=N] [Google Benchmark flags]
 //
@@ -23,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "BenchCases.h"
@@ -101,6 +104,18 @@ uint64_t ReferenceOnce(size_t bytes, int rounds, uint64_t seed) {
     return x ^ buffer[bytes / 2];
 }
 
+// The encode's own writes and nothing else: its output's worth of memory
+// allocated, set and freed.  How far this scales is the machine's limit for
+// any work that writes as much as fast, the plug-in included.
+void Writes(benchmark::State &state, const Subject *s) {
+    for (auto _ : state) {
+        const std::unique_ptr<unsigned char[]> buffer(new unsigned char[s->outputBytes]);
+        std::memset(buffer.get(), 0xFF, s->outputBytes);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Reference(benchmark::State &state, const Subject *s) {
     uint64_t x = static_cast<uint64_t>(state.thread_index()) + 1;
     for (auto _ : state)
@@ -164,14 +179,16 @@ public:
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         std::printf("\nPer-thread scaling on one shared encoder: encodes/s at T threads / (T x encodes/s at 1)\n\n");
-        std::printf("| message | output bytes | threads | plug-in | reference loop | plug-in / reference |\n");
-        std::printf("|---|---:|---:|---:|---:|---:|\n");
+        std::printf("| message | output bytes | threads | plug-in | reference loop | plug-in / reference |"
+                    " writes alone | plug-in / writes |\n");
+        std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
         for (const Subject &s : g_subjects)
             for (const int t : g_threadCounts) {
                 const double plugin = Scaling("plugin", s.name, t);
                 const double reference = Scaling("reference", s.name, t);
-                std::printf("| %s | %u | %d | %.2f | %.2f | %.2f |\n", s.name.c_str(), s.outputBytes, t, plugin,
-                            reference, plugin / reference);
+                const double writes = Scaling("writes", s.name, t);
+                std::printf("| %s | %u | %d | %.2f | %.2f | %.2f | %.2f | %.2f |\n", s.name.c_str(), s.outputBytes,
+                            t, plugin, reference, plugin / reference, writes, plugin / writes);
             }
     }
 
@@ -243,9 +260,9 @@ int main(int argc, char **argv) {
     // falls on both alike.
     for (const Subject &s : g_subjects)
         for (const int t : g_threadCounts)
-            for (const char *kind : {"plugin", "reference"})
-                benchmark::RegisterBenchmark((std::string(kind) + "/" + s.name).c_str(),
-                                             kind[0] == 'p' ? PluginEncode : Reference, &s)
+            for (const auto &[kind, run] : {std::pair{"plugin", PluginEncode}, std::pair{"reference", Reference},
+                                            std::pair{"writes", Writes}})
+                benchmark::RegisterBenchmark((std::string(kind) + "/" + s.name).c_str(), run, &s)
                     ->Threads(t)
                     ->UseRealTime()
                     ->MinTime(0.3);

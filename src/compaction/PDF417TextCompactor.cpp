@@ -1,7 +1,15 @@
 #include "compaction/PDF417TextCompactor.h"
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define PDF417_TEXT_SSE2 1
+#else
+#define PDF417_TEXT_SSE2 0
+#endif
 
 namespace {
 
@@ -59,6 +67,36 @@ constexpr std::array<Found, 256> MakeFindTable() {
 
 constexpr std::array<Found, 256> kFind = MakeFindTable();
 
+// The alphabets together hold exactly the printable ASCII bytes and tab, line
+// feed and carriage return, which lets whole blocks be checked by range.
+constexpr bool IsTextByRange(int b) { return (b >= 32 && b <= 126) || b == 9 || b == 10 || b == 13; }
+constexpr bool RangeMatchesAlphabets() {
+    for (int b = 0; b < 256; ++b)
+        if ((kFind[static_cast<size_t>(b)].mode != kAbsent) != IsTextByRange(b))
+            return false;
+    return true;
+}
+static_assert(RangeMatchesAlphabets(), "the text range test must agree with the alphabets");
+
+#if PDF417_TEXT_SSE2
+// Whether all 16 bytes are text.
+bool AllText(__m128i v) {
+    // b - 32 <= 94 unsigned, compared signed with the top bit flipped.
+    const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(32)), _mm_set1_epi8(-128));
+    const __m128i printable = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(95 - 128)));
+    const __m128i controls = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(9)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(13)));
+    return _mm_movemask_epi8(_mm_or_si128(printable, controls)) == 0xFFFF;
+}
+
+__m128i Load8(const uint8_t *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return _mm_set_epi64x(0, static_cast<long long>(w));
+}
+#endif
+
 struct Latch {
     int8_t count;
     int8_t values[2];
@@ -115,8 +153,22 @@ void PDF417TextCompactor::AppendLatch(TextSubMode from, TextSubMode to, std::vec
 }
 
 bool PDF417TextCompactor::CanEncodeAll(ByteView input) const {
-    for (const uint8_t byte : input)
-        if (kFind[byte].mode == kAbsent)
+    const uint8_t *p = input.data;
+    const size_t n = input.size;
+#if PDF417_TEXT_SSE2
+    // Whole registers, the last one overlapping the one before; never a
+    // byte read past the input.
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16)
+            if (!AllText(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))))
+                return false;
+        return AllText(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16)));
+    }
+    if (n >= 8)
+        return AllText(_mm_unpacklo_epi64(Load8(p), Load8(p + n - 8)));
+#endif
+    for (size_t i = 0; i < n; ++i)
+        if (kFind[p[i]].mode == kAbsent)
             return false;
     return true;
 }

@@ -28,6 +28,13 @@ ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth
 ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight,
                                             int32_t moduleWidth, int32_t moduleHeight, int32_t level,
                                             int32_t readerInit) const {
+    // No compaction packs more than two bytes a codeword, so a longer message
+    // than this makes more codewords than any symbol holds: the sizing
+    // refuses it as it refuses such codewords, before a byte is compacted or
+    // an array as long as the message is made.
+    if (message.size > 2 * static_cast<size_t>(kMaxCodewords))
+        ChooseLayout(kMaxCodewords + 1, imageWidth, imageHeight, moduleWidth, moduleHeight);
+
     ComposedMatrix matrix;
     Codewords &codewords = matrix.codewords;
     // Room for the largest symbol, or for whatever compaction can make of

@@ -104,6 +104,27 @@ TEST(TextCompactor, CanEncodeExactlyTheTextBytes) {
     EXPECT_EQ(count, 98);
 }
 
+
+// The block test reads whole registers and overlapping tails: every length
+// around them, with one byte of every value at every position, must give what
+// the byte test gives.  The run is a slice of a larger buffer whose bytes
+// around it are not text, so that a read past either end shows.
+TEST(TextCompactor, CanEncodeAllAgreesWithCanEncodeAtEveryLengthAndPosition) {
+    const PDF417TextCompactor text;
+    for (size_t n = 0; n <= 40; ++n) {
+        std::vector<uint8_t> buffer(n + 32, 0x00);
+        uint8_t *run = buffer.data() + 16;
+        std::fill(run, run + n, static_cast<uint8_t>('a'));
+        EXPECT_TRUE(text.CanEncodeAll(ByteView(run, n))) << n;
+        for (size_t at = 0; at < n; ++at)
+            for (int b = 0; b < 256; ++b) {
+                run[at] = static_cast<uint8_t>(b);
+                ASSERT_EQ(text.CanEncodeAll(ByteView(run, n)), text.CanEncode(run[at]))
+                    << "length " << n << ", byte " << b << " at " << at;
+                run[at] = 'a';
+            }
+    }
+}
 TEST(TextCompactor, RejectsBytesThatAreNotText) {
     const PDF417TextCompactor text;
     Codewords out;

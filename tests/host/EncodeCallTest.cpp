@@ -427,6 +427,31 @@ TEST_F(EncodeCall, AFailedCallLeavesTheImageRecordAsItWas) {
     EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
 }
 
+// A message too long for any symbol gets the status the sizing gives an
+// oversized symbol under the same settings, whatever its length: 1857 bytes
+// (one more than two a codeword could ever hold) or 64 MB, text or not.
+TEST_F(EncodeCall, AMessageTooLongForAnySymbolGetsTheSizingsStatus) {
+    struct Row {
+        const char *what;
+        Params setup;
+        int32_t status;
+    };
+    const std::vector<Row> rows = {
+        {"open size", General(0, 0), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"fixed width", General(2.0, 0), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"fixed image", General(2.0, 2.0), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"codeword count", CodeWordCount(0, 0, 4, 8, 2), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"image too large for a fitting message", CodeWordCount(INT32_MAX, 0, 4, 8, 2), PMP_ENCODER_MESSAGE_TOO_BIG},
+        {"bad level first", General(0, 0, "9"), PMP_ENCODER_ECC},
+    };
+    const std::vector<std::string> messages = {std::string(1857, 'a'), std::string(1857, '\x01'),
+                                               std::string(size_t{64} << 20, 'A'),
+                                               std::string(size_t{64} << 20, '\xFF')};
+    for (const Row &row : rows)
+        for (const std::string &message : messages)
+            EXPECT_EQ(StatusOf(row.setup, message), row.status) << row.what << ", " << message.size() << " bytes";
+}
+
 TEST_F(EncodeCall, ASuccessfulCallFillsTheSixFields) {
     Records r;
     General(1.5, 0)(r); // 450 pixels: not a whole number of bytes
