@@ -39,16 +39,36 @@ public:
     };
     BytesRef BytesInPlace() const;
 
-    uint16_t AsShort() const;
-    int32_t AsInt() const;
-    uint32_t AsUInt() const;
-    double AsDouble() const;
+    uint16_t AsShort() const {
+        RequireType(PMP_TYPE_SHORT);
+        return record->value.shortValue;
+    }
+    int32_t AsInt() const {
+        RequireType(PMP_TYPE_INT);
+        return record->value.intValue;
+    }
+    uint32_t AsUInt() const {
+        RequireType(PMP_TYPE_UINT);
+        return record->value.uintValue;
+    }
+    double AsDouble() const {
+        RequireType(PMP_TYPE_DOUBLE);
+        return record->value.doubleValue;
+    }
     Bytes AsBytes() const;
 
-    uint16_t AsShortOr(uint16_t fallback) const;
-    int32_t AsIntOr(int32_t fallback) const;
-    uint32_t AsUIntOr(uint32_t fallback) const;
-    double AsDoubleOr(double fallback) const;
+    // The fallback readers answer the fallback wherever the typed reader
+    // would reject the record; no other failure is swallowed.
+    uint16_t AsShortOr(uint16_t fallback) const {
+        return record->type == PMP_TYPE_SHORT ? record->value.shortValue : fallback;
+    }
+    int32_t AsIntOr(int32_t fallback) const { return record->type == PMP_TYPE_INT ? record->value.intValue : fallback; }
+    uint32_t AsUIntOr(uint32_t fallback) const {
+        return record->type == PMP_TYPE_UINT ? record->value.uintValue : fallback;
+    }
+    double AsDoubleOr(double fallback) const {
+        return record->type == PMP_TYPE_DOUBLE ? record->value.doubleValue : fallback;
+    }
     Bytes AsBytesOr(const Bytes &fallback) const;
 
 private:
@@ -58,7 +78,11 @@ private:
     PMPGenParamRef() = default;
     PMPGenParamRef(const PMPGenParam &r, uint32_t length) : record(&r), nameLength(length) {}
 
-    void RequireType(int32_t tag) const;
+    void RequireType(int32_t tag) const {
+        if (record->type != tag)
+            WrongType();
+    }
+    [[noreturn]] static void WrongType();
 
     const PMPGenParam *record;
     uint32_t nameLength;
