@@ -11,13 +11,7 @@ ParamList::ParamList(const ParamList &other) {
         Append(PMPGenParamValue(record));
 }
 
-ParamList::ParamList(ParamList &&other) noexcept
-    : moreRefs(std::move(other.moreRefs)), count(other.count), owned(std::move(other.owned)) {
-    if (moreRefs.empty())
-        std::copy(other.inlineRefs, other.inlineRefs + count, inlineRefs);
-    other.moreRefs.clear();
-    other.count = 0;
-}
+ParamList::ParamList(ParamList &&other) noexcept : owned(std::move(other.owned)) { TakeRefs(other); }
 
 ParamList &ParamList::operator=(const ParamList &other) {
     if (this != &other) {
@@ -29,16 +23,26 @@ ParamList &ParamList::operator=(const ParamList &other) {
 
 ParamList &ParamList::operator=(ParamList &&other) noexcept {
     if (this != &other) {
-        moreRefs = std::move(other.moreRefs);
-        count = other.count;
+        TakeRefs(other);
         owned = std::move(other.owned);
-        if (moreRefs.empty())
-            std::copy(other.inlineRefs, other.inlineRefs + count, inlineRefs);
-        other.moreRefs.clear();
         other.owned.clear();
-        other.count = 0;
     }
     return *this;
+}
+
+void ParamList::TakeRefs(ParamList &other) noexcept {
+    count = other.count;
+    if (count > kInlineRefs) {
+        moreRefs = std::move(other.moreRefs);
+        refs = moreRefs.data();
+    } else {
+        moreRefs.clear();
+        std::copy(other.inlineRefs, other.inlineRefs + count, inlineRefs);
+        refs = inlineRefs;
+    }
+    other.moreRefs.clear();
+    other.count = 0;
+    other.refs = other.inlineRefs;
 }
 
 void ParamList::Reserve(size_t n) {
@@ -52,9 +56,10 @@ void ParamList::Append(PMPGenParamValue record) {
 }
 
 void ParamList::PushBeyondInline(PMPGenParamRef ref) {
-    if (moreRefs.empty())
+    if (count == kInlineRefs)
         moreRefs.assign(inlineRefs, inlineRefs + count);
     moreRefs.push_back(ref);
+    refs = moreRefs.data();
     ++count;
 }
 

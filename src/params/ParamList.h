@@ -40,24 +40,27 @@ public:
     size_t Size() const { return count; }
     bool Empty() const { return count == 0; }
     const PMPGenParamRef &operator[](size_t i) const { return begin()[i]; }
-    const_iterator begin() const { return moreRefs.empty() ? inlineRefs : moreRefs.data(); }
-    const_iterator end() const { return begin() + count; }
+    const_iterator begin() const { return refs; }
+    const_iterator end() const { return refs + count; }
 
 private:
     void Push(PMPGenParamRef ref) {
-        if (moreRefs.empty() && count < kInlineRefs)
+        if (count < kInlineRefs)
             inlineRefs[count++] = ref;
         else
             PushBeyondInline(ref);
     }
     void PushBeyondInline(PMPGenParamRef ref);
+    // Takes the other's views over, leaving it empty.
+    void TakeRefs(ParamList &other) noexcept;
 
     // Lists of ordinary length keep their views in the list itself; a longer
-    // one moves them all to moreRefs, which is empty until then.
+    // one moves them all to moreRefs, which is empty until then, for good.
     static constexpr size_t kInlineRefs = 32;
     PMPGenParamRef inlineRefs[kInlineRefs];
     std::vector<PMPGenParamRef> moreRefs;
     size_t count = 0;
+    const PMPGenParamRef *refs = inlineRefs; // inlineRefs or moreRefs' own
     // The records appended as values, each where it was first put, so that
     // moving the list keeps every view valid.
     std::vector<std::unique_ptr<PMPGenParamValue>> owned;
