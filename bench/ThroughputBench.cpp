@@ -11,7 +11,7 @@
 //   pdf417_throughput [--plugin=PATH] [--max-threads=N] [Google Benchmark flags]
 //
 // Scaling at T threads is encodes per second at T / (T x encodes per second
-// at 1), from the median of the repetitions (3 by default).
+// at 1), from the median of the repetitions (5 by default).
 
 #include <benchmark/benchmark.h>
 
@@ -240,7 +240,7 @@ int main(int argc, char **argv) {
 
     // Defaults that a flag of the command line overrides.
     std::vector<char *> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
+    std::string repetitions = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     for (std::string *flag : {&repetitions, &interleave}) {
         const std::string name = flag->substr(0, flag->find('='));
