@@ -8,12 +8,13 @@
 // the pool (offset from the next two bytes, length folded into the pool).
 //
 // Checked: the intake fails exactly for a name without NUL or a null byte
-// string with a length; otherwise every record is a faithful, self-owned copy
-// that survives the host's memory being overwritten and freed, and survives
-// copies and moves; the scheme is the one the names select; the accessors
-// throw only the library's two parameter exceptions, an index outside the
-// table gives the internal one, and a value read back is the host's first
-// record of that name or the table's default.
+// string with a length; otherwise the list reads every host record in place,
+// and a copy of it is faithful and self-owned, survives the host's memory
+// being overwritten and freed, and survives moves; the scheme is the one the
+// names select, whether the parameter set reads the host's records in place
+// or its own copy; the accessors throw only the library's two parameter
+// exceptions, an index outside the table gives the internal one, and a value
+// read back is the host's first record of that name or the table's default.
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,27 +48,40 @@ struct Expected {
     std::vector<uint8_t> bytes; // PMP_TYPE_BYTES only
 };
 
-bool SameValue(const PMPGenParamValue &v, const Expected &e) {
+bool SameValue(const PMPGenParamRef &v, const Expected &e) {
     const PMPGenParam &h = v.Host();
     if (v.Name() != e.name || h.type != e.host.type || h.reserved1 != e.host.reserved1 ||
         h.reserved2 != e.host.reserved2)
         return false;
-    // The name field is the name followed only by zeros.
+    if (h.type != PMP_TYPE_BYTES)
+        return std::memcmp(&h.value, &e.host.value, sizeof h.value) == 0 && h.length == e.host.length;
+    const PMPGenParamRef::BytesRef bytes = v.BytesInPlace();
+    if (h.length != e.bytes.size() || bytes.size != e.bytes.size() || (bytes.data == nullptr) != e.bytes.empty())
+        return false;
+    return v.AsBytes() == e.bytes && (e.bytes.empty() || std::memcmp(bytes.data, e.bytes.data(), e.bytes.size()) == 0);
+}
+
+// A record of its own: the name field is the name followed only by zeros,
+// and a byte string lies in its own storage, never in the host's.
+bool OwnsItself(const PMPGenParamRef &v, const Expected &e) {
+    const PMPGenParam &h = v.Host();
     for (size_t i = 0; i < sizeof h.name; ++i)
         if (h.name[i] != (i < e.name.size() ? e.name[i] : '\0'))
             return false;
-    if (h.type != PMP_TYPE_BYTES)
-        return std::memcmp(&h.value, &e.host.value, sizeof h.value) == 0 && h.length == e.host.length;
-    if (h.length != e.bytes.size() || (h.value.bytesValue == nullptr) != e.bytes.empty())
-        return false;
-    return v.AsBytes() == e.bytes &&
-           (e.bytes.empty() || std::memcmp(h.value.bytesValue, e.bytes.data(), e.bytes.size()) == 0);
+    return h.type != PMP_TYPE_BYTES || ((h.value.bytesValue == nullptr) == e.bytes.empty() &&
+                                        (e.bytes.empty() || h.value.bytesValue != e.host.value.bytesValue));
 }
 
 void RequireFaithful(const ParamList &list, const std::vector<Expected> &expected) {
     Require(list.Size() == expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         Require(SameValue(list[i], expected[i]));
+}
+
+void RequireOwned(const ParamList &list, const std::vector<Expected> &expected) {
+    RequireFaithful(list, expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+        Require(OwnsItself(list[i], expected[i]));
 }
 
 // The first record of a name, the way the library looks names up.
@@ -134,10 +148,11 @@ void CheckValues(const ParamList &list, const std::vector<Expected> &expected) {
     const size_t n = list.Size();
     for (size_t i = 0; i < n; ++i) {
         const Expected &e = expected[i];
-        PMPGenParamValue copy = list[(i + 1) % n];
-        copy = list[i];
-        Require(SameValue(copy, e));
-        PMPGenParamValue target = list[(i + n - 1) % n];
+        PMPGenParamValue copy(list[(i + 1) % n]);
+        const PMPGenParamValue source(list[i]);
+        copy = source;
+        Require(SameValue(copy, e) && OwnsItself(copy, e));
+        PMPGenParamValue target(list[(i + n - 1) % n]);
         target = std::move(copy);
         Require(SameValue(target, e));
         const PMPGenParamValue &self = target;
@@ -157,12 +172,13 @@ void CheckValues(const ParamList &list, const std::vector<Expected> &expected) {
     }
 }
 
-void CheckParameterSet(const ParamList &list, const std::vector<Expected> &expected) {
+void CheckParameterSet(const ParamList &list, bool inPlace, const std::vector<Expected> &expected) {
     const Expected *type = FirstNamed(expected, "Type");
     const bool typeRejected = type != nullptr && type->host.type != PMP_TYPE_BYTES;
     std::unique_ptr<DefaultEncoderGenParams> gp;
     try {
-        gp = std::make_unique<DefaultEncoderGenParams>(list);
+        gp = inPlace ? std::make_unique<DefaultEncoderGenParams>(list, EncoderGenParams::InPlace{})
+                     : std::make_unique<DefaultEncoderGenParams>(list);
     } catch (const PMPGenParamException &e) {
         Require(typeRejected && e.reason == kParamWrongType);
         return;
@@ -252,30 +268,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     Require(!intakeMustFail);
     RequireFaithful(*list, expected);
+    for (size_t i = 0; i < count; ++i)
+        Require(&(*list)[i].Host() == &records[i]);
+    CheckParameterSet(*list, true, expected);
 
-    // The host may scribble over its memory and free it: nothing changes.
+    // A copy owns its records, and the source is unchanged.
+    ParamList copy = *list;
+    RequireOwned(copy, expected);
+    RequireFaithful(*list, expected);
+
+    // The host may scribble over its memory and free it once the list that
+    // reads it is gone: the copy does not change.
+    list.reset();
     std::memset(pool.get(), 0x5A, poolSize);
     std::memset(static_cast<void *>(records.get()), 0x5A, recordBytes);
     pool.reset();
     records.reset();
-    RequireFaithful(*list, expected);
-    for (size_t i = 0; i < count; ++i)
-        if ((*list)[i].Type() == PMP_TYPE_BYTES && !expected[i].bytes.empty())
-            Require((*list)[i].Host().value.bytesValue != expected[i].host.value.bytesValue);
+    RequireOwned(copy, expected);
 
-    // Copies own their bytes; moved-to lists keep them; the source of a copy
-    // is unchanged.
-    ParamList copy = *list;
-    RequireFaithful(copy, expected);
-    for (size_t i = 0; i < count; ++i)
-        if (copy[i].Type() == PMP_TYPE_BYTES && !expected[i].bytes.empty())
-            Require(copy[i].Host().value.bytesValue != (*list)[i].Host().value.bytesValue);
     ParamList moved = std::move(copy);
-    RequireFaithful(moved, expected);
-    list.reset();
-    RequireFaithful(moved, expected);
+    RequireOwned(moved, expected);
 
     CheckValues(moved, expected);
-    CheckParameterSet(moved, expected);
+    CheckParameterSet(moved, false, expected);
     return 0;
 }

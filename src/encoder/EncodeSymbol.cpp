@@ -78,7 +78,7 @@ Settings ReadSettings(const EncoderGenParams &gp) {
     case EGPSchemeGeneral:
     {
         // The text of the value's bytes, zero bytes included, read in place.
-        const PMPGenParamValue::BytesRef level = gp.GetBytesInPlace(EGP_ECC_LEVEL);
+        const PMPGenParamRef::BytesRef level = gp.GetBytesInPlace(EGP_ECC_LEVEL);
         s.level = ParseLevel(std::string_view(reinterpret_cast<const char *>(level.data), level.size));
     }
         break;

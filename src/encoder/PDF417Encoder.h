@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compaction/Codewords.h"
-#include "params/PMPGenParamValue.h"
+#include "params/ParamList.h"
 #include "zephrin_pmp.h"
 
 // The shape of a symbol and of the image that it is drawn in: columns and

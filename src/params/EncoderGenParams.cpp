@@ -15,34 +15,34 @@ constexpr std::string_view kCodeWordRow = "nCodeWordRow";
 // entry's default.
 struct ShortReader {
     static constexpr int32_t tag = PMP_TYPE_SHORT;
-    static uint16_t Read(const PMPGenParamValue &v) { return v.AsShort(); }
+    static uint16_t Read(const PMPGenParamRef &v) { return v.AsShort(); }
     static uint16_t Default(const EGPDefault &d) { return static_cast<uint16_t>(d.number); }
 };
 struct IntReader {
     static constexpr int32_t tag = PMP_TYPE_INT;
-    static int32_t Read(const PMPGenParamValue &v) { return v.AsInt(); }
+    static int32_t Read(const PMPGenParamRef &v) { return v.AsInt(); }
     static int32_t Default(const EGPDefault &d) { return static_cast<int32_t>(d.number); }
 };
 struct UIntReader {
     static constexpr int32_t tag = PMP_TYPE_UINT;
-    static uint32_t Read(const PMPGenParamValue &v) { return v.AsUInt(); }
+    static uint32_t Read(const PMPGenParamRef &v) { return v.AsUInt(); }
     static uint32_t Default(const EGPDefault &d) { return static_cast<uint32_t>(d.number); }
 };
 struct DoubleReader {
     static constexpr int32_t tag = PMP_TYPE_DOUBLE;
-    static double Read(const PMPGenParamValue &v) { return v.AsDouble(); }
+    static double Read(const PMPGenParamRef &v) { return v.AsDouble(); }
     static double Default(const EGPDefault &d) { return d.number; }
 };
 struct BytesReader {
     static constexpr int32_t tag = PMP_TYPE_BYTES;
-    static Bytes Read(const PMPGenParamValue &v) { return v.AsBytes(); }
+    static Bytes Read(const PMPGenParamRef &v) { return v.AsBytes(); }
     static Bytes Default(const EGPDefault &d) { return Bytes(d.text.begin(), d.text.end()); }
 };
 struct BytesInPlaceReader {
     static constexpr int32_t tag = PMP_TYPE_BYTES;
-    static PMPGenParamValue::BytesRef Read(const PMPGenParamValue &v) { return v.BytesInPlace(); }
+    static PMPGenParamRef::BytesRef Read(const PMPGenParamRef &v) { return v.BytesInPlace(); }
     // The default's text lies in constant storage.
-    static PMPGenParamValue::BytesRef Default(const EGPDefault &d) {
+    static PMPGenParamRef::BytesRef Default(const EGPDefault &d) {
         return {reinterpret_cast<const uint8_t *>(d.text.data()), d.text.size()};
     }
 };
@@ -52,7 +52,7 @@ struct BytesInPlaceReader {
 // the table, and a host value of another tag gives the default.
 template <typename Reader>
 auto ReadByIndex(const EGPDefaultTable &table, const ParamList &params, int32_t index)
-    -> decltype(Reader::Read(std::declval<const PMPGenParamValue &>())) {
+    -> decltype(Reader::Read(std::declval<const PMPGenParamRef &>())) {
     const EGPDefault *const entry = table.Find(index);
     if (entry == nullptr)
         throw EncoderGenParams::EGPInternalException();
@@ -84,9 +84,9 @@ void EncoderGenParams::DetectScheme() {
     EnsureDefaultsFilled();
     const auto type = params.Find(kTypeName);
     if (type != params.end()) {
-        const Bytes text = type->AsBytes();
-        if (text.size() == kPaperMetaData.size() &&
-            std::equal(text.begin(), text.end(), kPaperMetaData.begin())) {
+        const PMPGenParamRef::BytesRef text = type->BytesInPlace();
+        if (text.size == kPaperMetaData.size() &&
+            std::equal(text.data, text.data + text.size, kPaperMetaData.begin())) {
             scheme = EGPSchemePaperMetaData;
             return;
         }
@@ -126,7 +126,7 @@ Bytes EncoderGenParams::GetBytes(int32_t index) const {
     return ReadByIndex<BytesReader>(CurrentDefaults(), params, index);
 }
 
-PMPGenParamValue::BytesRef EncoderGenParams::GetBytesInPlace(int32_t index) const {
+PMPGenParamRef::BytesRef EncoderGenParams::GetBytesInPlace(int32_t index) const {
     return ReadByIndex<BytesInPlaceReader>(CurrentDefaults(), params, index);
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "params/PMPGenParamRef.h"
 #include "params/PMPGenParamValue.h"
+#include "params/ParamList.h"
 
 enum EGPIndex : int32_t {
     EGP_SYMBOLOGY = 0,
@@ -106,7 +108,7 @@ public:
     Bytes GetBytes(int32_t index) const;
     // What GetBytes gives, read in place: valid while the parameter set and
     // its list live.
-    PMPGenParamValue::BytesRef GetBytesInPlace(int32_t index) const;
+    PMPGenParamRef::BytesRef GetBytesInPlace(int32_t index) const;
     uint32_t GetUIntByName(std::string_view name, uint32_t fallback) const;
 
 protected:

@@ -7,30 +7,28 @@
 
 namespace {
 
-// The host record with its name field rewritten: the name's bytes, then
-// zeros, every byte written once.  Throws for a name without its NUL.
-PMPGenParam TakeOver(const PMPGenParam &record) {
-    const void *nul = std::memchr(record.name, '\0', sizeof record.name);
-    if (nul == nullptr)
-        throw PMPGenParamException{kParamWrongType};
-    const auto n = static_cast<size_t>(static_cast<const char *>(nul) - record.name);
+// The viewed record with its name field rewritten: the name's bytes, then
+// zeros, every byte written once.
+PMPGenParam TakeOver(const PMPGenParamRef &record) {
+    const std::string_view name = record.NameRef();
     PMPGenParam out;
-    std::memcpy(out.name, record.name, n);
-    std::memset(out.name + n, 0, sizeof out.name - n);
+    std::memcpy(out.name, name.data(), name.size());
+    std::memset(out.name + name.size(), 0, sizeof out.name - name.size());
     constexpr size_t kRest = sizeof(PMPGenParam) - offsetof(PMPGenParam, type);
     std::memcpy(reinterpret_cast<unsigned char *>(&out) + offsetof(PMPGenParam, type),
-                reinterpret_cast<const unsigned char *>(&record) + offsetof(PMPGenParam, type), kRest);
+                reinterpret_cast<const unsigned char *>(&record.Host()) + offsetof(PMPGenParam, type), kRest);
     return out;
 }
 
 } // namespace
 
-PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record)
-    : host(TakeOver(record)), nameLength(static_cast<uint32_t>(std::strlen(host.name))) {
-    if (record.type == PMP_TYPE_BYTES) {
-        if (record.length > 0 && record.value.bytesValue == nullptr)
-            throw PMPGenParamException{kParamWrongType};
-        SetBytes(record.value.bytesValue, record.length);
+PMPGenParamValue::PMPGenParamValue(const PMPGenParam &record) : PMPGenParamValue(PMPGenParamRef::Checked(record)) {}
+
+PMPGenParamValue::PMPGenParamValue(const PMPGenParamRef &record)
+    : host(TakeOver(record)), nameLength(static_cast<uint32_t>(record.NameRef().size())) {
+    if (host.type == PMP_TYPE_BYTES) {
+        const PMPGenParamRef::BytesRef bytes = record.BytesInPlace();
+        SetBytes(bytes.data, bytes.size);
     }
 }
 
@@ -147,74 +145,3 @@ void PMPGenParamValue::SetBytes(const uint8_t *data, size_t size) {
     RepointBytes();
 }
 
-PMPGenParamValue::BytesRef PMPGenParamValue::BytesInPlace() const {
-    RequireType(PMP_TYPE_BYTES);
-    return {OwnedData(), byteCount};
-}
-
-void PMPGenParamValue::RequireType(int32_t tag) const {
-    if (host.type != tag)
-        throw PMPGenParamException{kParamWrongType};
-}
-
-uint16_t PMPGenParamValue::AsShort() const {
-    RequireType(PMP_TYPE_SHORT);
-    return host.value.shortValue;
-}
-
-int32_t PMPGenParamValue::AsInt() const {
-    RequireType(PMP_TYPE_INT);
-    return host.value.intValue;
-}
-
-uint32_t PMPGenParamValue::AsUInt() const {
-    RequireType(PMP_TYPE_UINT);
-    return host.value.uintValue;
-}
-
-double PMPGenParamValue::AsDouble() const {
-    RequireType(PMP_TYPE_DOUBLE);
-    return host.value.doubleValue;
-}
-
-Bytes PMPGenParamValue::AsBytes() const {
-    RequireType(PMP_TYPE_BYTES);
-    const uint8_t *data = OwnedData();
-    return Bytes(data, data + byteCount);
-}
-
-// The fallback readers answer the fallback wherever the typed reader would
-// reject the record; no other failure is swallowed.
-uint16_t PMPGenParamValue::AsShortOr(uint16_t fallback) const {
-    return host.type == PMP_TYPE_SHORT ? host.value.shortValue : fallback;
-}
-
-int32_t PMPGenParamValue::AsIntOr(int32_t fallback) const {
-    return host.type == PMP_TYPE_INT ? host.value.intValue : fallback;
-}
-
-uint32_t PMPGenParamValue::AsUIntOr(uint32_t fallback) const {
-    return host.type == PMP_TYPE_UINT ? host.value.uintValue : fallback;
-}
-
-double PMPGenParamValue::AsDoubleOr(double fallback) const {
-    return host.type == PMP_TYPE_DOUBLE ? host.value.doubleValue : fallback;
-}
-
-Bytes PMPGenParamValue::AsBytesOr(const Bytes &fallback) const {
-    return host.type == PMP_TYPE_BYTES ? AsBytes() : fallback;
-}
-
-ParamList::const_iterator ParamList::Find(std::string_view name) const {
-    for (auto it = records.begin(); it != records.end(); ++it)
-        if (it->NameRef() == name)
-            return it;
-    return records.end();
-}
-
-PMPGenParamValue ParamList::Get(std::string_view name) const {
-    const auto it = Find(name);
-    if (it == end())
-        throw PMPGenParamException{kParamMissing};
-    return *it;
-}

@@ -4,20 +4,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "zephrin_pmp.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "params/PMPGenParamRef.h"
 
 // One typed parameter: the host's record layout followed by storage of its
 // own, so that a finished record never points into memory it does not own.
+// Read through a view of that record, with the view's rules.
 class PMPGenParamValue {
 public:
     // Takes a host record over; a PMP_TYPE_BYTES value is copied from the host's
-    // pointer.  Throws PMPGenParamException for a name without its NUL or a
-    // byte string with a null pointer.
+    // pointer.  Throws as PMPGenParamRef::Checked does.
     explicit PMPGenParamValue(const PMPGenParam &record);
+    // A deep copy of the viewed record.
+    explicit PMPGenParamValue(const PMPGenParamRef &record);
 
     PMPGenParamValue(const std::string &name, uint16_t value);
     PMPGenParamValue(const std::string &name, int32_t value);
@@ -33,8 +32,12 @@ public:
     PMPGenParamValue &operator=(PMPGenParamValue &&other) noexcept;
     virtual ~PMPGenParamValue() = default;
 
-    std::string Name() const { return std::string(NameRef()); }
-    std::string_view NameRef() const { return std::string_view(host.name, nameLength); }
+    // A view of this record, valid while it lives unchanged.
+    PMPGenParamRef Ref() const { return PMPGenParamRef(host, nameLength); }
+    operator PMPGenParamRef() const { return Ref(); }
+
+    std::string Name() const { return Ref().Name(); }
+    std::string_view NameRef() const { return Ref().NameRef(); }
     int32_t Type() const { return host.type; }
     const PMPGenParam &Host() const { return host; }
 
@@ -42,28 +45,21 @@ public:
     void SetBytes(const uint8_t *data, size_t size);
     void SetBytes(const Bytes &bytes) { SetBytes(bytes.data(), bytes.size()); }
 
-    // A PMP_TYPE_BYTES value's bytes in place (reason 1 for another tag),
-    // valid while the record lives unchanged.
-    struct BytesRef {
-        const uint8_t *data;
-        size_t size;
-    };
-    BytesRef BytesInPlace() const;
+    PMPGenParamRef::BytesRef BytesInPlace() const { return Ref().BytesInPlace(); }
 
-    uint16_t AsShort() const;
-    int32_t AsInt() const;
-    uint32_t AsUInt() const;
-    double AsDouble() const;
-    Bytes AsBytes() const;
+    uint16_t AsShort() const { return Ref().AsShort(); }
+    int32_t AsInt() const { return Ref().AsInt(); }
+    uint32_t AsUInt() const { return Ref().AsUInt(); }
+    double AsDouble() const { return Ref().AsDouble(); }
+    Bytes AsBytes() const { return Ref().AsBytes(); }
 
-    uint16_t AsShortOr(uint16_t fallback) const;
-    int32_t AsIntOr(int32_t fallback) const;
-    uint32_t AsUIntOr(uint32_t fallback) const;
-    double AsDoubleOr(double fallback) const;
-    Bytes AsBytesOr(const Bytes &fallback) const;
+    uint16_t AsShortOr(uint16_t fallback) const { return Ref().AsShortOr(fallback); }
+    int32_t AsIntOr(int32_t fallback) const { return Ref().AsIntOr(fallback); }
+    uint32_t AsUIntOr(uint32_t fallback) const { return Ref().AsUIntOr(fallback); }
+    double AsDoubleOr(double fallback) const { return Ref().AsDoubleOr(fallback); }
+    Bytes AsBytesOr(const Bytes &fallback) const { return Ref().AsBytesOr(fallback); }
 
 private:
-    void RequireType(int32_t tag) const;
     void CopyBytesFrom(const PMPGenParamValue &other);
     void RepointBytes();
     const uint8_t *OwnedData() const { return heapBytes ? heapBytes.get() : inlineBytes; }
@@ -77,33 +73,4 @@ private:
     std::unique_ptr<uint8_t[]> heapBytes;
     static constexpr size_t kInlineBytes = 16;
     uint8_t inlineBytes[kInlineBytes] = {};
-};
-
-// The parameters of one encode call, in the host's order.
-class ParamList {
-public:
-    using Records = std::vector<PMPGenParamValue>;
-    using const_iterator = Records::const_iterator;
-
-    ParamList() = default;
-
-    void Reserve(size_t n) { records.reserve(n); }
-    void Append(PMPGenParamValue record) { records.push_back(std::move(record)); }
-    // Takes a host record over in place.
-    void AppendHost(const PMPGenParam &record) { records.emplace_back(record); }
-
-    // First record with exactly this name (case-sensitive), or end().
-    const_iterator Find(std::string_view name) const;
-    bool Contains(std::string_view name) const { return Find(name) != end(); }
-    // A copy of the first record with this name; reason 2 when there is none.
-    PMPGenParamValue Get(std::string_view name) const;
-
-    size_t Size() const { return records.size(); }
-    bool Empty() const { return records.empty(); }
-    const PMPGenParamValue &operator[](size_t i) const { return records[i]; }
-    const_iterator begin() const { return records.begin(); }
-    const_iterator end() const { return records.end(); }
-
-private:
-    Records records;
 };

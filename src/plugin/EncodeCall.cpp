@@ -10,6 +10,8 @@ int32_t OrvanePDF417PMPEncoder::Encode(const PMPGenParam *params, uint32_t count
                                        PMPImageBuffer *image) {
     if (message == nullptr || image == nullptr || (message->data == nullptr && message->length > 0))
         throw PMPGenParamException{kParamMissing};
+    // The records are read in place for the length of the call, as the
+    // message is: the host keeps its run valid until the call returns.
     const ParamList list = ParamListFromHost(params, count);
     const PDF417Encoder encoder;
     // The core's pixel buffer is already a new[] array of exactly the image's

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "params/PMPGenParamValue.h"
+#include "params/ParamList.h"
 
-// Copies the host's run of records into an owned list, in the host's order.
-// Nothing in the result refers to host memory.
+// The host's run of records as a list, in the host's order, each checked and
+// then read where it lies: the list is for the encode call that was given the
+// records, and must not outlive it.
 ParamList ParamListFromHost(const PMPGenParam *records, uint32_t count);

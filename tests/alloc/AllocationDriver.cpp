@@ -164,7 +164,7 @@ int EveryAllocationOfAnEncode(const std::string &fingerprint) {
             Check(allocrequest::Fingerprint(out) == fingerprint, at + "a different image");
             Check(e.t.PMPFreeImage(e.object, &out) == PMP_SUCCESS, "PMPFreeImage");
             Check(s.Live() == live, "the image was not released");
-            Check(failAt > 3, "only " + std::to_string(failAt - 1) + " allocations: the switch missed the encode");
+            Check(failAt > 2, "only " + std::to_string(failAt - 1) + " allocations: the switch missed the encode");
             return kPassed;
         }
         Check(status == PMP_UNEXPECTED, at + "status " + std::to_string(status) + ", expected 23");

@@ -63,8 +63,9 @@ TEST(AllocationFailure, EveryAllocationOfTheFirstEncodeOfAFreshPluginThenTheNext
         ASSERT_EQ(r.exitCode, kPassed) << "allocation " << failAt;
     }
     RecordProperty("allocations", failAt - 1);
-    // The switch saw the encode: the intake and the image allocate at least.
-    EXPECT_GT(failAt, 3);
+    // The switch saw the encode: the symbol's codewords and the image allocate
+    // at least (the intake reads the host's records in place).
+    EXPECT_GT(failAt, 2);
 }
 
 TEST(AllocationFailure, EveryAllocationOfAnEncode) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "encoder/PDF417Encoder.h"
-#include "params/PMPGenParamValue.h"
+#include "params/ParamList.h"
 #include "render/ClusterPatterns.h"
 
 namespace {

@@ -90,6 +90,52 @@ TEST(ParamListLookup, CopiedListOwnsNewRecords) {
     EXPECT_EQ(copy[1].AsInt(), 7) << "order and duplicates are kept";
 }
 
+// Lists short enough to keep their views inside themselves, and longer ones:
+// whichever way a list is moved or copied, it reads its own records, never
+// the source's, which is gone before it is read.
+ParamList Numbered(size_t n, const std::string &prefix) {
+    ParamList list;
+    for (size_t i = 0; i < n; ++i)
+        list.Append(Text(prefix + std::to_string(i), std::string(20, 'a') + std::to_string(i)));
+    return list;
+}
+
+void ExpectNumbered(const ParamList &list, size_t n, const std::string &prefix) {
+    ASSERT_EQ(list.Size(), n);
+    for (size_t i = 0; i < n; ++i) {
+        const PMPGenParamValue expected = Text(prefix + std::to_string(i), std::string(20, 'a') + std::to_string(i));
+        ASSERT_EQ(list[i].Name(), expected.Name());
+        ASSERT_EQ(Show(list[i]), Show(expected));
+    }
+    if (n > 0) {
+        EXPECT_EQ(list.Find(prefix + std::to_string(n - 1)) - list.begin(), static_cast<long>(n - 1));
+    }
+}
+
+TEST(ParamListLookup, MovedAndCopiedListsReadTheirOwnRecords) {
+    for (const size_t n : {size_t{0}, size_t{5}, size_t{32}, size_t{33}, size_t{80}}) {
+        SCOPED_TRACE(n);
+        auto source = std::make_unique<ParamList>(Numbered(n, "m"));
+        const ParamList moved(std::move(*source));
+        EXPECT_TRUE(source->Empty()) << "a moved-from list holds nothing";
+        source.reset();
+        ExpectNumbered(moved, n, "m");
+
+        for (const size_t before : {size_t{3}, size_t{50}}) {
+            ParamList target = Numbered(before, "old");
+            auto other = std::make_unique<ParamList>(Numbered(n, "a"));
+            target = std::move(*other);
+            other.reset();
+            ExpectNumbered(target, n, "a");
+
+            ParamList copied = Numbered(before, "old");
+            copied = target;
+            target = Numbered(1, "x");
+            ExpectNumbered(copied, n, "a");
+        }
+    }
+}
+
 TEST(ParamListLookup, EmptyListFindsNothing) {
     const ParamList list;
     EXPECT_FALSE(list.Contains(""));

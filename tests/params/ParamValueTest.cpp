@@ -152,7 +152,7 @@ TEST(ParamValueReaders, TypedConstructorsSetTagAndName) {
 
 // The invariant of a byte-string record: length is the size of its own
 // copy, and value addresses that copy (null when it is empty).
-void ExpectOwnBytes(const PMPGenParamValue &v, const Bytes &expected) {
+void ExpectOwnBytes(const PMPGenParamRef &v, const Bytes &expected) {
     ASSERT_EQ(v.Type(), PMP_TYPE_BYTES);
     EXPECT_EQ(v.Host().length, expected.size());
     if (expected.empty()) {

@@ -11,6 +11,7 @@
 
 #include "params/EncoderGenParams.h"
 #include "params/PMPGenParamValue.h"
+#include "params/ParamList.h"
 #include "params/PMPGenParamException.h"
 
 namespace paramtest {
@@ -57,7 +58,7 @@ inline std::string ShowBytes(const Bytes &bytes) {
 }
 
 // The value as the reader of its own tag gives it.
-inline std::string Show(const PMPGenParamValue &v) {
+inline std::string Show(const PMPGenParamRef &v) {
     switch (v.Type()) {
     case PMP_TYPE_SHORT:
         return "short " + std::to_string(v.AsShort());
