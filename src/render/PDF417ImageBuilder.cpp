@@ -300,8 +300,9 @@ private:
     }
 
     // The row's pixels, bars set, already as far into their first word as the
-    // row's left edge is into its pixel word.
-    const uint64_t *WidenGrouped(const uint64_t *modules, int64_t count) {
+    // row's left edge is into its pixel word.  Out of line, as WriteBars, so
+    // that Write stays small enough to inline for the common widths.
+    [[gnu::noinline]] const uint64_t *WidenGrouped(const uint64_t *modules, int64_t count) {
         BitAppender out(pixels.data(), static_cast<int>(left & 63));
         const int64_t bits = group * mw;
         if (group == 8) {
@@ -345,7 +346,7 @@ private:
             std::memset(row + at, 0xFF, rowBytes - at);
     }
 
-    void WriteBars(const uint64_t *modules, int64_t count, unsigned char *row) const {
+    [[gnu::noinline]] void WriteBars(const uint64_t *modules, int64_t count, unsigned char *row) const {
         std::memset(row, 0xFF, rowBytes);
         for (int64_t start = NextBit(modules, count, 0, true); start < count;) {
             const int64_t end = NextBit(modules, count, start, false);
