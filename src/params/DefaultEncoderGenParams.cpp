@@ -60,6 +60,10 @@ constexpr EGPDefault kCodeWordCountRows[] = {
     {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
 
+static_assert(EGPDefaultTable::Ascending(kPaperMetaDataRows) && EGPDefaultTable::Ascending(kGeneralRows) &&
+                  EGPDefaultTable::Ascending(kCodeWordCountRows),
+              "the default tables are searched by ascending index");
+
 // The three tables and their once-only fill: written by the fill alone, read
 // by every encode.  On cache lines of their own, so that nothing an encode
 // writes lands beside them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,14 +56,30 @@ struct EGPDefault {
 // second fill finds every entry where the first put it.
 class EGPDefaultTable {
 public:
+    // What Find relies on: indices from 0 up, each above the one before.
+    template <size_t N> static constexpr bool Ascending(const EGPDefault (&entries)[N]) {
+        for (size_t i = 0; i < N; ++i)
+            if (entries[i].index < 0 || (i > 0 && entries[i].index <= entries[i - 1].index))
+                return false;
+        return true;
+    }
+
     constexpr EGPDefaultTable() = default;
     template <size_t N> constexpr explicit EGPDefaultTable(const EGPDefault (&entries)[N]) : rows(entries), count(N) {}
 
     // The entry of this index, or null.
     const EGPDefault *Find(int32_t index) const {
-        for (size_t i = 0; i < count; ++i)
+        // Distinct ascending indices from 0 up put index k at position k or
+        // before it, so the search starts there and walks down: one step for
+        // a table without gaps.
+        if (index < 0 || count == 0)
+            return nullptr;
+        for (size_t i = std::min(static_cast<size_t>(index), count - 1) + 1; i-- > 0;) {
             if (rows[i].index == index)
                 return &rows[i];
+            if (rows[i].index < index)
+                return nullptr;
+        }
         return nullptr;
     }
     size_t Size() const { return count; }
