@@ -282,26 +282,24 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
     size_t next = 0;
     if (k >= 4) {
         const QuadSolve &b = kQuadSolves[static_cast<size_t>(level)];
+        // Each pass waits for the one before through the sums below.  Where
+        // 64-bit arithmetic is native they are taken from the cells as they
+        // are (below 2^29, so no sum reaches 2^41), one reduction fewer on
+        // that path; elsewhere the cells are reduced first, so that 32 bits
+        // hold the sums.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+        using Sum = uint64_t;
+        const auto cell = [](int32_t d, uint32_t c) { return Sum{static_cast<uint32_t>(d)} + c; };
+#else
+        using Sum = uint32_t;
+        const auto cell = reduce;
+#endif
         for (; next + 4 <= n; next += 4) {
             const uint32_t *top = buf + p + k;
-            // Each pass waits for the one before through these sums.  Where
-            // 64-bit arithmetic is native they are taken from the cells as
-            // they are (below 2^29, so no sum reaches 2^41), one reduction
-            // fewer on that path; elsewhere the cells are reduced first, so
-            // that 32 bits hold the sums.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-            using Sum = uint64_t;
-            const Sum c0 = Sum{static_cast<uint32_t>(data[next])} + top[-1];
-            const Sum c1 = Sum{static_cast<uint32_t>(data[next + 1])} + top[-2];
-            const Sum c2 = Sum{static_cast<uint32_t>(data[next + 2])} + top[-3];
-            const Sum c3 = Sum{static_cast<uint32_t>(data[next + 3])} + top[-4];
-#else
-            using Sum = uint32_t;
-            const Sum c0 = reduce(data[next], top[-1]);
-            const Sum c1 = reduce(data[next + 1], top[-2]);
-            const Sum c2 = reduce(data[next + 2], top[-3]);
-            const Sum c3 = reduce(data[next + 3], top[-4]);
-#endif
+            const Sum c0 = cell(data[next], top[-1]);
+            const Sum c1 = cell(data[next + 1], top[-2]);
+            const Sum c2 = cell(data[next + 2], top[-3]);
+            const Sum c3 = cell(data[next + 3], top[-4]);
             const auto t1 = static_cast<uint32_t>(sizeof(Sum) == 8 ? c0 % kPrime : c0);
             const auto t2 = static_cast<uint32_t>((b[1][0] * c0 + c1) % kPrime);
             const auto t3 = static_cast<uint32_t>((b[2][0] * c0 + b[2][1] * c1 + c2) % kPrime);

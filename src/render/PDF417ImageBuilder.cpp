@@ -92,12 +92,6 @@ template <int MW> struct RasterSpread {
 
 template <int MW> constexpr RasterSpread<MW> kRaster{};
 
-// The last, partial word of a row that may not be written past its end.
-void StoreTail(unsigned char *out, uint64_t word, size_t bytes) {
-    for (size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
-}
-
 // Where the parts of an aligned row go; the same for every row of a length.
 struct AlignedPlan {
     size_t skip = 0;        // background bytes left of the first module's word
@@ -339,7 +333,7 @@ private:
         for (; j < words && at + 8 <= limit; ++j, at += 8)
             StoreWord(row + at, ~bars[j], 8);
         if (j < words && at < rowBytes) {
-            StoreTail(row + at, ~bars[j], rowBytes - at);
+            StoreWord(row + at, ~bars[j], rowBytes - at);
             at = rowBytes;
         }
         if (at < rowBytes)
