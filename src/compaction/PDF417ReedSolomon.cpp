@@ -72,12 +72,21 @@ std::array<Codewords, kLevels + 1> MakeTables() {
 
 const std::array<Codewords, kLevels + 1> kTables = MakeTables();
 
-// The register step below reads the negated coefficients as pairs
-// (f(i-1), f(i)) for every cell i, with f(-1) = 0; made once per level.
-std::array<int16_t, 2 * kTotal> MakePairs() {
-    std::array<int16_t, 2 * kTotal> pairs{};
+// The register steps below read the negated coefficients as pairs
+// (f(i-1), f(i)) for every cell i, with f(i) = 0 below 0; made once per
+// level.  Each level's pairs have six zero pairs before them, so that the
+// pairs a few cells further down, (f(i-3), f(i-2)) and on to (f(i-7),
+// f(i-6)), are the same table read lower.
+constexpr size_t kPad = 6;
+
+constexpr size_t PairsBase(int32_t level) {
+    return 2 * (static_cast<size_t>(Offset(level)) + kPad * static_cast<size_t>(level + 1));
+}
+
+std::array<int16_t, PairsBase(kLevels)> MakePairs() {
+    std::array<int16_t, PairsBase(kLevels)> pairs{};
     for (int32_t level = 0; level < kLevels; ++level) {
-        int16_t *out = pairs.data() + 2 * Offset(level);
+        int16_t *out = pairs.data() + PairsBase(level);
         int16_t previous = 0;
         for (int32_t j = 0; j < EccCodewordCount(level); ++j) {
             const int32_t a = kCoefficients[static_cast<size_t>(Offset(level) + j)];
@@ -90,24 +99,9 @@ std::array<int16_t, 2 * kTotal> MakePairs() {
     return pairs;
 }
 
-const std::array<int16_t, 2 * kTotal> kPairs = MakePairs();
+const std::array<int16_t, PairsBase(kLevels)> kPairs = MakePairs();
 
-// For four steps at once, the pairs two cells further down: (f(i-3), f(i-2))
-// for every cell i, zero below cell 0.
-std::array<int16_t, 2 * kTotal> MakeLowPairs() {
-    std::array<int16_t, 2 * kTotal> low{};
-    for (int32_t level = 0; level < kLevels; ++level) {
-        const int16_t *pairs = kPairs.data() + 2 * Offset(level);
-        int16_t *out = low.data() + 2 * Offset(level);
-        for (int32_t j = 2; j < EccCodewordCount(level); ++j) {
-            out[2 * j] = pairs[2 * (j - 2)];
-            out[2 * j + 1] = pairs[2 * (j - 2) + 1];
-        }
-    }
-    return low;
-}
-
-const std::array<int16_t, 2 * kTotal> kLowPairs = MakeLowPairs();
+const int16_t *Pairs(int32_t level) { return kPairs.data() + PairsBase(level); }
 
 // The four t values of a four-step depend on each other: t_j = c_j +
 // sum over l < j of f(k - j + l) t_l, with c_j the data codeword plus the
@@ -120,7 +114,7 @@ std::array<QuadSolve, kLevels> MakeQuadSolves() {
     std::array<QuadSolve, kLevels> out{};
     for (int32_t level = 1; level < kLevels; ++level) {
         const int32_t k = EccCodewordCount(level);
-        const int16_t *pairs = kPairs.data() + 2 * Offset(level);
+        const int16_t *pairs = Pairs(level);
         const auto f = [pairs](int32_t i) { return static_cast<uint32_t>(pairs[2 * i + 1]); };
         for (int32_t l = 0; l < 4; ++l) {
             std::array<uint32_t, 4> t{};
@@ -241,6 +235,218 @@ void MultiplyAddQuad(uint32_t *window, const int16_t *low, const int16_t *pairs,
                      static_cast<uint32_t>(pairs[2 * i]) * t3 + static_cast<uint32_t>(pairs[2 * i + 1]) * t4;
 }
 
+#if PDF417_RS_SSE2
+// Eight steps at once, for levels of eight cells or more.  The pass-to-pass
+// chain stays in vector registers: with c the eight data codewords plus the
+// top cells and t = B c, the top cells after a pass are the cells before it
+// plus F t, so the next pass's t is B u + H t (mod 929), u the data plus the
+// cells before, H = B F.  Only H t waits for the pass before; u comes from
+// cells the step two passes back has stored.
+constexpr size_t kEight = 8;
+
+struct EightSolve {
+    // Columns in pairs for pmaddwd: for l = 2m, 2m + 1, lane j holds
+    // (M[j][l], M[j][l + 1]); m = 0..3, eight lanes each.
+    std::array<int16_t, 64> b;
+    std::array<int16_t, 64> h;
+};
+
+std::array<EightSolve, kLevels> MakeEightSolves() {
+    std::array<EightSolve, kLevels> out{};
+    using Matrix = std::array<std::array<uint32_t, kEight>, kEight>;
+    for (int32_t level = 0; level < kLevels; ++level) {
+        const int32_t k = EccCodewordCount(level);
+        if (k < static_cast<int32_t>(kEight))
+            continue;
+        const int16_t *pairs = Pairs(level);
+        const auto f = [pairs](int32_t i) { return i < 0 ? 0u : static_cast<uint32_t>(pairs[2 * i + 1]); };
+        // t_j = c_j + sum over l < j of f(k - j + l) t_l, solved for t = B c.
+        Matrix b{};
+        for (size_t l = 0; l < kEight; ++l) {
+            std::array<uint32_t, kEight> t{};
+            for (size_t j = 0; j < kEight; ++j) {
+                uint32_t v = j == l ? 1 : 0;
+                for (size_t i = 0; i < j; ++i)
+                    v += f(k - static_cast<int32_t>(j) + static_cast<int32_t>(i)) * t[i];
+                t[j] = v % kPrime;
+            }
+            for (size_t j = 0; j < kEight; ++j)
+                b[j][l] = t[j];
+        }
+        // Top cell k-1-j gains f(k-8-j+l) t_l in a pass.
+        Matrix h{};
+        for (size_t j = 0; j < kEight; ++j)
+            for (size_t m = 0; m < kEight; ++m) {
+                uint64_t v = 0;
+                for (size_t l = 0; l < kEight; ++l)
+                    v += uint64_t{b[j][l]} * f(k - 8 - static_cast<int32_t>(l) + static_cast<int32_t>(m));
+                h[j][m] = static_cast<uint32_t>(v % kPrime);
+            }
+        EightSolve &e = out[static_cast<size_t>(level)];
+        for (size_t m = 0; m < 4; ++m)
+            for (size_t j = 0; j < kEight; ++j) {
+                e.b[16 * m + 2 * j] = static_cast<int16_t>(b[j][2 * m]);
+                e.b[16 * m + 2 * j + 1] = static_cast<int16_t>(b[j][2 * m + 1]);
+                e.h[16 * m + 2 * j] = static_cast<int16_t>(h[j][2 * m]);
+                e.h[16 * m + 2 * j + 1] = static_cast<int16_t>(h[j][2 * m + 1]);
+            }
+    }
+    return out;
+}
+
+const std::array<EightSolve, kLevels> kEightSolves = MakeEightSolves();
+
+// Eight 32-bit lanes.
+struct Lanes {
+    __m128i lo;
+    __m128i hi;
+};
+
+// x mod 929 in every lane, for x below 2^31: the quotient is
+// x * ceil(2^41 / 929) >> 41, exact in that range; the remainder fits 16
+// bits, so the low 16 bits of x - 929 q are all of it.
+inline __m128i Mod929(__m128i x) {
+    const __m128i m = _mm_set1_epi32(static_cast<int>(2367086390u));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, m), 41);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), m), 41);
+    const __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    const __m128i r = _mm_sub_epi16(x, _mm_mullo_epi16(q, _mm_set1_epi32(kPrime)));
+    return _mm_and_si128(r, _mm_set1_epi32(0xFFFF));
+}
+
+// M v for the 8 x 8 matrix in column pairs and v as eight 16-bit values.
+inline Lanes Times(const std::array<int16_t, 64> &columns, __m128i v) {
+    const auto column = [&columns](size_t m, size_t half) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns.data() + 16 * m + 8 * half));
+    };
+    const __m128i v0 = _mm_shuffle_epi32(v, 0x00);
+    const __m128i v1 = _mm_shuffle_epi32(v, 0x55);
+    const __m128i v2 = _mm_shuffle_epi32(v, 0xAA);
+    const __m128i v3 = _mm_shuffle_epi32(v, 0xFF);
+    const auto half = [&](size_t h) {
+        const __m128i a = _mm_add_epi32(_mm_madd_epi16(column(0, h), v0), _mm_madd_epi16(column(1, h), v1));
+        const __m128i b = _mm_add_epi32(_mm_madd_epi16(column(2, h), v2), _mm_madd_epi16(column(3, h), v3));
+        return _mm_add_epi32(a, b);
+    };
+    return {half(0), half(1)};
+}
+
+// The eight cells from first on, the highest first.
+inline Lanes TopDown(const uint32_t *first) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 4));
+    return {_mm_shuffle_epi32(hi, 0x1B), _mm_shuffle_epi32(lo, 0x1B)};
+}
+
+// Cells i..i+3 gain f(i-7) t0 + f(i-6) t1 + ... + f(i) t7; tp[m] holds
+// (t(2m), t(2m+1)) in every lane.
+inline void EightBlockSse2(uint32_t *window, const int16_t *pairs, const __m128i *tp, size_t i) {
+    const auto f = [pairs, i](size_t down) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * i - 2 * down));
+    };
+    const __m128i a = _mm_add_epi32(_mm_madd_epi16(f(6), tp[0]), _mm_madd_epi16(f(4), tp[1]));
+    const __m128i b = _mm_add_epi32(_mm_madd_epi16(f(2), tp[2]), _mm_madd_epi16(f(0), tp[3]));
+    __m128i *cell = reinterpret_cast<__m128i *>(window + i);
+    _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell), _mm_add_epi32(a, b)));
+}
+
+// The cells the next pass reads, k-16..k-9, go first, so that their stores
+// are long done when it does.
+inline void MultiplyAddEightSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+    const __m128i tp[4] = {_mm_shuffle_epi32(t, 0x00), _mm_shuffle_epi32(t, 0x55), _mm_shuffle_epi32(t, 0xAA),
+                           _mm_shuffle_epi32(t, 0xFF)};
+    const size_t next = k >= 16 ? k - 16 : k;
+    if (next < k) {
+        EightBlockSse2(window, pairs, tp, next);
+        EightBlockSse2(window, pairs, tp, next + 4);
+    }
+    for (size_t i = 0; i < k; i += 4)
+        if (i - next >= 8)
+            EightBlockSse2(window, pairs, tp, i);
+}
+
+#if PDF417_RS_AVX2
+__attribute__((target("avx2"))) inline void EightBlockAvx2(uint32_t *window, const int16_t *pairs,
+                                                             const __m256i *tp, size_t i) {
+    // No lambda here: it would not share the function's target.
+    const int16_t *f = pairs + 2 * i;
+    const __m256i a =
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 12)), tp[0]),
+                         _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 8)), tp[1]));
+    const __m256i b =
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 4)), tp[2]),
+                         _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f)), tp[3]));
+    __m256i *cell = reinterpret_cast<__m256i *>(window + i);
+    _mm256_storeu_si256(cell, _mm256_add_epi32(_mm256_loadu_si256(cell), _mm256_add_epi32(a, b)));
+}
+
+__attribute__((target("avx2"))) inline void MultiplyAddEightAvx2(uint32_t *window, const int16_t *pairs,
+                                                                 __m128i t, size_t k) {
+    const __m256i both = _mm256_broadcastsi128_si256(t);
+    const __m256i tp[4] = {_mm256_shuffle_epi32(both, 0x00), _mm256_shuffle_epi32(both, 0x55),
+                           _mm256_shuffle_epi32(both, 0xAA), _mm256_shuffle_epi32(both, 0xFF)};
+    if (k < 16) {
+        EightBlockAvx2(window, pairs, tp, 0);
+        return;
+    }
+    EightBlockAvx2(window, pairs, tp, k - 16);
+    size_t i = 0;
+    for (; i + 16 <= k - 16; i += 16) {
+        EightBlockAvx2(window, pairs, tp, i);
+        EightBlockAvx2(window, pairs, tp, i + 8);
+    }
+    if (i < k - 16)
+        EightBlockAvx2(window, pairs, tp, i);
+    EightBlockAvx2(window, pairs, tp, k - 8);
+}
+#endif
+
+// Runs the register over data[0..8m) in passes of eight, the window sliding
+// down from buf + n; returns where it ends.  k is at least 8.  Made once for
+// each register step, so that the step inlines and the chain's values stay
+// in registers.
+template <void (*MultiplyAddEight)(uint32_t *, const int16_t *, __m128i, size_t)>
+[[gnu::always_inline]] inline size_t EightStepLoop(const int32_t *data, size_t n, int32_t level, size_t k,
+                                                   uint32_t *buf) {
+    const EightSolve &solve = kEightSolves[static_cast<size_t>(level)];
+    const int16_t *pairs = Pairs(level);
+    size_t p = n;
+    Lanes before = TopDown(buf + p + k - kEight);
+    __m128i t = _mm_setzero_si128();
+    for (size_t next = 0; next + kEight <= n; next += kEight) {
+        const auto *d = reinterpret_cast<const __m128i *>(data + next);
+        const __m128i u = _mm_packs_epi32(Mod929(_mm_add_epi32(_mm_loadu_si128(d), before.lo)),
+                                          Mod929(_mm_add_epi32(_mm_loadu_si128(d + 1), before.hi)));
+        const Lanes bu = Times(solve.b, u);
+        const Lanes ht = Times(solve.h, t);
+        t = _mm_packs_epi32(Mod929(_mm_add_epi32(bu.lo, ht.lo)), Mod929(_mm_add_epi32(bu.hi, ht.hi)));
+        p -= kEight;
+        before = TopDown(buf + p + k - kEight);
+        MultiplyAddEight(buf + p, pairs, t, k);
+    }
+    return p;
+}
+
+size_t EightStepPassesSse2(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
+    return EightStepLoop<MultiplyAddEightSse2>(data, n, level, k, buf);
+}
+
+#if PDF417_RS_AVX2
+__attribute__((target("avx2"))) size_t EightStepPassesAvx2(const int32_t *data, size_t n, int32_t level, size_t k,
+                                                           uint32_t *buf) {
+    return EightStepLoop<MultiplyAddEightAvx2>(data, n, level, k, buf);
+}
+#endif
+
+size_t EightStepPasses(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
+#if PDF417_RS_AVX2
+    if (kAvx2)
+        return EightStepPassesAvx2(data, n, level, k, buf);
+#endif
+    return EightStepPassesSse2(data, n, level, k, buf);
+}
+#endif
+
 // One step, for the last codeword of an odd count: pairs[2i + 1] is f(i).
 void MultiplyAdd(uint32_t *window, const int16_t *pairs, uint32_t t, size_t k) {
     for (size_t i = 0; i < k; ++i)
@@ -260,8 +466,8 @@ namespace {
 // c0..c(k-1) of -R(x) for the n codewords at data, into out[j * step] for
 // j = 0..k-1 (step -1 writes them from the last to the first).
 void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *out, ptrdiff_t step) {
-    const int16_t *pairs = kPairs.data() + 2 * Offset(level);
-    const int16_t *low = kLowPairs.data() + 2 * Offset(level);
+    const int16_t *pairs = Pairs(level);
+    const int16_t *low = pairs - 4; // (f(i-3), f(i-2))
 
     // The remainder register slides down a window of the buffer instead of
     // being shifted; sums are reduced only where a value is used.  A register
@@ -280,6 +486,12 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
     const auto f = [pairs](size_t i) { return static_cast<uint32_t>(pairs[2 * i + 1]); };
     size_t p = n;
     size_t next = 0;
+#if PDF417_RS_SSE2
+    if (k >= kEight) {
+        p = EightStepPasses(data, n, level, k, buf);
+        next = n - p;
+    }
+#endif
     if (k >= 4) {
         const QuadSolve &b = kQuadSolves[static_cast<size_t>(level)];
         // Each pass waits for the one before through the sums below.  Where

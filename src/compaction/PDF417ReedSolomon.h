@@ -16,7 +16,7 @@ public:
     virtual const Codewords &GetCoefficients(int32_t level) const;
 
     // output: c0..c(k-1), the coefficients of -R(x); the symbol carries them
-    // from the last to the first.
+    // from the last to the first.  Data are codewords, 0..928.
     virtual void ComputeErrorCorrection(const Codewords &data, int32_t level, Codewords &output);
     // The same codewords appended to the data in symbol order, last first,
     // without an array of their own.
