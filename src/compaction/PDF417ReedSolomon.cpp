@@ -331,43 +331,62 @@ inline Lanes Times(const std::array<int16_t, 64> &columns, __m128i v) {
     return {half(0), half(1)};
 }
 
-// The eight cells from first on, the highest first.
-inline Lanes TopDown(const uint32_t *first) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 4));
-    return {_mm_shuffle_epi32(hi, 0x1B), _mm_shuffle_epi32(lo, 0x1B)};
+// Eight cells in memory order as the top-down lanes a pass starts from.
+inline Lanes TopDown(Lanes cells) { return {_mm_shuffle_epi32(cells.hi, 0x1B), _mm_shuffle_epi32(cells.lo, 0x1B)}; }
+
+// t for a pass from its eight data codewords, the top cells as they were
+// before the pass before, and that pass's t.
+inline __m128i SolveEight(const EightSolve &solve, const int32_t *data, Lanes before, __m128i t) {
+    const auto *d = reinterpret_cast<const __m128i *>(data);
+    const __m128i u = _mm_packs_epi32(Mod929(_mm_add_epi32(_mm_loadu_si128(d), before.lo)),
+                                      Mod929(_mm_add_epi32(_mm_loadu_si128(d + 1), before.hi)));
+    const Lanes bu = Times(solve.b, u);
+    const Lanes ht = Times(solve.h, t);
+    return _mm_packs_epi32(Mod929(_mm_add_epi32(bu.lo, ht.lo)), Mod929(_mm_add_epi32(bu.hi, ht.hi)));
 }
 
 // Cells i..i+3 gain f(i-7) t0 + f(i-6) t1 + ... + f(i) t7; tp[m] holds
-// (t(2m), t(2m+1)) in every lane.
-inline void EightBlockSse2(uint32_t *window, const int16_t *pairs, const __m128i *tp, size_t i) {
+// (t(2m), t(2m+1)) in every lane.  Returns the cells as stored.
+inline __m128i EightBlockSse2(uint32_t *window, const int16_t *pairs, const __m128i *tp, size_t i) {
     const auto f = [pairs, i](size_t down) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * i - 2 * down));
     };
     const __m128i a = _mm_add_epi32(_mm_madd_epi16(f(6), tp[0]), _mm_madd_epi16(f(4), tp[1]));
     const __m128i b = _mm_add_epi32(_mm_madd_epi16(f(2), tp[2]), _mm_madd_epi16(f(0), tp[3]));
     __m128i *cell = reinterpret_cast<__m128i *>(window + i);
-    _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell), _mm_add_epi32(a, b)));
+    const __m128i out = _mm_add_epi32(_mm_loadu_si128(cell), _mm_add_epi32(a, b));
+    _mm_storeu_si128(cell, out);
+    return out;
 }
 
-// The cells the next pass reads, k-16..k-9, go first, so that their stores
-// are long done when it does.
-inline void MultiplyAddEightSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
-    const __m128i tp[4] = {_mm_shuffle_epi32(t, 0x00), _mm_shuffle_epi32(t, 0x55), _mm_shuffle_epi32(t, 0xAA),
-                           _mm_shuffle_epi32(t, 0xFF)};
-    const size_t next = k >= 16 ? k - 16 : k;
-    if (next < k) {
-        EightBlockSse2(window, pairs, tp, next);
-        EightBlockSse2(window, pairs, tp, next + 4);
-    }
+struct TimesPairsSse2 {
+    __m128i tp[4];
+};
+
+inline TimesPairsSse2 BroadcastPairsSse2(__m128i t) {
+    return {{_mm_shuffle_epi32(t, 0x00), _mm_shuffle_epi32(t, 0x55), _mm_shuffle_epi32(t, 0xAA),
+             _mm_shuffle_epi32(t, 0xFF)}};
+}
+
+// A pass's step in two parts: first cells k-16..k-9, which the next pass
+// starts from (k >= 16), so that its t can be worked out while the rest of
+// this step runs; then every other cell.
+inline Lanes NextCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+    const TimesPairsSse2 tp = BroadcastPairsSse2(t);
+    return {EightBlockSse2(window, pairs, tp.tp, k - 16), EightBlockSse2(window, pairs, tp.tp, k - 12)};
+}
+
+inline void OtherCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+    const TimesPairsSse2 tp = BroadcastPairsSse2(t);
+    const size_t skip = k >= 16 ? k - 16 : k;
     for (size_t i = 0; i < k; i += 4)
-        if (i - next >= 8)
-            EightBlockSse2(window, pairs, tp, i);
+        if (i - skip >= 8)
+            EightBlockSse2(window, pairs, tp.tp, i);
 }
 
 #if PDF417_RS_AVX2
-__attribute__((target("avx2"))) inline void EightBlockAvx2(uint32_t *window, const int16_t *pairs,
-                                                             const __m256i *tp, size_t i) {
+__attribute__((target("avx2"))) inline __m256i EightBlockAvx2(uint32_t *window, const int16_t *pairs,
+                                                                const __m256i *tp, size_t i) {
     // No lambda here: it would not share the function's target.
     const int16_t *f = pairs + 2 * i;
     const __m256i a =
@@ -377,64 +396,88 @@ __attribute__((target("avx2"))) inline void EightBlockAvx2(uint32_t *window, con
         _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 4)), tp[2]),
                          _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f)), tp[3]));
     __m256i *cell = reinterpret_cast<__m256i *>(window + i);
-    _mm256_storeu_si256(cell, _mm256_add_epi32(_mm256_loadu_si256(cell), _mm256_add_epi32(a, b)));
+    const __m256i out = _mm256_add_epi32(_mm256_loadu_si256(cell), _mm256_add_epi32(a, b));
+    _mm256_storeu_si256(cell, out);
+    return out;
 }
 
-__attribute__((target("avx2"))) inline void MultiplyAddEightAvx2(uint32_t *window, const int16_t *pairs,
-                                                                 __m128i t, size_t k) {
+struct TimesPairsAvx2 {
+    __m256i tp[4];
+};
+
+__attribute__((target("avx2"))) inline TimesPairsAvx2 BroadcastPairs(__m128i t) {
     const __m256i both = _mm256_broadcastsi128_si256(t);
-    const __m256i tp[4] = {_mm256_shuffle_epi32(both, 0x00), _mm256_shuffle_epi32(both, 0x55),
-                           _mm256_shuffle_epi32(both, 0xAA), _mm256_shuffle_epi32(both, 0xFF)};
+    return {{_mm256_shuffle_epi32(both, 0x00), _mm256_shuffle_epi32(both, 0x55), _mm256_shuffle_epi32(both, 0xAA),
+             _mm256_shuffle_epi32(both, 0xFF)}};
+}
+
+__attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, const int16_t *pairs, __m128i t,
+                                                            size_t k) {
+    const TimesPairsAvx2 tp = BroadcastPairs(t);
+    const __m256i cells = EightBlockAvx2(window, pairs, tp.tp, k - 16);
+    return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
+}
+
+__attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs, __m128i t,
+                                                            size_t k) {
+    const TimesPairsAvx2 tp = BroadcastPairs(t);
     if (k < 16) {
-        EightBlockAvx2(window, pairs, tp, 0);
+        EightBlockAvx2(window, pairs, tp.tp, 0);
         return;
     }
-    EightBlockAvx2(window, pairs, tp, k - 16);
     size_t i = 0;
     for (; i + 16 <= k - 16; i += 16) {
-        EightBlockAvx2(window, pairs, tp, i);
-        EightBlockAvx2(window, pairs, tp, i + 8);
+        EightBlockAvx2(window, pairs, tp.tp, i);
+        EightBlockAvx2(window, pairs, tp.tp, i + 8);
     }
     if (i < k - 16)
-        EightBlockAvx2(window, pairs, tp, i);
-    EightBlockAvx2(window, pairs, tp, k - 8);
+        EightBlockAvx2(window, pairs, tp.tp, i);
+    EightBlockAvx2(window, pairs, tp.tp, k - 8);
 }
 #endif
 
 // Runs the register over data[0..8m) in passes of eight, the window sliding
 // down from buf + n; returns where it ends.  k is at least 8.  Made once for
-// each register step, so that the step inlines and the chain's values stay
-// in registers.
-template <void (*MultiplyAddEight)(uint32_t *, const int16_t *, __m128i, size_t)>
+// each kind of register step, so that the step inlines and the chain's
+// values stay in registers.
+using NextCells = Lanes (*)(uint32_t *, const int16_t *, __m128i, size_t);
+using OtherCells = void (*)(uint32_t *, const int16_t *, __m128i, size_t);
+
+template <NextCells Next, OtherCells Other>
 [[gnu::always_inline]] inline size_t EightStepLoop(const int32_t *data, size_t n, int32_t level, size_t k,
                                                    uint32_t *buf) {
     const EightSolve &solve = kEightSolves[static_cast<size_t>(level)];
     const int16_t *pairs = Pairs(level);
+    // Cells below the window are still zero: with eight cells, every pass
+    // starts from them.
+    const Lanes zero{_mm_setzero_si128(), _mm_setzero_si128()};
     size_t p = n;
-    Lanes before = TopDown(buf + p + k - kEight);
-    __m128i t = _mm_setzero_si128();
-    for (size_t next = 0; next + kEight <= n; next += kEight) {
-        const auto *d = reinterpret_cast<const __m128i *>(data + next);
-        const __m128i u = _mm_packs_epi32(Mod929(_mm_add_epi32(_mm_loadu_si128(d), before.lo)),
-                                          Mod929(_mm_add_epi32(_mm_loadu_si128(d + 1), before.hi)));
-        const Lanes bu = Times(solve.b, u);
-        const Lanes ht = Times(solve.h, t);
-        t = _mm_packs_epi32(Mod929(_mm_add_epi32(bu.lo, ht.lo)), Mod929(_mm_add_epi32(bu.hi, ht.hi)));
+    if (n < kEight)
+        return p;
+    __m128i t = SolveEight(solve, data, zero, _mm_setzero_si128());
+    // The top cells a pass starts from, before the pass ahead of it: cells
+    // k-16..k-9 of the window two passes back, stored first in its step.
+    Lanes before = zero;
+    for (size_t next = kEight; next <= n; next += kEight) {
         p -= kEight;
-        before = TopDown(buf + p + k - kEight);
-        MultiplyAddEight(buf + p, pairs, t, k);
+        uint32_t *window = buf + p;
+        const Lanes later = k >= 16 ? TopDown(Next(window, pairs, t, k)) : zero;
+        const __m128i following = next + kEight <= n ? SolveEight(solve, data + next, before, t) : t;
+        Other(window, pairs, t, k);
+        t = following;
+        before = later;
     }
     return p;
 }
 
 size_t EightStepPassesSse2(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
-    return EightStepLoop<MultiplyAddEightSse2>(data, n, level, k, buf);
+    return EightStepLoop<NextCellsSse2, OtherCellsSse2>(data, n, level, k, buf);
 }
 
 #if PDF417_RS_AVX2
 __attribute__((target("avx2"))) size_t EightStepPassesAvx2(const int32_t *data, size_t n, int32_t level, size_t k,
                                                            uint32_t *buf) {
-    return EightStepLoop<MultiplyAddEightAvx2>(data, n, level, k, buf);
+    return EightStepLoop<NextCellsAvx2, OtherCellsAvx2>(data, n, level, k, buf);
 }
 #endif
 
