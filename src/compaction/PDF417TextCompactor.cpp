@@ -112,29 +112,12 @@ constexpr Latch kLatch[kModes][kModes] = {
 
 constexpr int32_t kPad = 29;
 
-// Pairs values into codewords as they come, so no value array is needed; the
-// caller has made room for every codeword.
-class ValuePairer {
-public:
-    explicit ValuePairer(int32_t *out) : out(out) {}
-    void Put(int32_t value) {
-        if (high < 0) {
-            high = value;
-        } else {
-            *out++ = 30 * high + value;
-            high = -1;
-        }
-    }
-    int32_t *Finish() {
-        if (high >= 0)
-            Put(kPad);
-        return out;
-    }
-
-private:
-    int32_t *out;
-    int32_t high = -1;
-};
+// Two values a codeword: out gets count / 2 of them.
+int32_t *PairValues(const int8_t *values, size_t count, int32_t *out) {
+    for (size_t i = 0; i + 1 < count; i += 2)
+        *out++ = 30 * values[i] + values[i + 1];
+    return out;
+}
 
 } // namespace
 
@@ -178,26 +161,40 @@ void PDF417TextCompactor::Compact(ByteView input, Codewords &output) const {
     // values make a codeword; then the latch and the pad.
     const size_t start = output.size();
     output.resize(start + 2 + (3 * input.size + 1) / 2);
-    int32_t *first = output.data() + start;
-    *first = kTextLatch;
-    ValuePairer pairer(first + 1);
+    int32_t *out = output.data() + start;
+    *out++ = kTextLatch;
+    // Values are gathered a block at a time and then paired, so that a byte
+    // in the current sub-mode costs a look-up and a store.
+    constexpr size_t kBlock = 512;
+    std::array<int8_t, kBlock + 3> values;
+    size_t count = 0;
     int mode = static_cast<int>(TextSubMode::Upper);
     for (const uint8_t byte : input) {
         const int8_t here = kValue[mode][byte];
         if (here != kAbsent) {
-            pairer.Put(here);
-            continue;
+            values[count++] = here;
+        } else {
+            const Found found = kFind[byte];
+            if (found.mode == kAbsent) {
+                output.resize(start);
+                throw std::invalid_argument("byte is not text");
+            }
+            const Latch &latch = kLatch[mode][found.mode];
+            values[count] = latch.values[0];
+            values[count + 1] = latch.values[1];
+            count += static_cast<size_t>(latch.count);
+            values[count++] = found.value;
+            mode = found.mode;
         }
-        const Found found = kFind[byte];
-        if (found.mode == kAbsent) {
-            output.resize(start);
-            throw std::invalid_argument("byte is not text");
+        if (count >= kBlock) {
+            out = PairValues(values.data(), count, out);
+            // An odd value waits for its partner.
+            values[0] = values[count - 1];
+            count &= 1;
         }
-        const Latch &latch = kLatch[mode][found.mode];
-        for (int i = 0; i < latch.count; ++i)
-            pairer.Put(latch.values[i]);
-        pairer.Put(found.value);
-        mode = found.mode;
     }
-    output.resize(static_cast<size_t>(pairer.Finish() - output.data()));
+    if (count % 2 != 0)
+        values[count++] = kPad;
+    out = PairValues(values.data(), count, out);
+    output.resize(static_cast<size_t>(out - output.data()));
 }

@@ -208,6 +208,26 @@ TEST(TextCompactorProperties, EverySegmentStartsInUpperWithTheTextLatch) {
     }
 }
 
+TEST(TextCompactorProperties, LongMessagesRoundTripWithTwoValuesACodeword) {
+    // Long enough that the values are paired in several blocks, with an odd
+    // value left over at a block's end in some of them.
+    const PDF417TextCompactor text;
+    Generator gen{std::mt19937(515)};
+    for (const Shape shape : {Shape::Text, Shape::ModeHopping}) {
+        for (const size_t length : {size_t{511}, size_t{513}, size_t{1000}, size_t{1857}, size_t{4000}}) {
+            for (int round = 0; round < 4; ++round) {
+                const std::vector<uint8_t> input = gen.Make(shape, length);
+                Codewords out;
+                text.Compact(input, out);
+                Decoded decoded;
+                ASSERT_NO_THROW(decoded = testdecode::DecodeData(out)) << length;
+                EXPECT_EQ(decoded.bytes, input) << length;
+                EXPECT_EQ(decoded.shifts, 0u);
+            }
+        }
+    }
+}
+
 TEST(ByteCompactorProperties, GroupsAreTheBase900DigitsOfTheBytes) {
     const PDF417ByteCompactor bytes;
     Generator gen{std::mt19937(5)};
