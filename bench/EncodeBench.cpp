@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -276,6 +278,88 @@ private:
     }
 };
 
+// The ratios again, paired: for each case, short blocks of each contender in
+// turn, many rounds, and the median of the rounds' own ratios.  A machine
+// whose speed drifts over seconds (a shared host) moves every contender of a
+// round alike, which the separate medians above cannot promise.
+class Paired {
+public:
+    static constexpr int kRounds = 41;
+    static constexpr double kBlockUs = 1000.0;
+
+    // Microseconds a call of fn takes over one block of calls.
+    template <class F> static double Block(F &fn, int calls) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i)
+            fn();
+        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+        return spent.count() / calls;
+    }
+
+    // Calls that fill about one block.
+    template <class F> static int Calls(F &fn) {
+        fn();
+        const double once = Block(fn, 1);
+        return std::max(1, static_cast<int>(kBlockUs / std::max(once, 0.01)));
+    }
+
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? NAN : v[v.size() / 2];
+    }
+};
+
+void ReportPaired(bench::Encoder &encoder) {
+    std::printf("\nPaired, the goals' ratios from %d rounds of about %.0f us of each contender in turn (medians of"
+                " the rounds' ratios):\n",
+                Paired::kRounds, Paired::kBlockUs);
+    std::printf("%-36s %9s %9s %9s %9s  %-9s %-9s\n", "case", "ours", "new+mset", "ours/zint", "/new+mset",
+                "<=0.1zint", "new+mset");
+    for (size_t i = 0; i < g_run.cases.size(); ++i) {
+        const Case &c = g_run.cases[i];
+        const Figures &f = g_run.figures[i];
+        if (std::isnan(f.ours))
+            continue; // filtered out
+        const auto records = bench::HostRecords(c.level, c.size);
+        auto ours = [&] { encoder.Encode(*records, c.message); };
+        const uint32_t size = f.bytes;
+        auto written = [size] {
+            unsigned char *buffer = new unsigned char[size];
+            std::memset(buffer, 0xFF, size);
+            benchmark::DoNotOptimize(buffer);
+            benchmark::ClobberMemory();
+            delete[] buffer;
+        };
+#if PDF417_BENCH_HAVE_ZINT
+        bench::ZintEncoder zint;
+        bench::PackedImage image;
+        auto theirs = [&] { zint.Encode(c.message, c.level, image); };
+        const int zintCalls = Paired::Calls(theirs);
+#endif
+        const int ourCalls = Paired::Calls(ours);
+        const int writeCalls = Paired::Calls(written);
+        std::vector<double> oursUs, writeUs, vsWrite, vsZint;
+        for (int r = 0; r < Paired::kRounds; ++r) {
+            const double o = Paired::Block(ours, ourCalls);
+            const double w = Paired::Block(written, writeCalls);
+            oursUs.push_back(o);
+            writeUs.push_back(w);
+            vsWrite.push_back(o / w);
+#if PDF417_BENCH_HAVE_ZINT
+            vsZint.push_back(o / Paired::Block(theirs, zintCalls));
+#endif
+        }
+        const double toZint = Paired::Median(vsZint);
+        const double toWrite = Paired::Median(vsWrite);
+        const auto verdict = [](bool applies, bool met, bool missing) {
+            return !applies ? "-" : (missing ? "n/a" : (met ? "yes" : "NO"));
+        };
+        std::printf("%-36s %9.3f %9.4f %9.3f %9.2f  %-9s %-9s\n", c.name.c_str(), Paired::Median(oursUs),
+                    Paired::Median(writeUs), toZint, toWrite, verdict(!c.largeImage, toZint <= 0.1, std::isnan(toZint)),
+                    verdict(true, toWrite <= (c.largeImage ? 2.0 : 10.0), std::isnan(toWrite)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -354,5 +438,6 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    ReportPaired(encoder);
     return 0;
 }
