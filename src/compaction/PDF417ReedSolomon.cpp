@@ -240,8 +240,8 @@ void MultiplyAddQuad(uint32_t *window, const int16_t *low, const int16_t *pairs,
 // chain stays in vector registers: with c the eight data codewords plus the
 // top cells and t = B c, the top cells after a pass are the cells before it
 // plus F t, so the next pass's t is B u + H t (mod 929), u the data plus the
-// cells before, H = B F.  Only H t waits for the pass before; u comes from
-// cells the step two passes back has stored.
+// cells before, H = B F.  Only H t waits for the pass before; u's cells are
+// made first in the step of the pass before that and kept in registers.
 constexpr size_t kEight = 8;
 
 struct EightSolve {
