@@ -405,7 +405,7 @@ struct TimesPairsAvx2 {
     __m256i tp[4];
 };
 
-__attribute__((target("avx2"))) inline TimesPairsAvx2 BroadcastPairs(__m128i t) {
+__attribute__((target("avx2"))) inline TimesPairsAvx2 BroadcastPairsAvx2(__m128i t) {
     const __m256i both = _mm256_broadcastsi128_si256(t);
     return {{_mm256_shuffle_epi32(both, 0x00), _mm256_shuffle_epi32(both, 0x55), _mm256_shuffle_epi32(both, 0xAA),
              _mm256_shuffle_epi32(both, 0xFF)}};
@@ -413,14 +413,14 @@ __attribute__((target("avx2"))) inline TimesPairsAvx2 BroadcastPairs(__m128i t) 
 
 __attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, const int16_t *pairs, __m128i t,
                                                             size_t k) {
-    const TimesPairsAvx2 tp = BroadcastPairs(t);
+    const TimesPairsAvx2 tp = BroadcastPairsAvx2(t);
     const __m256i cells = EightBlockAvx2(window, pairs, tp.tp, k - 16);
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
 }
 
 __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs, __m128i t,
                                                             size_t k) {
-    const TimesPairsAvx2 tp = BroadcastPairs(t);
+    const TimesPairsAvx2 tp = BroadcastPairsAvx2(t);
     if (k < 16) {
         EightBlockAvx2(window, pairs, tp.tp, 0);
         return;
