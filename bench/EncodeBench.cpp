@@ -309,12 +309,12 @@ public:
     }
 };
 
-void ReportPaired(bench::Encoder &encoder) {
+void ReportPaired(bench::Encoder &encoder, bench::Encoder *baseEncoder) {
     std::printf("\nPaired, the goals' ratios from %d rounds of about %.0f us of each contender in turn (medians of"
                 " the rounds' ratios):\n",
                 Paired::kRounds, Paired::kBlockUs);
-    std::printf("%-36s %9s %9s %9s %9s  %-9s %-9s\n", "case", "ours", "new+mset", "ours/zint", "/new+mset",
-                "<=0.1zint", "new+mset");
+    std::printf("%-36s %9s %9s %9s %9s  %-9s %-9s%s\n", "case", "ours", "new+mset", "ours/zint", "/new+mset",
+                "<=0.1zint", "new+mset", baseEncoder != nullptr ? "  speed-up" : "");
     for (size_t i = 0; i < g_run.cases.size(); ++i) {
         const Case &c = g_run.cases[i];
         const Figures &f = g_run.figures[i];
@@ -336,9 +336,11 @@ void ReportPaired(bench::Encoder &encoder) {
         auto theirs = [&] { zint.Encode(c.message, c.level, image); };
         const int zintCalls = Paired::Calls(theirs);
 #endif
+        auto before = [&] { baseEncoder->Encode(*records, c.message); };
         const int ourCalls = Paired::Calls(ours);
         const int writeCalls = Paired::Calls(written);
-        std::vector<double> oursUs, writeUs, vsWrite, vsZint;
+        const int beforeCalls = baseEncoder != nullptr ? Paired::Calls(before) : 0;
+        std::vector<double> oursUs, writeUs, vsWrite, vsZint, speedUp;
         for (int r = 0; r < Paired::kRounds; ++r) {
             const double o = Paired::Block(ours, ourCalls);
             const double w = Paired::Block(written, writeCalls);
@@ -348,15 +350,20 @@ void ReportPaired(bench::Encoder &encoder) {
 #if PDF417_BENCH_HAVE_ZINT
             vsZint.push_back(o / Paired::Block(theirs, zintCalls));
 #endif
+            if (baseEncoder != nullptr)
+                speedUp.push_back(Paired::Block(before, beforeCalls) / o);
         }
         const double toZint = Paired::Median(vsZint);
         const double toWrite = Paired::Median(vsWrite);
         const auto verdict = [](bool applies, bool met, bool missing) {
             return !applies ? "-" : (missing ? "n/a" : (met ? "yes" : "NO"));
         };
-        std::printf("%-36s %9.3f %9.4f %9.3f %9.2f  %-9s %-9s\n", c.name.c_str(), Paired::Median(oursUs),
+        std::printf("%-36s %9.3f %9.4f %9.3f %9.2f  %-9s %-9s", c.name.c_str(), Paired::Median(oursUs),
                     Paired::Median(writeUs), toZint, toWrite, verdict(!c.largeImage, toZint <= 0.1, std::isnan(toZint)),
                     verdict(true, toWrite <= (c.largeImage ? 2.0 : 10.0), std::isnan(toWrite)));
+        if (baseEncoder != nullptr)
+            std::printf("  %7.2fx", Paired::Median(speedUp));
+        std::printf("\n");
     }
 }
 
@@ -438,6 +445,6 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    ReportPaired(encoder);
+    ReportPaired(encoder, baseEncoder.get());
     return 0;
 }
