@@ -103,32 +103,38 @@ const std::array<int16_t, PairsBase(kLevels)> kPairs = MakePairs();
 
 const int16_t *Pairs(int32_t level) { return kPairs.data() + PairsBase(level); }
 
-// The four t values of a four-step depend on each other: t_j = c_j +
-// sum over l < j of f(k - j + l) t_l, with c_j the data codeword plus the
+// The N t values of an N-step pass depend on each other: t_j = c_j + sum
+// over l < j of f(k - j + l) t_l, with c_j the data codeword plus the
 // register cell that becomes the top.  Solved once per level, t = B c with B
-// unit lower triangular, so that the four come from c independently instead
-// of each waiting for the one before.
-using QuadSolve = std::array<std::array<uint32_t, 4>, 4>;
+// unit lower triangular, so that they come from c independently instead of
+// each waiting for the one before.  k is at least N.
+template <size_t N> using StepSolve = std::array<std::array<uint32_t, N>, N>;
+
+template <size_t N> StepSolve<N> SolveSteps(int32_t level) {
+    const auto k = static_cast<size_t>(EccCodewordCount(level));
+    const int16_t *pairs = Pairs(level);
+    const auto f = [pairs](size_t i) { return static_cast<uint32_t>(pairs[2 * i + 1]); };
+    StepSolve<N> b{};
+    for (size_t l = 0; l < N; ++l) {
+        std::array<uint32_t, N> t{};
+        for (size_t j = 0; j < N; ++j) {
+            uint32_t v = j == l ? 1 : 0;
+            for (size_t i = 0; i < j; ++i)
+                v += f(k - j + i) * t[i];
+            t[j] = v % kPrime;
+        }
+        for (size_t j = 0; j < N; ++j)
+            b[j][l] = t[j];
+    }
+    return b;
+}
+
+using QuadSolve = StepSolve<4>;
 
 std::array<QuadSolve, kLevels> MakeQuadSolves() {
     std::array<QuadSolve, kLevels> out{};
-    for (int32_t level = 1; level < kLevels; ++level) {
-        const int32_t k = EccCodewordCount(level);
-        const int16_t *pairs = Pairs(level);
-        const auto f = [pairs](int32_t i) { return static_cast<uint32_t>(pairs[2 * i + 1]); };
-        for (int32_t l = 0; l < 4; ++l) {
-            std::array<uint32_t, 4> t{};
-            for (int32_t j = 0; j < 4; ++j) {
-                uint32_t v = j == l ? 1 : 0;
-                for (int32_t i = 0; i < j; ++i)
-                    v += f(k - j + i) * t[static_cast<size_t>(i)];
-                t[static_cast<size_t>(j)] = v % kPrime;
-            }
-            for (int32_t j = 0; j < 4; ++j)
-                out[static_cast<size_t>(level)][static_cast<size_t>(j)][static_cast<size_t>(l)] =
-                    t[static_cast<size_t>(j)];
-        }
-    }
+    for (int32_t level = 1; level < kLevels; ++level)
+        out[static_cast<size_t>(level)] = SolveSteps<4>(level);
     return out;
 }
 
@@ -253,28 +259,15 @@ struct EightSolve {
 
 std::array<EightSolve, kLevels> MakeEightSolves() {
     std::array<EightSolve, kLevels> out{};
-    using Matrix = std::array<std::array<uint32_t, kEight>, kEight>;
     for (int32_t level = 0; level < kLevels; ++level) {
         const int32_t k = EccCodewordCount(level);
         if (k < static_cast<int32_t>(kEight))
             continue;
         const int16_t *pairs = Pairs(level);
         const auto f = [pairs](int32_t i) { return i < 0 ? 0u : static_cast<uint32_t>(pairs[2 * i + 1]); };
-        // t_j = c_j + sum over l < j of f(k - j + l) t_l, solved for t = B c.
-        Matrix b{};
-        for (size_t l = 0; l < kEight; ++l) {
-            std::array<uint32_t, kEight> t{};
-            for (size_t j = 0; j < kEight; ++j) {
-                uint32_t v = j == l ? 1 : 0;
-                for (size_t i = 0; i < j; ++i)
-                    v += f(k - static_cast<int32_t>(j) + static_cast<int32_t>(i)) * t[i];
-                t[j] = v % kPrime;
-            }
-            for (size_t j = 0; j < kEight; ++j)
-                b[j][l] = t[j];
-        }
+        const StepSolve<kEight> b = SolveSteps<kEight>(level);
         // Top cell k-1-j gains f(k-8-j+l) t_l in a pass.
-        Matrix h{};
+        StepSolve<kEight> h{};
         for (size_t j = 0; j < kEight; ++j)
             for (size_t m = 0; m < kEight; ++m) {
                 uint64_t v = 0;
@@ -378,9 +371,10 @@ inline Lanes NextCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, si
 
 inline void OtherCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
     const TimesPairsSse2 tp = BroadcastPairsSse2(t);
-    const size_t skip = k >= 16 ? k - 16 : k;
+    // The cells NextCellsSse2 made, if any, are skipped.
+    const size_t made = k >= 16 ? k - 16 : k;
     for (size_t i = 0; i < k; i += 4)
-        if (i - skip >= 8)
+        if (i < made || i >= made + 8)
             EightBlockSse2(window, pairs, tp.tp, i);
 }
 
