@@ -289,6 +289,69 @@ std::array<EightSolve, kLevels> MakeEightSolves() {
 
 const std::array<EightSolve, kLevels> kEightSolves = MakeEightSolves();
 
+// Below the top sixteen cells, a pass's step runs on units of sixteen cells,
+// two pairs of four-cell blocks, with one multiply in four fewer: block A of a
+// pair gains a t_lo + b t_hi and block B gains b t_lo + c t_hi (a, b, c the
+// 4 x 4 coefficient blocks, t_lo and t_hi the first and last four t), so
+// with p = b (t_lo + t_hi) they gain p + (a - b) t_lo and p + (c - b) t_hi.
+// Differences are taken mod 929, so every product stays non-negative.  A
+// unit's coefficients, in pairs for pmaddwd, are stored as six rows of eight
+// lanes: for m = 0, 1 the middle blocks b of both pairs (lanes 0-3 and 4-7),
+// then for each pair and m, a - b in lanes 0-3 and c - b in lanes 4-7.
+constexpr size_t kUnit = 16;
+constexpr size_t kUnitRow = 16;              // int16 values in a row of eight pairs
+constexpr size_t kUnitValues = 6 * kUnitRow; // a unit's rows
+
+constexpr size_t UnitsBase(int32_t level) {
+    size_t base = 0;
+    for (int32_t l = 0; l < level; ++l) {
+        const size_t k = size_t{2} << l;
+        base += k > kUnit ? (k - kUnit) / kUnit * kUnitValues : 0;
+    }
+    return base;
+}
+
+std::array<int16_t, UnitsBase(kLevels)> MakeUnits() {
+    std::array<int16_t, UnitsBase(kLevels)> out{};
+    for (int32_t level = 0; level < kLevels; ++level) {
+        const int32_t k = EccCodewordCount(level);
+        const int16_t *pairs = Pairs(level);
+        // Cell c gains f(c - 7 + s) t_s in a pass.
+        const auto coefficient = [pairs, k](int32_t c, int32_t s) {
+            const int32_t i = c - 7 + s;
+            return i < 0 || i >= k ? 0 : static_cast<int32_t>(pairs[2 * i + 1]);
+        };
+        const auto difference = [&coefficient](int32_t c, int32_t other, int32_t s) {
+            return static_cast<int16_t>((coefficient(c, s) - coefficient(other, s) + kPrime) % kPrime);
+        };
+        int16_t *unit = out.data() + UnitsBase(level);
+        for (int32_t first = 0; first + static_cast<int32_t>(kUnit) <= k - static_cast<int32_t>(kUnit);
+             first += static_cast<int32_t>(kUnit), unit += kUnitValues)
+            for (int32_t m = 0; m < 2; ++m)
+                for (int32_t lane = 0; lane < 8; ++lane)
+                    for (int32_t h = 0; h < 2; ++h) {
+                        const int32_t s = 2 * m + h;
+                        const int32_t j = lane % 4;
+                        const bool second = lane >= 4;
+                        const auto at = static_cast<size_t>(2 * lane + h);
+                        // The middle block of the pair the lane's half belongs to.
+                        const int32_t middle = first + 4 + (second ? 8 : 0) + j;
+                        unit[kUnitRow * static_cast<size_t>(m) + at] =
+                            static_cast<int16_t>(coefficient(middle, s));
+                        for (int32_t pair = 0; pair < 2; ++pair) {
+                            const int32_t block = first + 8 * pair + j; // block A's cell
+                            unit[kUnitRow * static_cast<size_t>(2 + 2 * pair + m) + at] =
+                                second ? difference(block + 8, block + 4, s) : difference(block, block + 4, s);
+                        }
+                    }
+    }
+    return out;
+}
+
+const std::array<int16_t, UnitsBase(kLevels)> kUnits = MakeUnits();
+
+const int16_t *Units(int32_t level) { return kUnits.data() + UnitsBase(level); }
+
 // Eight 32-bit lanes.
 struct Lanes {
     __m128i lo;
@@ -369,13 +432,51 @@ inline Lanes NextCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, si
     return {EightBlockSse2(window, pairs, tp.tp, k - 16), EightBlockSse2(window, pairs, tp.tp, k - 12)};
 }
 
-inline void OtherCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+// Every lane (t(2m) + t(2m+4), t(2m+1) + t(2m+5)) for m = 0, 1: the sums
+// the middle blocks of a unit are multiplied by.
+struct SumPairsSse2 {
+    __m128i ts[2];
+};
+
+inline SumPairsSse2 BroadcastSumsSse2(__m128i t) {
+    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8));
+    return {{_mm_shuffle_epi32(sums, 0x00), _mm_shuffle_epi32(sums, 0x55)}};
+}
+
+// Cells i..i+15 gain a pass's step from their unit's coefficients.
+inline void UnitSse2(uint32_t *window, const int16_t *unit, const __m128i *tp, const __m128i *ts, size_t i) {
+    const auto row = [unit](size_t r, size_t half) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit + kUnitRow * r + 8 * half));
+    };
+    const auto add = [](__m128i *cell, __m128i gain) {
+        _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell), gain));
+    };
+    for (size_t pair = 0; pair < 2; ++pair) {
+        const __m128i p = _mm_add_epi32(_mm_madd_epi16(row(0, pair), ts[0]), _mm_madd_epi16(row(1, pair), ts[1]));
+        const __m128i x =
+            _mm_add_epi32(_mm_madd_epi16(row(2 + 2 * pair, 0), tp[0]), _mm_madd_epi16(row(3 + 2 * pair, 0), tp[1]));
+        const __m128i y =
+            _mm_add_epi32(_mm_madd_epi16(row(2 + 2 * pair, 1), tp[2]), _mm_madd_epi16(row(3 + 2 * pair, 1), tp[3]));
+        auto *cell = reinterpret_cast<__m128i *>(window + i + 8 * pair);
+        add(cell, _mm_add_epi32(p, x));
+        add(cell + 1, _mm_add_epi32(p, y));
+    }
+}
+
+// Every cell but the block NextCells made: units up to the top sixteen
+// cells, then the top eight.
+inline void OtherCellsSse2(uint32_t *window, const int16_t *pairs, const int16_t *units, __m128i t, size_t k) {
     const TimesPairsSse2 tp = BroadcastPairsSse2(t);
-    // The cells NextCellsSse2 made, if any, are skipped.
-    const size_t made = k >= 16 ? k - 16 : k;
-    for (size_t i = 0; i < k; i += 4)
-        if (i < made || i >= made + 8)
-            EightBlockSse2(window, pairs, tp.tp, i);
+    if (k < 16) {
+        EightBlockSse2(window, pairs, tp.tp, 0);
+        EightBlockSse2(window, pairs, tp.tp, 4);
+        return;
+    }
+    const SumPairsSse2 ts = BroadcastSumsSse2(t);
+    for (size_t i = 0; i + 2 * kUnit <= k; i += kUnit, units += kUnitValues)
+        UnitSse2(window, units, tp.tp, ts.ts, i);
+    EightBlockSse2(window, pairs, tp.tp, k - 8);
+    EightBlockSse2(window, pairs, tp.tp, k - 4);
 }
 
 #if PDF417_RS_AVX2
@@ -412,20 +513,40 @@ __attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, con
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
 }
 
-__attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs, __m128i t,
-                                                            size_t k) {
+// UnitSse2 with both pairs' middle blocks in one vector, then each half
+// spread to the eight cells of its pair.
+__attribute__((target("avx2"))) inline void UnitAvx2(uint32_t *window, const int16_t *unit, const __m256i *txy,
+                                                     const __m256i *ts, size_t i) {
+    const auto *row = reinterpret_cast<const __m256i *>(unit);
+    const __m256i p = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), ts[0]),
+                                       _mm256_madd_epi16(_mm256_loadu_si256(row + 1), ts[1]));
+    const __m256i a = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), txy[0]),
+                                       _mm256_madd_epi16(_mm256_loadu_si256(row + 3), txy[1]));
+    const __m256i b = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 4), txy[0]),
+                                       _mm256_madd_epi16(_mm256_loadu_si256(row + 5), txy[1]));
+    auto *cell = reinterpret_cast<__m256i *>(window + i);
+    const __m256i gainA = _mm256_add_epi32(a, _mm256_permute4x64_epi64(p, 0x44));
+    const __m256i gainB = _mm256_add_epi32(b, _mm256_permute4x64_epi64(p, 0xEE));
+    _mm256_storeu_si256(cell, _mm256_add_epi32(_mm256_loadu_si256(cell), gainA));
+    _mm256_storeu_si256(cell + 1, _mm256_add_epi32(_mm256_loadu_si256(cell + 1), gainB));
+}
+
+__attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs,
+                                                            const int16_t *units, __m128i t, size_t k) {
     const TimesPairsAvx2 tp = BroadcastPairsAvx2(t);
     if (k < 16) {
         EightBlockAvx2(window, pairs, tp.tp, 0);
         return;
     }
-    size_t i = 0;
-    for (; i + 16 <= k - 16; i += 16) {
-        EightBlockAvx2(window, pairs, tp.tp, i);
-        EightBlockAvx2(window, pairs, tp.tp, i + 8);
-    }
-    if (i < k - 16)
-        EightBlockAvx2(window, pairs, tp.tp, i);
+    // (t(2m), t(2m+1)) for the blocks A in lanes 0-3, (t(2m+4), t(2m+5))
+    // for the blocks B in lanes 4-7.
+    const __m256i txy[2] = {_mm256_blend_epi32(tp.tp[0], tp.tp[2], 0xF0),
+                            _mm256_blend_epi32(tp.tp[1], tp.tp[3], 0xF0)};
+    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8));
+    const __m256i both = _mm256_broadcastsi128_si256(sums);
+    const __m256i ts[2] = {_mm256_shuffle_epi32(both, 0x00), _mm256_shuffle_epi32(both, 0x55)};
+    for (size_t i = 0; i + 2 * kUnit <= k; i += kUnit, units += kUnitValues)
+        UnitAvx2(window, units, txy, ts, i);
     EightBlockAvx2(window, pairs, tp.tp, k - 8);
 }
 #endif
@@ -435,13 +556,14 @@ __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, con
 // each kind of register step, so that the step inlines and the chain's
 // values stay in registers.
 using NextCells = Lanes (*)(uint32_t *, const int16_t *, __m128i, size_t);
-using OtherCells = void (*)(uint32_t *, const int16_t *, __m128i, size_t);
+using OtherCells = void (*)(uint32_t *, const int16_t *, const int16_t *, __m128i, size_t);
 
 template <NextCells Next, OtherCells Other>
 [[gnu::always_inline]] inline size_t EightStepLoop(const int32_t *data, size_t n, int32_t level, size_t k,
                                                    uint32_t *buf) {
     const EightSolve &solve = kEightSolves[static_cast<size_t>(level)];
     const int16_t *pairs = Pairs(level);
+    const int16_t *units = Units(level);
     // Cells below the window are still zero: with eight cells, every pass
     // starts from them.
     const Lanes zero{_mm_setzero_si128(), _mm_setzero_si128()};
@@ -457,7 +579,7 @@ template <NextCells Next, OtherCells Other>
         uint32_t *window = buf + p;
         const Lanes later = k >= 16 ? TopDown(Next(window, pairs, t, k)) : zero;
         const __m128i following = next + kEight <= n ? SolveEight(solve, data + next, before, t) : t;
-        Other(window, pairs, t, k);
+        Other(window, pairs, units, t, k);
         t = following;
         before = later;
     }
@@ -509,8 +631,11 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
     // The remainder register slides down a window of the buffer instead of
     // being shifted; sums are reduced only where a value is used.  A register
     // cell collects at most k products below 929^2 (plus three more in the
-    // top cells of a four-step), so 32 bits never overflow.  A symbol's
-    // worth of data fits the buffer on the stack.
+    // top cells of a four-step); in a unit's pass it gains at most
+    // 4 * 928 * 1856 + 4 * 928^2 instead of 8 * 928^2, which over the k / 8
+    // passes of a cell keeps every cell below 2^30 (about 6.7 * 10^8 at 512
+    // cells), so 32 bits never overflow.  A symbol's worth of data fits the
+    // buffer on the stack.
     std::array<uint32_t, kMaxCodewordsWithEcc> local;
     std::vector<uint32_t> large;
     uint32_t *buf = local.data();
@@ -533,7 +658,7 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
         const QuadSolve &b = kQuadSolves[static_cast<size_t>(level)];
         // Each pass waits for the one before through the sums below.  Where
         // 64-bit arithmetic is native they are taken from the cells as they
-        // are (below 2^29, so no sum reaches 2^41), one reduction fewer on
+        // are (below 2^30, so no sum reaches 2^42), one reduction fewer on
         // that path; elsewhere the cells are reduced first, so that 32 bits
         // hold the sums.
 #if UINTPTR_MAX > 0xFFFFFFFFu
