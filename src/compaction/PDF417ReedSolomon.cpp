@@ -255,6 +255,7 @@ struct EightSolve {
     // (M[j][l], M[j][l + 1]); m = 0..3, eight lanes each.
     std::array<int16_t, 64> b;
     std::array<int16_t, 64> h;
+    std::array<int16_t, 64> h2; // H H, two passes of a register of eight cells
 };
 
 std::array<EightSolve, kLevels> MakeEightSolves() {
@@ -275,9 +276,19 @@ std::array<EightSolve, kLevels> MakeEightSolves() {
                     v += uint64_t{b[j][l]} * f(k - 8 - static_cast<int32_t>(l) + static_cast<int32_t>(m));
                 h[j][m] = static_cast<uint32_t>(v % kPrime);
             }
+        StepSolve<kEight> h2{};
+        for (size_t j = 0; j < kEight; ++j)
+            for (size_t m = 0; m < kEight; ++m) {
+                uint64_t v = 0;
+                for (size_t l = 0; l < kEight; ++l)
+                    v += uint64_t{h[j][l]} * h[l][m];
+                h2[j][m] = static_cast<uint32_t>(v % kPrime);
+            }
         EightSolve &e = out[static_cast<size_t>(level)];
         for (size_t m = 0; m < 4; ++m)
             for (size_t j = 0; j < kEight; ++j) {
+                e.h2[16 * m + 2 * j] = static_cast<int16_t>(h2[j][2 * m]);
+                e.h2[16 * m + 2 * j + 1] = static_cast<int16_t>(h2[j][2 * m + 1]);
                 e.b[16 * m + 2 * j] = static_cast<int16_t>(b[j][2 * m]);
                 e.b[16 * m + 2 * j + 1] = static_cast<int16_t>(b[j][2 * m + 1]);
                 e.h[16 * m + 2 * j] = static_cast<int16_t>(h[j][2 * m]);
@@ -597,7 +608,46 @@ __attribute__((target("avx2"))) size_t EightStepPassesAvx2(const int32_t *data, 
 }
 #endif
 
+// Eight 16-bit values from two halves of 32-bit sums, each reduced mod 929.
+inline __m128i Reduced(Lanes sums) { return _mm_packs_epi32(Mod929(sums.lo), Mod929(sums.hi)); }
+
+inline Lanes Plus(Lanes a, Lanes b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+
+// A register of eight cells is all replaced in every pass, so a pass's t
+// comes from the data and the t before alone, t' = B u' + H t, and the
+// cells in between are never read.  The chain takes two passes a step,
+// t'' = H^2 t + (H B u' + B u''), the bracket worked out beside it from the
+// data; only the last pass is swept into the register.  The data are
+// codewords below 929, so they are u as they are; every sum stays below
+// 3 * 8 * 928^2.
+size_t EightCellPasses(const int32_t *data, size_t n, int32_t level, uint32_t *buf) {
+    const EightSolve &solve = kEightSolves[static_cast<size_t>(level)];
+    const size_t passes = n / kEight;
+    if (passes == 0)
+        return n;
+    const auto u = [data](size_t pass) {
+        const auto *d = reinterpret_cast<const __m128i *>(data + kEight * pass);
+        return _mm_packs_epi32(_mm_loadu_si128(d), _mm_loadu_si128(d + 1));
+    };
+    __m128i t = Reduced(Times(solve.b, u(0)));
+    size_t pass = 0;
+    for (; pass + 2 < passes; pass += 2) {
+        const __m128i between = Reduced(Times(solve.b, u(pass + 1)));
+        const Lanes ahead = Plus(Times(solve.h, between), Times(solve.b, u(pass + 2)));
+        t = Reduced(Plus(Times(solve.h2, t), ahead));
+    }
+    if (pass + 1 < passes)
+        t = Reduced(Plus(Times(solve.h, t), Times(solve.b, u(pass + 1))));
+    const size_t p = n - kEight * passes;
+    const TimesPairsSse2 tp = BroadcastPairsSse2(t);
+    EightBlockSse2(buf + p, Pairs(level), tp.tp, 0);
+    EightBlockSse2(buf + p, Pairs(level), tp.tp, 4);
+    return p;
+}
+
 size_t EightStepPasses(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
+    if (k == kEight)
+        return EightCellPasses(data, n, level, buf);
 #if PDF417_RS_AVX2
     if (kAvx2)
         return EightStepPassesAvx2(data, n, level, k, buf);

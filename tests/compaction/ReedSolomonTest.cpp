@@ -191,7 +191,7 @@ TEST(ReedSolomon, SymbolPolynomialVanishesAtTheGeneratorRoots) {
 TEST(ReedSolomon, AgreesWithTheReferenceOnRandomAndExtremeData) {
     // The lengths go past what a symbol can hold.
     std::mt19937 rng(4242);
-    const size_t lengths[] = {0, 1, 2, 3, 7, 8, 15, 64, 511, 512, 513, 928, 929, 2000, 5000};
+    const size_t lengths[] = {0, 1, 2, 3, 7, 8, 15, 16, 24, 64, 511, 512, 513, 928, 929, 2000, 5000};
     for (int32_t level = 0; level <= 8; ++level) {
         PDF417ReedSolomon rs;
         const Codewords a = GeneratorByProduct(level);
