@@ -673,7 +673,7 @@ const Codewords &PDF417ReedSolomon::GetCoefficients(int32_t level) const {
 namespace {
 
 // c0..c(k-1) of -R(x) for the n codewords at data, into out[j * step] for
-// j = 0..k-1 (step -1 writes them from the last to the first).
+// j = 0..k-1; step is 1, or -1 to write them from the last to the first.
 void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *out, ptrdiff_t step) {
     const int16_t *pairs = Pairs(level);
     const int16_t *low = pairs - 4; // (f(i-3), f(i-2))
@@ -743,7 +743,21 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
         --p;
         MultiplyAdd(buf + p, pairs, t, k);
     }
-    for (size_t j = 0; j < k; ++j) {
+    size_t j = 0;
+#if PDF417_RS_SSE2
+    // Four cells at a time; the cells are below 2^31, as Mod929 needs.
+    const __m128i prime = _mm_set1_epi32(kPrime);
+    for (; j + 4 <= k; j += 4) {
+        const __m128i negated =
+            _mm_sub_epi32(prime, Mod929(_mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + p + j))));
+        const __m128i c = _mm_andnot_si128(_mm_cmpeq_epi32(negated, prime), negated);
+        if (step == 1)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), c);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out - j - 3), _mm_shuffle_epi32(c, 0x1B));
+    }
+#endif
+    for (; j < k; ++j) {
         const uint32_t c = buf[p + j] % kPrime;
         out[static_cast<ptrdiff_t>(j) * step] = static_cast<int32_t>(c == 0 ? 0 : kPrime - c);
     }
