@@ -478,11 +478,6 @@ inline void UnitSse2(uint32_t *window, const int16_t *unit, const __m128i *tp, c
 // cells, then the top eight.
 inline void OtherCellsSse2(uint32_t *window, const int16_t *pairs, const int16_t *units, __m128i t, size_t k) {
     const TimesPairsSse2 tp = BroadcastPairsSse2(t);
-    if (k < 16) {
-        EightBlockSse2(window, pairs, tp.tp, 0);
-        EightBlockSse2(window, pairs, tp.tp, 4);
-        return;
-    }
     const SumPairsSse2 ts = BroadcastSumsSse2(t);
     for (size_t i = 0; i + 2 * kUnit <= k; i += kUnit, units += kUnitValues)
         UnitSse2(window, units, tp.tp, ts.ts, i);
@@ -524,46 +519,22 @@ __attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, con
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
 }
 
-// UnitSse2 with both pairs' middle blocks in one vector, then each half
-// spread to the eight cells of its pair.
-__attribute__((target("avx2"))) inline void UnitAvx2(uint32_t *window, const int16_t *unit, const __m256i *txy,
-                                                     const __m256i *ts, size_t i) {
-    const auto *row = reinterpret_cast<const __m256i *>(unit);
-    const __m256i p = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), ts[0]),
-                                       _mm256_madd_epi16(_mm256_loadu_si256(row + 1), ts[1]));
-    const __m256i a = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), txy[0]),
-                                       _mm256_madd_epi16(_mm256_loadu_si256(row + 3), txy[1]));
-    const __m256i b = _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 4), txy[0]),
-                                       _mm256_madd_epi16(_mm256_loadu_si256(row + 5), txy[1]));
-    auto *cell = reinterpret_cast<__m256i *>(window + i);
-    const __m256i gainA = _mm256_add_epi32(a, _mm256_permute4x64_epi64(p, 0x44));
-    const __m256i gainB = _mm256_add_epi32(b, _mm256_permute4x64_epi64(p, 0xEE));
-    _mm256_storeu_si256(cell, _mm256_add_epi32(_mm256_loadu_si256(cell), gainA));
-    _mm256_storeu_si256(cell + 1, _mm256_add_epi32(_mm256_loadu_si256(cell + 1), gainB));
-}
-
 __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs,
                                                             const int16_t *units, __m128i t, size_t k) {
     const TimesPairsAvx2 tp = BroadcastPairsAvx2(t);
-    if (k < 16) {
-        EightBlockAvx2(window, pairs, tp.tp, 0);
-        return;
-    }
-    // (t(2m), t(2m+1)) for the blocks A in lanes 0-3, (t(2m+4), t(2m+5))
-    // for the blocks B in lanes 4-7.
-    const __m256i txy[2] = {_mm256_blend_epi32(tp.tp[0], tp.tp[2], 0xF0),
-                            _mm256_blend_epi32(tp.tp[1], tp.tp[3], 0xF0)};
-    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8));
-    const __m256i both = _mm256_broadcastsi128_si256(sums);
-    const __m256i ts[2] = {_mm256_shuffle_epi32(both, 0x00), _mm256_shuffle_epi32(both, 0x55)};
+    // The SSE2 units: 256-bit ones would move their middle blocks' sums
+    // across halves, which costs what they save where 256-bit operations are
+    // split in two.
+    const TimesPairsSse2 narrow = BroadcastPairsSse2(t);
+    const SumPairsSse2 ts = BroadcastSumsSse2(t);
     for (size_t i = 0; i + 2 * kUnit <= k; i += kUnit, units += kUnitValues)
-        UnitAvx2(window, units, txy, ts, i);
+        UnitSse2(window, units, narrow.tp, ts.ts, i);
     EightBlockAvx2(window, pairs, tp.tp, k - 8);
 }
 #endif
 
 // Runs the register over data[0..8m) in passes of eight, the window sliding
-// down from buf + n; returns where it ends.  k is at least 8.  Made once for
+// down from buf + n; returns where it ends.  k is at least 16.  Made once for
 // each kind of register step, so that the step inlines and the chain's
 // values stay in registers.
 using NextCells = Lanes (*)(uint32_t *, const int16_t *, __m128i, size_t);
@@ -575,8 +546,7 @@ template <NextCells Next, OtherCells Other>
     const EightSolve &solve = kEightSolves[static_cast<size_t>(level)];
     const int16_t *pairs = Pairs(level);
     const int16_t *units = Units(level);
-    // Cells below the window are still zero: with eight cells, every pass
-    // starts from them.
+    // The first two passes start from cells still zero.
     const Lanes zero{_mm_setzero_si128(), _mm_setzero_si128()};
     size_t p = n;
     if (n < kEight)
@@ -588,7 +558,7 @@ template <NextCells Next, OtherCells Other>
     for (size_t next = kEight; next <= n; next += kEight) {
         p -= kEight;
         uint32_t *window = buf + p;
-        const Lanes later = k >= 16 ? TopDown(Next(window, pairs, t, k)) : zero;
+        const Lanes later = TopDown(Next(window, pairs, t, k));
         const __m128i following = next + kEight <= n ? SolveEight(solve, data + next, before, t) : t;
         Other(window, pairs, units, t, k);
         t = following;
