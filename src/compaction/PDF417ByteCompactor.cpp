@@ -4,10 +4,17 @@ void PDF417ByteCompactor::EncodeGroup(const uint8_t *group, int32_t *digits) {
     uint64_t value = 0;
     for (int i = 0; i < 6; ++i)
         value = (value << 8) | group[i];
-    for (int i = 4; i >= 0; --i) {
-        digits[i] = static_cast<int32_t>(value % 900);
-        value /= 900;
-    }
+    // 48 bits split at 900^2 into two parts below 2^32, whose digits come by
+    // 32-bit divisions side by side instead of one chain of five 64-bit ones.
+    constexpr uint32_t kSquare = 900 * 900;
+    const auto high = static_cast<uint32_t>(value / kSquare);
+    const auto low = static_cast<uint32_t>(value % kSquare);
+    const uint32_t middle = high % kSquare;
+    digits[0] = static_cast<int32_t>(high / kSquare);
+    digits[1] = static_cast<int32_t>(middle / 900);
+    digits[2] = static_cast<int32_t>(middle % 900);
+    digits[3] = static_cast<int32_t>(low / 900);
+    digits[4] = static_cast<int32_t>(low % 900);
 }
 
 void PDF417ByteCompactor::Compact(ByteView input, Codewords &output) const {
