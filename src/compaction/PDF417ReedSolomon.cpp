@@ -615,6 +615,66 @@ size_t EightCellPasses(const int32_t *data, size_t n, int32_t level, uint32_t *b
     return p;
 }
 
+// Level 2 for any symbol's data: each codeword's share of the remainder
+// from its own power of x, x^(8+e) mod g for the e codewords after it, so
+// that no codeword waits for the one before.  The powers are read in
+// pairs for pmaddwd, entry m holding (x^(8+2m+1), x^(8+2m)) mod g for
+// each of the eight cells: the two codewords of a pair lie in that order
+// in memory, the later one closer to the end.
+constexpr size_t kDirectCodewords = 928;
+
+std::array<int16_t, kDirectCodewords * kEight> MakeDirectPairs() {
+    constexpr int32_t kLevel = 2;
+    const int32_t *g = kCoefficients.data() + Offset(kLevel);
+    std::array<int32_t, kEight> power{}; // x^8 mod g: -g without its leading 1
+    for (size_t l = 0; l < kEight; ++l)
+        power[l] = (kPrime - g[l]) % kPrime;
+    std::array<int16_t, kDirectCodewords * kEight> out{};
+    for (size_t e = 0; e < kDirectCodewords; ++e) {
+        for (size_t l = 0; l < kEight; ++l)
+            out[16 * (e / 2) + 2 * l + (e % 2 == 0 ? 1 : 0)] = static_cast<int16_t>(power[l]);
+        // Times x: the top coefficient comes back as -g.
+        const int32_t top = power[kEight - 1];
+        for (size_t l = kEight - 1; l >= 1; --l)
+            power[l] = (power[l - 1] + (kPrime - g[l]) * top) % kPrime;
+        power[0] = (kPrime - g[0]) * top % kPrime;
+    }
+    return out;
+}
+
+const std::array<int16_t, kDirectCodewords * kEight> kDirectPairs = MakeDirectPairs();
+
+// The register's eight cells for n <= kDirectCodewords codewords below 929:
+// sums of at most 928 products below 929^2, so below 2^31.
+Lanes DirectRemainder(const int32_t *data, size_t n) {
+    __m128i lo = _mm_setzero_si128();
+    __m128i hi = _mm_setzero_si128();
+    const int16_t *entry = kDirectPairs.data();
+    const auto add = [&lo, &hi, &entry](__m128i pair) {
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(entry)), pair));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(entry + 8)), pair));
+        entry += 2 * kEight;
+    };
+    // From the end, eight codewords (four pairs) at a time.
+    size_t end = n;
+    for (; end >= 8; end -= 8) {
+        const auto *d = reinterpret_cast<const __m128i *>(data + end - 8);
+        const __m128i pairs = _mm_packs_epi32(_mm_loadu_si128(d), _mm_loadu_si128(d + 1));
+        add(_mm_shuffle_epi32(pairs, 0xFF));
+        add(_mm_shuffle_epi32(pairs, 0xAA));
+        add(_mm_shuffle_epi32(pairs, 0x55));
+        add(_mm_shuffle_epi32(pairs, 0x00));
+    }
+    const auto pair = [](int32_t first, int32_t second) {
+        return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16));
+    };
+    for (; end >= 2; end -= 2)
+        add(pair(data[end - 2], data[end - 1]));
+    if (end == 1)
+        add(pair(0, data[0]));
+    return {lo, hi};
+}
+
 size_t EightStepPasses(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
     if (k == kEight)
         return EightCellPasses(data, n, level, buf);
@@ -642,12 +702,45 @@ const Codewords &PDF417ReedSolomon::GetCoefficients(int32_t level) const {
 
 namespace {
 
+// -c mod 929 of cells[j] for j = 0..k-1 into out[j * step]; step is 1, or
+// -1 to write them from the last to the first.
+void WriteNegated(const uint32_t *cells, size_t k, int32_t *out, ptrdiff_t step) {
+    size_t j = 0;
+#if PDF417_RS_SSE2
+    // Four cells at a time; the cells are below 2^31, as Mod929 needs.
+    const __m128i prime = _mm_set1_epi32(kPrime);
+    for (; j + 4 <= k; j += 4) {
+        const __m128i negated =
+            _mm_sub_epi32(prime, Mod929(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + j))));
+        const __m128i c = _mm_andnot_si128(_mm_cmpeq_epi32(negated, prime), negated);
+        if (step == 1)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), c);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out - j - 3), _mm_shuffle_epi32(c, 0x1B));
+    }
+#endif
+    for (; j < k; ++j) {
+        const uint32_t c = cells[j] % kPrime;
+        out[static_cast<ptrdiff_t>(j) * step] = static_cast<int32_t>(c == 0 ? 0 : kPrime - c);
+    }
+}
+
 // c0..c(k-1) of -R(x) for the n codewords at data, into out[j * step] for
 // j = 0..k-1; step is 1, or -1 to write them from the last to the first.
 void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *out, ptrdiff_t step) {
     const int16_t *pairs = Pairs(level);
     const int16_t *low = pairs - 4; // (f(i-3), f(i-2))
 
+#if PDF417_RS_SSE2
+    if (k == kEight && n <= kDirectCodewords) {
+        std::array<uint32_t, kEight> cells;
+        const Lanes sums = DirectRemainder(data, n);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cells.data()), sums.lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cells.data() + 4), sums.hi);
+        WriteNegated(cells.data(), k, out, step);
+        return;
+    }
+#endif
     // The remainder register slides down a window of the buffer instead of
     // being shifted; sums are reduced only where a value is used.  A register
     // cell collects at most k products below 929^2 (plus three more in the
@@ -713,24 +806,7 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
         --p;
         MultiplyAdd(buf + p, pairs, t, k);
     }
-    size_t j = 0;
-#if PDF417_RS_SSE2
-    // Four cells at a time; the cells are below 2^31, as Mod929 needs.
-    const __m128i prime = _mm_set1_epi32(kPrime);
-    for (; j + 4 <= k; j += 4) {
-        const __m128i negated =
-            _mm_sub_epi32(prime, Mod929(_mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + p + j))));
-        const __m128i c = _mm_andnot_si128(_mm_cmpeq_epi32(negated, prime), negated);
-        if (step == 1)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), c);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out - j - 3), _mm_shuffle_epi32(c, 0x1B));
-    }
-#endif
-    for (; j < k; ++j) {
-        const uint32_t c = buf[p + j] % kPrime;
-        out[static_cast<ptrdiff_t>(j) * step] = static_cast<int32_t>(c == 0 ? 0 : kPrime - c);
-    }
+    WriteNegated(buf + p, k, out, step);
 }
 
 size_t CheckedCount(int32_t level) {
