@@ -43,11 +43,10 @@ int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
 }
 
 // Every byte of eight modules widened to MW pixels a module, first module in
-// the top bits.
+// the top bits, as raster pixels (set for background): the words built from
+// them are stored without inverting.
 template <int MW> struct Spread {
-    using Word = std::conditional_t<
-        MW == 1, uint8_t,
-        std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>>;
+    using Word = std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>;
     std::array<Word, 256> entries{};
 
     constexpr Spread() {
@@ -56,24 +55,33 @@ template <int MW> struct Spread {
             for (int m = 7; m >= 0; --m)
                 for (int p = 0; p < MW; ++p)
                     w = (w << 1) | static_cast<uint64_t>((i >> m) & 1);
-            entries[static_cast<size_t>(i)] = static_cast<Word>(w);
+            entries[static_cast<size_t>(i)] = static_cast<Word>(~w);
         }
     }
 };
 
 template <int MW> constexpr Spread<MW> kSpread{};
 
-// Pixel word p (below MW) of the MW words of pixels, bars set, that the
-// module word m widens to: 8 / MW of its bytes, each widened by the table.
-template <int MW> [[gnu::always_inline]] inline uint64_t Widen(uint64_t m, size_t p) {
+// Byte k of a module word, 0 the first modules': read alone from memory where
+// the byte order allows, which spares a shift and a mask.
+inline unsigned ModuleByte(const uint64_t *word, int k) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return reinterpret_cast<const unsigned char *>(word)[7 - k];
+#else
+    return static_cast<unsigned>(*word >> (56 - 8 * k)) & 0xFFu;
+#endif
+}
+
+// Word p (below MW) of the MW words of raster pixels that a module word
+// widens to: 8 / MW of its bytes, each from the table.
+template <int MW> [[gnu::always_inline]] inline uint64_t RasterWord(const uint64_t *word, size_t p) {
     if constexpr (MW == 1) {
-        return m;
+        return ~*word;
     } else {
         constexpr int kBytes = 8 / MW;
-        const uint64_t bytes = m << (64 / MW * p);
         uint64_t pixels = 0;
         for (int k = 0; k < kBytes; ++k)
-            pixels |= static_cast<uint64_t>(kSpread<MW>.entries[(bytes >> (56 - 8 * k)) & 0xFFu])
+            pixels |= static_cast<uint64_t>(kSpread<MW>.entries[ModuleByte(word, kBytes * static_cast<int>(p) + k)])
                       << (64 - 8 * MW * (k + 1));
         return pixels;
     }
@@ -150,8 +158,9 @@ private:
     enum class Mode { Bars = 0, Aligned1 = 1, Aligned2 = 2, Aligned4 = 4, Aligned8 = 8, Grouped };
 
     // A row at a module width that divides a word, from any left edge: each
-    // word of pixels is widened from its modules and stored once, moved right
-    // by the left edge's place in its word and joined with the one before.
+    // word of raster pixels is widened from its modules, moved right by the
+    // left edge's place in its word, joined with the one before and stored
+    // once.  The modules past the row's end widen to background.
     template <int MW> void Aligned(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) const {
         // Copies: the stores below may alias the writer.
         const size_t bytes = rowBytes;
@@ -159,28 +168,33 @@ private:
         const size_t skip = static_cast<size_t>(left >> 6) * 8;
         // The words that hold the symbol; the last may run past the row.
         const size_t words = static_cast<size_t>((r + count * MW + 63) / 64);
-        std::memset(row, 0xFF, skip);
+        if (skip > 0)
+            std::memset(row, 0xFF, skip);
         unsigned char *out = row + skip;
-        uint64_t previous = 0;
-        // The double shift stays defined at r = 0.
-        const auto joined = [&previous, r](uint64_t pixels) {
-            const uint64_t w = ((previous << 1) << (63 - r)) | (pixels >> r);
+        // The word before the symbol's first is background.  previous <<
+        // (64 - r) is taken as a product: defined at r = 0, and it leaves
+        // the one shift count register to r.
+        uint64_t previous = kAll;
+        const uint64_t carry = (uint64_t{1} << 1) << (63 - r);
+        const auto joined = [&previous, r, carry](uint64_t pixels) {
+            const uint64_t w = (previous * carry) | (pixels >> r);
             previous = pixels;
-            return ~w;
+            return w;
         };
         if (words > 0) {
-            // All words but the last, a module word's pixel words at a time.
+            // All words but the last, a module word's words at a time.
             const size_t whole = (words - 1) / MW;
-            for (size_t i = 0; i < whole; ++i) {
-                const uint64_t m = modules[i];
+            for (size_t i = 0; i < whole; ++i)
                 for (size_t p = 0; p < size_t{MW}; ++p, out += 8)
-                    StoreWord(out, joined(Widen<MW>(m, p)), 8);
-            }
-            size_t t = whole * MW;
-            for (; t + 1 < words; ++t, out += 8)
-                StoreWord(out, joined(Widen<MW>(modules[t / MW], t % MW)), 8);
+                    StoreWord(out, joined(RasterWord<MW>(modules + i, p)), 8);
+            // The rest from the next module word, below MW words, the last
+            // stored apart; a bound the compiler sees keeps p constant.
+            const uint64_t *const next = modules + whole;
+            const size_t rest = words - 1 - whole * MW;
+            for (size_t p = 0; p + 1 < size_t{MW} && p < rest; ++p, out += 8)
+                StoreWord(out, joined(RasterWord<MW>(next, p)), 8);
             const size_t last = padded ? 8 : std::min<size_t>(8, bytes - static_cast<size_t>(out - row));
-            StoreWord(out, joined(Widen<MW>(modules[t / MW], t % MW)), last);
+            StoreWord(out, joined(RasterWord<MW>(next, rest)), last);
         }
         size_t at = skip + 8 * words;
         if (at >= bytes)
