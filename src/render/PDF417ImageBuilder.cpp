@@ -28,19 +28,6 @@ void StoreWord(unsigned char *out, uint64_t word, size_t bytes) {
         out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
 }
 
-// The word StoreWord stores as these 8 bytes.
-uint64_t LoadWord(const unsigned char *in) {
-    uint64_t word = 0;
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&word, in, 8);
-    word = __builtin_bswap64(word);
-#else
-    for (size_t i = 0; i < 8; ++i)
-        word = word << 8 | in[i];
-#endif
-    return word;
-}
-
 // Position of the first bit from pos on (below count) that equals bar, or
 // count.
 int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
@@ -56,11 +43,10 @@ int64_t NextBit(const uint64_t *words, int64_t count, int64_t pos, bool bar) {
 }
 
 // Every byte of eight modules widened to MW pixels a module, first module in
-// the top bits.
+// the top bits, as raster pixels (set for background): the words built from
+// them are stored without inverting.
 template <int MW> struct Spread {
-    using Word = std::conditional_t<
-        MW == 1, uint8_t,
-        std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>>;
+    using Word = std::conditional_t<MW == 2, uint16_t, std::conditional_t<MW == 4, uint32_t, uint64_t>>;
     std::array<Word, 256> entries{};
 
     constexpr Spread() {
@@ -69,110 +55,35 @@ template <int MW> struct Spread {
             for (int m = 7; m >= 0; --m)
                 for (int p = 0; p < MW; ++p)
                     w = (w << 1) | static_cast<uint64_t>((i >> m) & 1);
-            entries[static_cast<size_t>(i)] = static_cast<Word>(w);
+            entries[static_cast<size_t>(i)] = static_cast<Word>(~w);
         }
     }
 };
 
-// Every byte of eight modules as the raster bytes of its pixels at MW pixels
-// a module (set for background): a row of modules is drawn by storing, byte
-// after byte, their entries one after the other.
-template <int MW> struct RasterSpread {
-    std::array<std::array<unsigned char, MW>, 256> entries{};
+template <int MW> constexpr Spread<MW> kSpread{};
 
-    constexpr RasterSpread() {
-        const Spread<MW> bars;
-        for (size_t i = 0; i < 256; ++i) {
-            const uint64_t pixels = ~static_cast<uint64_t>(bars.entries[i]);
-            for (int b = 0; b < MW; ++b)
-                entries[i][static_cast<size_t>(b)] = static_cast<unsigned char>(pixels >> (8 * (MW - 1 - b)));
-        }
-    }
-};
-
-template <int MW> constexpr RasterSpread<MW> kRaster{};
-
-// Where the parts of an aligned row go; the same for every row of a length.
-struct AlignedPlan {
-    size_t skip = 0;        // background bytes left of the first module's word
-    int shift = 0;          // modules of background in the first module word, below 64
-    size_t moduleWords = 0; // words of modules stored whole
-    size_t rest = 0;        // bytes of the next module word stored whole, below 8
-    size_t tail = 0;        // raster bytes of the byte after those, when the row ends in it
-    size_t background = 0;  // the row's background bytes from here on
-};
-
-// Plans a row of count modules, leadModules of background before them, at a
-// module width MW that divides a word.
-template <int MW> AlignedPlan PlanAligned(int64_t count, int64_t leadModules, size_t rowBytes, bool padded) {
-    constexpr int64_t kPerWord = 64 / MW; // modules a pixel word shows
-    AlignedPlan plan;
-    const size_t skipWords = std::min(static_cast<size_t>(leadModules / kPerWord), rowBytes / 8);
-    plan.skip = 8 * skipWords;
-    plan.shift = static_cast<int>(std::min<int64_t>(leadModules - static_cast<int64_t>(skipWords) * kPerWord, 63));
-    // Module bytes that hold a module, and those of them whose pixels are
-    // stored whole.
-    const size_t bytes = static_cast<size_t>((plan.shift + count + 7) / 8);
-    const size_t whole = std::min(bytes, ((padded ? rowBytes + 7 : rowBytes) - plan.skip) / MW);
-    plan.moduleWords = whole / 8;
-    plan.rest = whole % 8;
-    plan.background = plan.skip + whole * MW;
-    if (whole < bytes && plan.background < rowBytes) {
-        plan.tail = rowBytes - plan.background;
-        plan.background = rowBytes;
-    }
-    return plan;
+// Byte k of a module word, 0 the first modules': read alone from memory where
+// the byte order allows, which spares a shift and a mask.
+inline unsigned ModuleByte(const uint64_t *word, int k) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return reinterpret_cast<const unsigned char *>(word)[7 - k];
+#else
+    return static_cast<unsigned>(*word >> (56 - 8 * k)) & 0xFFu;
+#endif
 }
 
-// A whole unshaved row whose left edge falls on a module boundary, at a
-// module width that divides a word.  Each word of modules, shifted once to
-// where the image's pixel words start, is drawn from its register: a word at
-// a time at one pixel a module, else the table entry of each of its bytes.
-template <int MW>
-[[gnu::always_inline]] inline void WriteAligned(const AlignedPlan &planned, const uint64_t *modules,
-                                                size_t rowBytes, unsigned char *row, bool padded) {
-    const AlignedPlan plan = planned; // the stores below may alias it
-    if (plan.skip > 0)
-        std::memset(row, 0xFF, plan.skip);
-    unsigned char *out = row + plan.skip;
-    const int shift = plan.shift;
-    uint64_t previous = 0;
-    const auto shifted = [&previous, shift](uint64_t current) {
-        const uint64_t w = ((previous << 1) << (63 - shift)) | (current >> shift);
-        previous = current;
-        return w;
-    };
-    const auto put = [&out](uint64_t m, int b) {
-        std::memcpy(out, kRaster<MW>.entries[(m >> (56 - 8 * b)) & 0xFFu].data(), MW);
-        out += MW;
-    };
-    for (size_t i = 0; i < plan.moduleWords; ++i) {
-        const uint64_t m = shifted(modules[i]);
-        if constexpr (MW == 1) {
-            StoreWord(out, ~m, 8);
-            out += 8;
-        } else {
-            for (int b = 0; b < 8; ++b)
-                put(m, b);
-        }
-    }
-    if (plan.rest > 0 || plan.tail > 0) {
-        const uint64_t m = shifted(modules[plan.moduleWords]);
-        const int rest = static_cast<int>(plan.rest);
-        for (int b = 0; b < rest; ++b)
-            put(m, b);
-        const auto &last = kRaster<MW>.entries[(m >> (56 - 8 * rest)) & 0xFFu];
-        for (size_t t = 0; t < plan.tail; ++t)
-            out[t] = last[t];
-    }
-    if (plan.background >= rowBytes)
-        return;
-    if (padded) {
-        constexpr uint64_t kBackground = ~uint64_t{0};
-        for (size_t at = plan.background; at < rowBytes; at += 8)
-            std::memcpy(row + at, &kBackground, 8);
+// Word p (below MW) of the MW words of raster pixels that a module word
+// widens to: 8 / MW of its bytes, each from the table.
+template <int MW> [[gnu::always_inline]] inline uint64_t RasterWord(const uint64_t *word, size_t p) {
+    if constexpr (MW == 1) {
+        return ~*word;
     } else {
-        std::memset(row + plan.background, 0xFF, rowBytes - plan.background);
+        constexpr int kBytes = 8 / MW;
+        uint64_t pixels = 0;
+        for (int k = 0; k < kBytes; ++k)
+            pixels |= static_cast<uint64_t>(kSpread<MW>.entries[ModuleByte(word, kBytes * static_cast<int>(p) + k)])
+                      << (64 - 8 * MW * (k + 1));
+        return pixels;
     }
 }
 
@@ -193,10 +104,6 @@ public:
         fitting = (width - left) / mw;
         if (mw == 1 || mw == 2 || mw == 4 || mw == 8) {
             mode = static_cast<Mode>(mw);
-            lead = left / mw;
-            nudge = static_cast<int>(left % mw);
-            if (nudge != 0)
-                nudged.assign(rowBytes + 16, 0xFF);
             return;
         }
         // Room for the row's left edge within its word and for a last group
@@ -250,47 +157,54 @@ private:
     // Modes of module widths that divide a word are numbered by the width.
     enum class Mode { Bars = 0, Aligned1 = 1, Aligned2 = 2, Aligned4 = 4, Aligned8 = 8, Grouped };
 
-    // A row at a module width that divides a word: drawn in place when its
-    // left edge is on a module boundary, else drawn from the boundary before
-    // it and moved right by the pixels between.
-    template <int MW> void Aligned(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) {
-        if (nudge == 0) {
-            WriteAligned<MW>(Plan<MW>(count, padded), modules, rowBytes, row, padded);
+    // A row at a module width that divides a word, from any left edge: each
+    // word of raster pixels is widened from its modules, moved right by the
+    // left edge's place in its word, joined with the one before and stored
+    // once.  The modules past the row's end widen to background.
+    template <int MW> void Aligned(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) const {
+        // Copies: the stores below may alias the writer.
+        const size_t bytes = rowBytes;
+        const int r = static_cast<int>(left & 63);
+        const size_t skip = static_cast<size_t>(left >> 6) * 8;
+        // The words that hold the symbol; the last may run past the row.
+        const size_t words = static_cast<size_t>((r + count * MW + 63) / 64);
+        if (skip > 0)
+            std::memset(row, 0xFF, skip);
+        unsigned char *out = row + skip;
+        // The word before the symbol's first is background.  previous <<
+        // (64 - r) is taken as a product: defined at r = 0, and it leaves
+        // the one shift count register to r.
+        uint64_t previous = kAll;
+        const uint64_t carry = (uint64_t{1} << 1) << (63 - r);
+        const auto joined = [&previous, r, carry](uint64_t pixels) {
+            const uint64_t w = (previous * carry) | (pixels >> r);
+            previous = pixels;
+            return w;
+        };
+        if (words > 0) {
+            // All words but the last, a module word's words at a time.
+            const size_t whole = (words - 1) / MW;
+            for (size_t i = 0; i < whole; ++i)
+                for (size_t p = 0; p < size_t{MW}; ++p, out += 8)
+                    StoreWord(out, joined(RasterWord<MW>(modules + i, p)), 8);
+            // The rest from the next module word, below MW words, the last
+            // stored apart; a bound the compiler sees keeps p constant.
+            const uint64_t *const next = modules + whole;
+            const size_t rest = words - 1 - whole * MW;
+            for (size_t p = 0; p + 1 < size_t{MW} && p < rest; ++p, out += 8)
+                StoreWord(out, joined(RasterWord<MW>(next, p)), 8);
+            const size_t last = padded ? 8 : std::min<size_t>(8, bytes - static_cast<size_t>(out - row));
+            StoreWord(out, joined(RasterWord<MW>(next, rest)), last);
+        }
+        size_t at = skip + 8 * words;
+        if (at >= bytes)
             return;
+        if (padded) {
+            for (; at < bytes; at += 8)
+                std::memcpy(row + at, &kAll, 8);
+        } else {
+            std::memset(row + at, 0xFF, bytes - at);
         }
-        const AlignedPlan &drawn = Plan<MW>(count, true);
-        WriteAligned<MW>(drawn, modules, rowBytes, nudged.data(), true);
-        Nudge(drawn, row, padded);
-    }
-
-    // The row drawn in nudged moved right by nudge pixels into row, the
-    // pixels it leaves at the left background.  Only the words that hold
-    // the symbol move; the rest are background in both.
-    void Nudge(const AlignedPlan &drawn, unsigned char *row, bool padded) const {
-        const size_t words = (rowBytes + 7) / 8;
-        const size_t first = drawn.skip / 8;
-        const size_t end = std::min(words, drawn.background / 8 + 1);
-        if (drawn.skip > 0)
-            std::memset(row, 0xFF, drawn.skip);
-        uint64_t previous = ~uint64_t{0};
-        for (size_t j = first; j < end; ++j) {
-            const uint64_t current = LoadWord(nudged.data() + 8 * j);
-            const uint64_t w = (previous << (64 - nudge)) | (current >> nudge);
-            previous = current;
-            StoreWord(row + 8 * j, w, padded ? 8 : std::min<size_t>(8, rowBytes - 8 * j));
-        }
-        if (8 * end < rowBytes)
-            std::memset(row + 8 * end, 0xFF, rowBytes - 8 * end);
-    }
-
-    // The plan of the last row, as the rows of a symbol are all one length.
-    template <int MW> const AlignedPlan &Plan(int64_t count, bool padded) {
-        if (count != planCount || padded != planPadded) {
-            plan = PlanAligned<MW>(count, lead, rowBytes, padded);
-            planCount = count;
-            planPadded = padded;
-        }
-        return plan;
     }
 
     // The row's pixels, bars set, already as far into their first word as the
@@ -368,12 +282,6 @@ private:
     int group;             // modules per table entry; 0 when a module is wider than a word
     Mode mode = Mode::Bars;
     int64_t fitting = -1;  // the most modules a row may have for any mode but Bars
-    int64_t lead = 0;      // whole modules left of the symbol at a width that divides a word
-    int nudge = 0;         // and the pixels left over, below the module width
-    std::vector<unsigned char> nudged; // a row drawn from the module boundary, when nudge is not 0
-    AlignedPlan plan;
-    int64_t planCount = -1;
-    bool planPadded = false;
     std::array<uint64_t, 256> widened;
     std::vector<uint64_t> pixels; // one row, widened
 };

@@ -287,3 +287,130 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
 }
 
 } // namespace
+
+namespace {
+
+// A line of exactly modules modules (at least one) whose last element is a
+// bar, so that the row's last pixel is drawn.
+std::string LineOfModules(std::mt19937 &random, int modules) {
+    std::string line;
+    const auto put = [&line](int w) { line += static_cast<char>('0' + w); };
+    int rest = modules;
+    while (rest > 16) {
+        const int bar = 1 + static_cast<int>(random() % 8), space = 1 + static_cast<int>(random() % 8);
+        put(bar);
+        put(space);
+        rest -= bar + space;
+    }
+    if (rest <= 8) {
+        put(rest);
+    } else {
+        put(rest / 3);
+        put(rest / 3);
+        put(rest - 2 * (rest / 3));
+    }
+    return line;
+}
+
+// Where a symbol's rows end, against the image row's last pixel word: in it
+// when the row ends on a word boundary, a byte short of one or inside a word
+// (on the row's last pixel where the left edge allows), or before it.
+enum class RowEnd { AtTheWordEnd, AByteShort, InsideTheWord, WordsBefore, OnAWordBoundary };
+constexpr int kRowEnds = 5;
+
+struct Layout {
+    int width = 0; // 0: none found
+    int columns = 0;
+    int modules = 0; // a row
+};
+
+// The widest image up to maxWidth, and column count, whose centred left edge
+// is r pixels into its word and whose rows end as wanted; shortBy: the pixels
+// a row ends short of the image's end, for WordsBefore.
+Layout FindLayout(int mw, int r, RowEnd end, int maxWidth, int shortBy) {
+    for (const bool onLastPixel : {true, false}) {
+        for (int w = maxWidth; w >= 256; --w) {
+            for (int c = 1; c <= 60; ++c) {
+                const int left = (w - (17 * c + 73) * mw) / 2 + 2 * mw;
+                if (left < 0 || left % 64 != r || w - left < 128 || (onLastPixel && (w - left) % mw != 0))
+                    continue;
+                const int fitting = (w - left) / mw;
+                const int lastWordBytes = ((w + 7) / 8) % 8;
+                int n = 0;
+                switch (end) {
+                case RowEnd::AtTheWordEnd:
+                    n = lastWordBytes == 0 ? fitting : 0;
+                    break;
+                case RowEnd::AByteShort:
+                    n = lastWordBytes == 7 ? fitting : 0;
+                    break;
+                case RowEnd::InsideTheWord:
+                    n = lastWordBytes != 0 && lastWordBytes != 7 ? fitting : 0;
+                    break;
+                case RowEnd::WordsBefore:
+                    n = fitting - shortBy / mw;
+                    break;
+                case RowEnd::OnAWordBoundary:
+                    n = (w - left) % mw == 0 ? ((w - 8) / 64 * 64 - left) / mw : 0;
+                    break;
+                }
+                if (n > 0)
+                    return {w, c, n};
+            }
+        }
+    }
+    return {};
+}
+
+// Module widths that divide a word: the left edge at every pixel of its word
+// and rows that end where a row's last word is stored whole, in part or not
+// at all, drawn straight into the image (wide rows or bands that overlap) and
+// into a buffer that may be written past the row's end (narrow rows, bands
+// apart: the centring leaves some edges and ends out there, but each edge and
+// each end is drawn so).
+TEST(BuildImage, MatchesTheReferenceAtWordWideModulesFromEveryLeftEdgeToEveryRowEnd) {
+    std::mt19937 random(6417);
+    for (const int mw : {1, 2, 4, 8}) {
+        std::vector<bool> bufferedEdges(64), bufferedEnds(kRowEnds);
+        for (int r = 0; r < 64; ++r) {
+            for (int e = 0; e < kRowEnds; ++e) {
+                const auto end = static_cast<RowEnd>(e);
+                if (end == RowEnd::OnAWordBoundary && r % mw != 0)
+                    continue; // the symbol ends a whole number of modules from its left edge
+                const int shortBy = 72 + static_cast<int>(random() % 64);
+                struct Drawn {
+                    int maxWidth;
+                    int yShave;
+                };
+                // 1024 pixels: the widest row drawn into a buffer.
+                for (const Drawn drawn : {Drawn{4096, -1}, Drawn{1024, 0}}) {
+                    const Layout layout = FindLayout(mw, r, end, drawn.maxWidth, shortBy);
+                    if (drawn.yShave == 0 && layout.width == 0)
+                        continue;
+                    ASSERT_NE(layout.width, 0) << "module " << mw << ", left edge " << r << ", end " << e;
+                    if (drawn.yShave == 0) {
+                        bufferedEdges[static_cast<size_t>(r)] = true;
+                        bufferedEnds[static_cast<size_t>(e)] = true;
+                    }
+                    const int rows = 3, mh = 2, height = rows * mh + 4 * mw;
+                    std::string xsequence;
+                    for (int y = 0; y < rows; ++y)
+                        xsequence += LineOfModules(random, layout.modules) + '\n';
+                    const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 0, drawn.yShave,
+                                                                       layout.columns, rows, layout.width, height);
+                    ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, drawn.yShave, layout.columns, rows,
+                                                            layout.width, height))
+                        << "module " << mw << ", left edge " << r << " into its word, end " << e << ", "
+                        << layout.columns << " columns, image " << layout.width << " x " << height << ", "
+                        << layout.modules << " modules a row, y-shave " << drawn.yShave;
+                }
+            }
+        }
+        for (int r = 0; r < 64; ++r)
+            EXPECT_TRUE(bufferedEdges[static_cast<size_t>(r)]) << "module " << mw << ", left edge " << r;
+        for (int e = 0; e < kRowEnds; ++e)
+            EXPECT_TRUE(bufferedEnds[static_cast<size_t>(e)]) << "module " << mw << ", end " << e;
+    }
+}
+
+} // namespace
