@@ -300,18 +300,29 @@ std::array<EightSolve, kLevels> MakeEightSolves() {
 
 const std::array<EightSolve, kLevels> kEightSolves = MakeEightSolves();
 
-// Below the top sixteen cells, a pass's step runs on units of sixteen cells,
-// two pairs of four-cell blocks, with one multiply in four fewer: block A of a
-// pair gains a t_lo + b t_hi and block B gains b t_lo + c t_hi (a, b, c the
-// 4 x 4 coefficient blocks, t_lo and t_hi the first and last four t), so
-// with p = b (t_lo + t_hi) they gain p + (a - b) t_lo and p + (c - b) t_hi.
-// Differences are taken mod 929, so every product stays non-negative.  A
-// unit's coefficients, in pairs for pmaddwd, are stored as six rows of eight
-// lanes: for m = 0, 1 the middle blocks b of both pairs (lanes 0-3 and 4-7),
-// then for each pair and m, a - b in lanes 0-3 and c - b in lanes 4-7.
+// Below the top sixteen cells, a pass's step runs on units of sixteen cells
+// with 9 multiplies of pairs where the plain step takes 16.  Cell c gains
+// h(c + s) t_s (s = 0..7): a Hankel product, which splits in halves as
+// Karatsuba's product does.  For a pair of four-cell blocks, with a, b, c
+// the 4 x 4 coefficient blocks and t_lo, t_hi the first and last four t,
+// block A gains a t_lo + b t_hi and block B gains b t_lo + c t_hi: that is
+// P + X and P + Y with P = b (t_lo + t_hi), X = (a - b) t_lo and
+// Y = (c - b) t_hi, three 4 x 4 products instead of four.  Each of those,
+// R_j = sum phi(j + s) v_s, splits once more into three 2 x 2 products: with
+// v0, v1 the halves of v, cells 0-1 gain Q + (phi_0 - phi_1) v0 and cells
+// 2-3 gain Q + (phi_2 - phi_1) v1, Q = phi_1 (v0 + v1), phi_m(x) =
+// phi(2m + x).  Differences are taken mod 929, so every product stays
+// non-negative; a cell gains at most 2 * 928 * 3712 + 2 * 928 * 1856 for P
+// and 2 * 928 * 1856 + 2 * 928^2 for X or Y, below 1.6 * 10^7, in a pass.
+//
+// A unit's coefficients, in pairs for pmaddwd, are nine rows of four lanes:
+// the Q of both pairs' products, two to a row, lanes 0-1 and 2-3 (P, X of
+// the first pair; Y of the first, P of the second; X, Y of the second),
+// then for each pair the differences of P, X and Y, cells 0-1 from v0 and
+// cells 2-3 from v1.
 constexpr size_t kUnit = 16;
-constexpr size_t kUnitRow = 16;              // int16 values in a row of eight pairs
-constexpr size_t kUnitValues = 6 * kUnitRow; // a unit's rows
+constexpr size_t kUnitRow = 8;               // int16 values in a row of four pairs
+constexpr size_t kUnitValues = 9 * kUnitRow; // a unit's rows
 
 constexpr size_t UnitsBase(int32_t level) {
     size_t base = 0;
@@ -324,37 +335,57 @@ constexpr size_t UnitsBase(int32_t level) {
 
 std::array<int16_t, UnitsBase(kLevels)> MakeUnits() {
     std::array<int16_t, UnitsBase(kLevels)> out{};
+    const auto minus = [](int32_t x, int32_t y) { return (x - y + kPrime) % kPrime; };
     for (int32_t level = 0; level < kLevels; ++level) {
         const int32_t k = EccCodewordCount(level);
         const int16_t *pairs = Pairs(level);
-        // Cell c gains f(c - 7 + s) t_s in a pass.
-        const auto coefficient = [pairs, k](int32_t c, int32_t s) {
-            const int32_t i = c - 7 + s;
+        // Cell c gains h(c + s) t_s in a pass.
+        const auto h = [pairs, k](int32_t x) {
+            const int32_t i = x - 7;
             return i < 0 || i >= k ? 0 : static_cast<int32_t>(pairs[2 * i + 1]);
         };
-        const auto difference = [&coefficient](int32_t c, int32_t other, int32_t s) {
-            return static_cast<int16_t>((coefficient(c, s) - coefficient(other, s) + kPrime) % kPrime);
+        // phi(x) of the three 4 x 4 products of the pair from cell first.
+        enum Product { kP, kX, kY };
+        const auto phi = [&h, &minus](Product product, int32_t first, int32_t x) {
+            switch (product) {
+            case kP:
+                return h(first + 4 + x);
+            case kX:
+                return minus(h(first + x), h(first + 4 + x));
+            default:
+                return minus(h(first + 8 + x), h(first + 4 + x));
+            }
         };
         int16_t *unit = out.data() + UnitsBase(level);
+        const auto put = [](int16_t *row, int32_t lane, int32_t a, int32_t b) {
+            row[2 * lane] = static_cast<int16_t>(a);
+            row[2 * lane + 1] = static_cast<int16_t>(b);
+        };
         for (int32_t first = 0; first + static_cast<int32_t>(kUnit) <= k - static_cast<int32_t>(kUnit);
-             first += static_cast<int32_t>(kUnit), unit += kUnitValues)
-            for (int32_t m = 0; m < 2; ++m)
-                for (int32_t lane = 0; lane < 8; ++lane)
-                    for (int32_t h = 0; h < 2; ++h) {
-                        const int32_t s = 2 * m + h;
-                        const int32_t j = lane % 4;
-                        const bool second = lane >= 4;
-                        const auto at = static_cast<size_t>(2 * lane + h);
-                        // The middle block of the pair the lane's half belongs to.
-                        const int32_t middle = first + 4 + (second ? 8 : 0) + j;
-                        unit[kUnitRow * static_cast<size_t>(m) + at] =
-                            static_cast<int16_t>(coefficient(middle, s));
-                        for (int32_t pair = 0; pair < 2; ++pair) {
-                            const int32_t block = first + 8 * pair + j; // block A's cell
-                            unit[kUnitRow * static_cast<size_t>(2 + 2 * pair + m) + at] =
-                                second ? difference(block + 8, block + 4, s) : difference(block, block + 4, s);
-                        }
-                    }
+             first += static_cast<int32_t>(kUnit), unit += kUnitValues) {
+            // The Q rows: six products, two to a row, in the order the step reads them.
+            const struct {
+                int32_t pair;
+                Product product;
+            } qs[6] = {{0, kP}, {0, kX}, {0, kY}, {1, kP}, {1, kX}, {1, kY}};
+            for (int32_t q = 0; q < 6; ++q) {
+                int16_t *row = unit + kUnitRow * static_cast<size_t>(q / 2);
+                const int32_t pairFirst = first + 8 * qs[q].pair;
+                for (int32_t j = 0; j < 2; ++j)
+                    put(row, 2 * (q % 2) + j, phi(qs[q].product, pairFirst, 2 + j),
+                        phi(qs[q].product, pairFirst, 3 + j));
+            }
+            for (int32_t q = 0; q < 6; ++q) {
+                int16_t *row = unit + kUnitRow * static_cast<size_t>(3 + q);
+                const auto product = qs[q].product;
+                const int32_t pairFirst = first + 8 * qs[q].pair;
+                const auto f = [&phi, product, pairFirst](int32_t x) { return phi(product, pairFirst, x); };
+                for (int32_t j = 0; j < 2; ++j) {
+                    put(row, j, minus(f(j), f(2 + j)), minus(f(j + 1), f(3 + j)));
+                    put(row, 2 + j, minus(f(4 + j), f(2 + j)), minus(f(5 + j), f(3 + j)));
+                }
+            }
+        }
     }
     return out;
 }
@@ -443,34 +474,50 @@ inline Lanes NextCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, si
     return {EightBlockSse2(window, pairs, tp.tp, k - 16), EightBlockSse2(window, pairs, tp.tp, k - 12)};
 }
 
-// Every lane (t(2m) + t(2m+4), t(2m+1) + t(2m+5)) for m = 0, 1: the sums
-// the middle blocks of a unit are multiplied by.
-struct SumPairsSse2 {
-    __m128i ts[2];
+// The pass's t as the step of a unit multiplies them: for each of P, X and
+// Y, v0 in lanes 0-1 and v1 in lanes 2-3, and the Q operands in the order of
+// the unit's Q rows.
+struct UnitOperands {
+    __m128i d[3];
+    __m128i q[3];
 };
 
-inline SumPairsSse2 BroadcastSumsSse2(__m128i t) {
-    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8));
-    return {{_mm_shuffle_epi32(sums, 0x00), _mm_shuffle_epi32(sums, 0x55)}};
+inline UnitOperands MakeUnitOperands(__m128i t) {
+    // Pairs as 32-bit lanes: t = ((t0,t1), (t2,t3), (t4,t5), (t6,t7)).
+    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8)); // v of P: t_lo + t_hi
+    const __m128i halves = _mm_add_epi16(t, _mm_srli_si128(t, 4)); // v0 + v1 of X (lane 0), Y (lane 2)
+    const auto lane = [](__m128i v, int i) {
+        return _mm_cvtsi128_si32(i == 0 ? v : _mm_srli_si128(v, 8));
+    };
+    const int qp = _mm_cvtsi128_si32(_mm_add_epi16(sums, _mm_srli_si128(sums, 4)));
+    const int qx = lane(halves, 0);
+    const int qy = lane(halves, 2);
+    return {{_mm_shuffle_epi32(sums, 0x50), _mm_shuffle_epi32(t, 0x50), _mm_shuffle_epi32(t, 0xFA)},
+            {_mm_set_epi32(qx, qx, qp, qp), _mm_set_epi32(qp, qp, qy, qy), _mm_set_epi32(qy, qy, qx, qx)}};
 }
 
 // Cells i..i+15 gain a pass's step from their unit's coefficients.
-inline void UnitSse2(uint32_t *window, const int16_t *unit, const __m128i *tp, const __m128i *ts, size_t i) {
-    const auto row = [unit](size_t r, size_t half) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit + kUnitRow * r + 8 * half));
+inline void UnitSse2(uint32_t *window, const int16_t *unit, const UnitOperands &v, size_t i) {
+    const auto row = [unit](size_t r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(unit + kUnitRow * r));
     };
     const auto add = [](__m128i *cell, __m128i gain) {
         _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell), gain));
     };
+    const __m128i q[3] = {_mm_madd_epi16(row(0), v.q[0]), _mm_madd_epi16(row(1), v.q[1]),
+                          _mm_madd_epi16(row(2), v.q[2])};
+    // Q of product n spread to the four cells of its block.
+    const auto spread = [&q](size_t n) {
+        return n % 2 == 0 ? _mm_shuffle_epi32(q[n / 2], 0x44) : _mm_shuffle_epi32(q[n / 2], 0xEE);
+    };
     for (size_t pair = 0; pair < 2; ++pair) {
-        const __m128i p = _mm_add_epi32(_mm_madd_epi16(row(0, pair), ts[0]), _mm_madd_epi16(row(1, pair), ts[1]));
-        const __m128i x =
-            _mm_add_epi32(_mm_madd_epi16(row(2 + 2 * pair, 0), tp[0]), _mm_madd_epi16(row(3 + 2 * pair, 0), tp[1]));
-        const __m128i y =
-            _mm_add_epi32(_mm_madd_epi16(row(2 + 2 * pair, 1), tp[2]), _mm_madd_epi16(row(3 + 2 * pair, 1), tp[3]));
+        const auto product = [&](size_t n) {
+            return _mm_add_epi32(spread(3 * pair + n), _mm_madd_epi16(row(3 + 3 * pair + n), v.d[n]));
+        };
+        const __m128i p = product(0);
         auto *cell = reinterpret_cast<__m128i *>(window + i + 8 * pair);
-        add(cell, _mm_add_epi32(p, x));
-        add(cell + 1, _mm_add_epi32(p, y));
+        add(cell, _mm_add_epi32(p, product(1)));
+        add(cell + 1, _mm_add_epi32(p, product(2)));
     }
 }
 
@@ -478,9 +525,9 @@ inline void UnitSse2(uint32_t *window, const int16_t *unit, const __m128i *tp, c
 // cells, then the top eight.
 inline void OtherCellsSse2(uint32_t *window, const int16_t *pairs, const int16_t *units, __m128i t, size_t k) {
     const TimesPairsSse2 tp = BroadcastPairsSse2(t);
-    const SumPairsSse2 ts = BroadcastSumsSse2(t);
+    const UnitOperands operands = MakeUnitOperands(t);
     for (size_t i = 0; i + 2 * kUnit <= k; i += kUnit, units += kUnitValues)
-        UnitSse2(window, units, tp.tp, ts.ts, i);
+        UnitSse2(window, units, operands, i);
     EightBlockSse2(window, pairs, tp.tp, k - 8);
     EightBlockSse2(window, pairs, tp.tp, k - 4);
 }
@@ -525,10 +572,9 @@ __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, con
     // The SSE2 units: 256-bit ones would move their middle blocks' sums
     // across halves, which costs what they save where 256-bit operations are
     // split in two.
-    const TimesPairsSse2 narrow = BroadcastPairsSse2(t);
-    const SumPairsSse2 ts = BroadcastSumsSse2(t);
+    const UnitOperands operands = MakeUnitOperands(t);
     for (size_t i = 0; i + 2 * kUnit <= k; i += kUnit, units += kUnitValues)
-        UnitSse2(window, units, narrow.tp, ts.ts, i);
+        UnitSse2(window, units, operands, i);
     EightBlockAvx2(window, pairs, tp.tp, k - 8);
 }
 #endif
@@ -744,10 +790,10 @@ void Remainder(const int32_t *data, size_t n, int32_t level, size_t k, int32_t *
     // The remainder register slides down a window of the buffer instead of
     // being shifted; sums are reduced only where a value is used.  A register
     // cell collects at most k products below 929^2 (plus three more in the
-    // top cells of a four-step); in a unit's pass it gains at most
-    // 4 * 928 * 1856 + 4 * 928^2 instead of 8 * 928^2, which over the k / 8
-    // passes of a cell keeps every cell below 2^30 (about 6.7 * 10^8 at 512
-    // cells), so 32 bits never overflow.  A symbol's worth of data fits the
+    // top cells of a four-step); in a unit's pass it gains below 1.6 * 10^7
+    // instead of 8 * 928^2, which over the k / 8 passes of a cell and the
+    // last few steps keeps every cell below 10^9, under 2^30, so 32 bits
+    // never overflow and Mod929 holds.  A symbol's worth of data fits the
     // buffer on the stack.
     std::array<uint32_t, kMaxCodewordsWithEcc> local;
     std::vector<uint32_t> large;
