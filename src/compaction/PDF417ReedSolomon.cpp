@@ -14,10 +14,10 @@
 #define PDF417_RS_SSE2 0
 #endif
 
-// Eight cells at a time where the processor has AVX2, chosen when the library
-// is loaded.  Not on Windows, where GCC does not keep 32-byte stack slots
-// aligned.
-#if PDF417_RS_SSE2 && defined(__GNUC__) && !defined(_WIN32)
+// Eight cells at a time where the processor has AVX2, sixteen with AVX-512,
+// chosen when the library is loaded.
+#include "common/CpuFeatures.h"
+#if PDF417_RS_SSE2 && PDF417_WIDE_VECTORS
 #include <immintrin.h>
 #define PDF417_RS_AVX2 1
 #else
@@ -187,18 +187,11 @@ __attribute__((target("avx2"))) void MultiplyAddQuadAvx2(uint32_t *window, const
         window[i] += static_cast<uint32_t>(low[2 * i]) * t1 + static_cast<uint32_t>(low[2 * i + 1]) * t2 +
                      static_cast<uint32_t>(pairs[2 * i]) * t3 + static_cast<uint32_t>(pairs[2 * i + 1]) * t4;
 }
-
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-const bool kAvx2 = HasAvx2();
 #endif
 
 void MultiplyAddPair(uint32_t *window, const int16_t *pairs, uint32_t t1, uint32_t t2, size_t k) {
 #if PDF417_RS_AVX2
-    if (kAvx2) {
+    if (kCpu.avx2) {
         MultiplyAddPairAvx2(window, pairs, t1, t2, k);
         return;
     }
@@ -219,7 +212,7 @@ void MultiplyAddPair(uint32_t *window, const int16_t *pairs, uint32_t t1, uint32
 void MultiplyAddQuad(uint32_t *window, const int16_t *low, const int16_t *pairs, uint32_t t1, uint32_t t2,
                      uint32_t t3, uint32_t t4, size_t k) {
 #if PDF417_RS_AVX2
-    if (kAvx2) {
+    if (kCpu.avx2) {
         MultiplyAddQuadAvx2(window, low, pairs, t1, t2, t3, t4, k);
         return;
     }
@@ -566,6 +559,55 @@ __attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, con
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
 }
 
+// Where the processor multiplies 512 bits at once: sixteen cells a block
+// and no units, whose shuffles would cost more than the multiplies they
+// save.  Cell i gains f(i-7) t0 + ... + f(i) t7, the pairs read in place.
+#define PDF417_RS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vnni")))
+// GCC 12's own 512-bit casts and splits start from an undefined value it
+// then warns about wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+PDF417_RS_AVX512 inline __m512i SixteenBlockAvx512(uint32_t *window, const int16_t *pairs, const __m512i *tp,
+                                                   size_t i) {
+    // No lambdas: they would not share the function's target.
+    const int16_t *f = pairs + 2 * i;
+    const __m512i a =
+        _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_loadu_si512(f - 12), tp[0]), _mm512_loadu_si512(f - 8), tp[1]);
+    const __m512i b =
+        _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_loadu_si512(f - 4), tp[2]), _mm512_loadu_si512(f), tp[3]);
+    __m512i *cell = reinterpret_cast<__m512i *>(window + i);
+    const __m512i out = _mm512_add_epi32(_mm512_loadu_si512(cell), _mm512_add_epi32(a, b));
+    _mm512_storeu_si512(cell, out);
+    return out;
+}
+
+struct TimesPairsAvx512 {
+    __m512i tp[4];
+};
+
+PDF417_RS_AVX512 inline TimesPairsAvx512 BroadcastPairsAvx512(__m128i t) {
+    const __m512i all = _mm512_broadcast_i32x4(t);
+    return {{_mm512_shuffle_epi32(all, _MM_PERM_AAAA), _mm512_shuffle_epi32(all, _MM_PERM_BBBB),
+             _mm512_shuffle_epi32(all, _MM_PERM_CCCC), _mm512_shuffle_epi32(all, _MM_PERM_DDDD)}};
+}
+
+// The top sixteen cells, of which the lower eight start the pass after next.
+PDF417_RS_AVX512 inline Lanes NextCellsAvx512(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+    const TimesPairsAvx512 tp = BroadcastPairsAvx512(t);
+    const __m256i cells = _mm512_castsi512_si256(SixteenBlockAvx512(window, pairs, tp.tp, k - 16));
+    return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
+}
+
+PDF417_RS_AVX512 inline void OtherCellsAvx512(uint32_t *window, const int16_t *pairs, const int16_t *, __m128i t,
+                                              size_t k) {
+    const TimesPairsAvx512 tp = BroadcastPairsAvx512(t);
+    for (size_t i = 0; i + 16 < k; i += 16)
+        SixteenBlockAvx512(window, pairs, tp.tp, i);
+}
+
 __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs,
                                                             const int16_t *units, __m128i t, size_t k) {
     const TimesPairsAvx2 tp = BroadcastPairsAvx2(t);
@@ -622,6 +664,14 @@ __attribute__((target("avx2"))) size_t EightStepPassesAvx2(const int32_t *data, 
                                                            uint32_t *buf) {
     return EightStepLoop<NextCellsAvx2, OtherCellsAvx2>(data, n, level, k, buf);
 }
+
+PDF417_RS_AVX512 size_t EightStepPassesAvx512(const int32_t *data, size_t n, int32_t level, size_t k,
+                                               uint32_t *buf) {
+    return EightStepLoop<NextCellsAvx512, OtherCellsAvx512>(data, n, level, k, buf);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // Eight 16-bit values from two halves of 32-bit sums, each reduced mod 929.
@@ -725,7 +775,9 @@ size_t EightStepPasses(const int32_t *data, size_t n, int32_t level, size_t k, u
     if (k == kEight)
         return EightCellPasses(data, n, level, buf);
 #if PDF417_RS_AVX2
-    if (kAvx2)
+    if (kCpu.avx512 && k >= 16)
+        return EightStepPassesAvx512(data, n, level, k, buf);
+    if (kCpu.avx2)
         return EightStepPassesAvx2(data, n, level, k, buf);
 #endif
     return EightStepPassesSse2(data, n, level, k, buf);

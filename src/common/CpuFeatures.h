@@ -1,0 +1,26 @@
+#pragma once
+
+// Vector widths beyond the build's baseline, asked of the processor once
+// when the library is loaded.  Only where GCC or Clang keep wide stack slots
+// aligned: not on Windows, where those paths stay off.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && defined(__GNUC__) && !defined(_WIN32)
+#define PDF417_WIDE_VECTORS 1
+#else
+#define PDF417_WIDE_VECTORS 0
+#endif
+
+#if PDF417_WIDE_VECTORS
+struct CpuFeatures {
+    bool avx2;
+    bool avx512; // with 16-bit lanes and the fused multiply-adds of pairs
+};
+
+inline CpuFeatures DetectCpuFeatures() {
+    __builtin_cpu_init();
+    return {__builtin_cpu_supports("avx2") != 0,
+            __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vnni") != 0};
+}
+
+// The same for every caller: constant once made.
+inline const CpuFeatures kCpu = DetectCpuFeatures();
+#endif
