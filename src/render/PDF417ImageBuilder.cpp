@@ -1,6 +1,5 @@
 #include "render/PDF417ImageBuilder.h"
 
-#include "common/CpuFeatures.h"
 #include "common/IntegerMath.h"
 
 #include <algorithm>
@@ -8,10 +7,6 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
-
-#if PDF417_WIDE_VECTORS
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -303,26 +298,12 @@ void CopyDown(unsigned char *first, size_t rowBytes, size_t count) {
 
 // Rows up to this many bytes are drawn into a buffer and stored row by row:
 // at these widths, copies made by the C library cost more in calls and in
-// stores that straddle cache lines than they save.  With 32-byte stores
-// that holds for twice the width.
+// stores that straddle cache lines than they save.
 constexpr size_t kStoredRowBytes = 128;
-#if PDF417_WIDE_VECTORS
-constexpr size_t kStoredRowBytesAvx2 = 256;
-#else
-constexpr size_t kStoredRowBytesAvx2 = 0;
-#endif
-
-size_t StoredRowBytes() {
-#if PDF417_WIDE_VECTORS
-    if (kCpu.avx2)
-        return kStoredRowBytesAvx2;
-#endif
-    return kStoredRowBytes;
-}
 
 // A drawn row with room for the writer's last whole word.
 struct DrawnRow {
-    alignas(16) unsigned char bytes[std::max(kStoredRowBytes, kStoredRowBytesAvx2) + 16];
+    alignas(16) unsigned char bytes[kStoredRowBytes + 16];
 };
 
 // Stores N bytes of a drawn row from b on into count rows from first on:
@@ -343,29 +324,9 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
         std::memcpy(out, chunk, N);
 }
 
-#if PDF417_WIDE_VECTORS
-// The same 32 bytes at a time, rowBytes >= 32.
-__attribute__((target("avx2"))) void StoreRowsAvx2(const unsigned char *row, size_t rowBytes, unsigned char *first,
-                                                   size_t count) {
-    for (size_t b = 0; b < rowBytes; b += 32) {
-        const size_t at = std::min(b, rowBytes - 32);
-        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + at));
-        unsigned char *out = first + at;
-        for (size_t r = 0; r < count; ++r, out += rowBytes)
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), chunk);
-    }
-}
-#endif
-
-// Stores row into count rows from first on, rowBytes <= StoredRowBytes(), 16
+// Stores row into count rows from first on, rowBytes <= kStoredRowBytes, 16
 // (or 8) bytes at a time, the last store overlapping the one before.
 void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
-#if PDF417_WIDE_VECTORS
-    if (kCpu.avx2 && rowBytes >= 32) {
-        StoreRowsAvx2(row, rowBytes, first, count);
-        return;
-    }
-#endif
     if (rowBytes >= 16) {
         for (size_t b = 0; b + 16 < rowBytes; b += 16)
             StoreColumn<16>(row, b, rowBytes, first, count);
@@ -393,7 +354,6 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
     const int64_t imageHeight = image.Height();
     int64_t filled = 0; // rows [0, filled) are written
     DrawnRow drawn;
-    const size_t stored = StoredRowBytes();
     int64_t bandTop = bands.top;
     int64_t bandBottom = bands.bottom;
     for (size_t line = 0; line < symbol.Count(); ++line, bandTop += bands.height, bandBottom += bands.height) {
@@ -404,7 +364,7 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
         if (y0 > filled)
             std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(y0 - filled) * rowBytes);
         unsigned char *first = image.Row(static_cast<int32_t>(y0));
-        if (rowBytes <= stored) {
+        if (rowBytes <= kStoredRowBytes) {
             writer.Write(symbol.Row(line), symbol.Length(line), drawn.bytes, true);
             StoreRows(drawn.bytes, rowBytes, first, static_cast<size_t>(y1 - y0));
         } else {
