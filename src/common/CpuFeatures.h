@@ -12,13 +12,14 @@
 #if PDF417_WIDE_VECTORS
 struct CpuFeatures {
     bool avx2;
-    bool avx512; // with 16-bit lanes and the fused multiply-adds of pairs
+    bool avx512bw;    // 512-bit registers with byte and 16-bit lanes
+    bool avx512vnni;  // and the fused multiply-adds of 16-bit pairs
 };
 
 inline CpuFeatures DetectCpuFeatures() {
     __builtin_cpu_init();
-    return {__builtin_cpu_supports("avx2") != 0,
-            __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vnni") != 0};
+    const bool bw = __builtin_cpu_supports("avx512bw") != 0;
+    return {__builtin_cpu_supports("avx2") != 0, bw, bw && __builtin_cpu_supports("avx512vnni") != 0};
 }
 
 // The same for every caller: constant once made.

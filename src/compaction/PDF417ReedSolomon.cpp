@@ -775,7 +775,7 @@ size_t EightStepPasses(const int32_t *data, size_t n, int32_t level, size_t k, u
     if (k == kEight)
         return EightCellPasses(data, n, level, buf);
 #if PDF417_RS_AVX2
-    if (kCpu.avx512 && k >= 16)
+    if (kCpu.avx512vnni && k >= 16)
         return EightStepPassesAvx512(data, n, level, k, buf);
     if (kCpu.avx2)
         return EightStepPassesAvx2(data, n, level, k, buf);

@@ -1,5 +1,6 @@
 #include "render/PDF417ImageBuilder.h"
 
+#include "common/CpuFeatures.h"
 #include "common/IntegerMath.h"
 
 #include <algorithm>
@@ -7,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+
+#if PDF417_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -301,9 +306,59 @@ void CopyDown(unsigned char *first, size_t rowBytes, size_t count) {
 // stores that straddle cache lines than they save.
 constexpr size_t kStoredRowBytes = 128;
 
+#if PDF417_WIDE_VECTORS
+// With 512-bit registers a drawn row of up to four of them and a part is
+// kept in registers and stored row after row, in memory order, at the speed
+// of a memset: no loads of the rows just written, no calls.
+constexpr size_t kRegisterRowBytes = 4 * 64 + 63;
+
+template <size_t Full>
+__attribute__((target("avx512f,avx512bw"))) void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes,
+                                                                      unsigned char *first, size_t count) {
+    __m512i v[Full + 1];
+    for (size_t c = 0; c < Full; ++c)
+        v[c] = _mm512_loadu_si512(row + 64 * c);
+    const size_t tail = rowBytes - 64 * Full;
+    const __mmask64 mask = tail == 0 ? 0 : ~__mmask64{0} >> (64 - tail);
+    v[Full] = _mm512_maskz_loadu_epi8(mask, row + 64 * Full);
+    for (size_t r = 0; r < count; ++r, first += rowBytes) {
+        for (size_t c = 0; c < Full; ++c)
+            _mm512_storeu_si512(first + 64 * c, v[c]);
+        _mm512_mask_storeu_epi8(first + 64 * Full, mask, v[Full]);
+    }
+}
+
+// rowBytes <= kRegisterRowBytes.
+void StoreRowsAvx512(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
+    switch (rowBytes / 64) {
+    case 0:
+        return StoreRowsInRegisters<0>(row, rowBytes, first, count);
+    case 1:
+        return StoreRowsInRegisters<1>(row, rowBytes, first, count);
+    case 2:
+        return StoreRowsInRegisters<2>(row, rowBytes, first, count);
+    case 3:
+        return StoreRowsInRegisters<3>(row, rowBytes, first, count);
+    default:
+        return StoreRowsInRegisters<4>(row, rowBytes, first, count);
+    }
+}
+#else
+constexpr size_t kRegisterRowBytes = 0;
+#endif
+
+// The widest row drawn into a buffer and stored from there.
+size_t StoredRowBytes() {
+#if PDF417_WIDE_VECTORS
+    if (kCpu.avx512bw)
+        return kRegisterRowBytes;
+#endif
+    return kStoredRowBytes;
+}
+
 // A drawn row with room for the writer's last whole word.
 struct DrawnRow {
-    alignas(16) unsigned char bytes[kStoredRowBytes + 16];
+    alignas(64) unsigned char bytes[std::max(kStoredRowBytes, kRegisterRowBytes) + 16];
 };
 
 // Stores N bytes of a drawn row from b on into count rows from first on:
@@ -324,9 +379,13 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
         std::memcpy(out, chunk, N);
 }
 
-// Stores row into count rows from first on, rowBytes <= kStoredRowBytes, 16
-// (or 8) bytes at a time, the last store overlapping the one before.
+// Stores row into count rows from first on, rowBytes <= StoredRowBytes(),
+// else 16 (or 8) bytes at a time, the last store overlapping the one before.
 void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
+#if PDF417_WIDE_VECTORS
+    if (kCpu.avx512bw)
+        return StoreRowsAvx512(row, rowBytes, first, count);
+#endif
     if (rowBytes >= 16) {
         for (size_t b = 0; b + 16 < rowBytes; b += 16)
             StoreColumn<16>(row, b, rowBytes, first, count);
@@ -354,6 +413,7 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
     const int64_t imageHeight = image.Height();
     int64_t filled = 0; // rows [0, filled) are written
     DrawnRow drawn;
+    const size_t stored = StoredRowBytes();
     int64_t bandTop = bands.top;
     int64_t bandBottom = bands.bottom;
     for (size_t line = 0; line < symbol.Count(); ++line, bandTop += bands.height, bandBottom += bands.height) {
@@ -364,7 +424,7 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const Bands 
         if (y0 > filled)
             std::memset(image.Row(static_cast<int32_t>(filled)), 0xFF, static_cast<size_t>(y0 - filled) * rowBytes);
         unsigned char *first = image.Row(static_cast<int32_t>(y0));
-        if (rowBytes <= kStoredRowBytes) {
+        if (rowBytes <= stored) {
             writer.Write(symbol.Row(line), symbol.Length(line), drawn.bytes, true);
             StoreRows(drawn.bytes, rowBytes, first, static_cast<size_t>(y1 - y0));
         } else {
