@@ -462,7 +462,7 @@ inline TimesPairsSse2 BroadcastPairsSse2(__m128i t) {
 // A pass's step in two parts: first cells k-16..k-9, which the next pass
 // starts from (k >= 16), so that its t can be worked out while the rest of
 // this step runs; then every other cell.
-inline Lanes NextCellsSse2(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+inline Lanes NextCellsSse2(uint32_t *window, const int16_t *pairs, const int16_t *, __m128i t, size_t k) {
     const TimesPairsSse2 tp = BroadcastPairsSse2(t);
     return {EightBlockSse2(window, pairs, tp.tp, k - 16), EightBlockSse2(window, pairs, tp.tp, k - 12)};
 }
@@ -552,8 +552,8 @@ __attribute__((target("avx2"))) inline TimesPairsAvx2 BroadcastPairsAvx2(__m128i
              _mm256_shuffle_epi32(both, 0xFF)}};
 }
 
-__attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, const int16_t *pairs, __m128i t,
-                                                            size_t k) {
+__attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, const int16_t *pairs,
+                                                            const int16_t *, __m128i t, size_t k) {
     const TimesPairsAvx2 tp = BroadcastPairsAvx2(t);
     const __m256i cells = EightBlockAvx2(window, pairs, tp.tp, k - 16);
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
@@ -561,7 +561,44 @@ __attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, con
 
 // Where the processor multiplies 512 bits at once: sixteen cells a block
 // and no units, whose shuffles would cost more than the multiplies they
-// save.  Cell i gains f(i-7) t0 + ... + f(i) t7, the pairs read in place.
+// save.  Cell i gains f(i-7) t0 + ... + f(i) t7.  The four runs of pairs a
+// block reads, (f(i-7), f(i-6)) on to (f(i-1), f(i)), lie one after the
+// other for each block, on whole cache lines, where reading them in place
+// would split three of the four loads across two lines.
+constexpr size_t kBlock = 16;
+constexpr size_t kBlockValues = 4 * 2 * kBlock;
+
+constexpr size_t BlocksBase(int32_t level) {
+    size_t base = 0;
+    for (int32_t l = 0; l < level; ++l) {
+        const size_t k = size_t{2} << l;
+        base += k >= kBlock ? k / kBlock * kBlockValues : 0;
+    }
+    return base;
+}
+
+struct alignas(64) BlockTable {
+    std::array<int16_t, BlocksBase(kLevels)> values;
+};
+
+BlockTable MakeBlocks() {
+    BlockTable out{};
+    for (int32_t level = 0; level < kLevels; ++level) {
+        const auto k = static_cast<size_t>(EccCodewordCount(level));
+        const int16_t *pairs = Pairs(level);
+        int16_t *block = out.values.data() + BlocksBase(level);
+        for (size_t i = 0; k >= kBlock && i < k; i += kBlock)
+            for (size_t run = 0; run < 4; ++run)
+                for (size_t v = 0; v < 2 * kBlock; ++v)
+                    *block++ = pairs[2 * i + v - 12 + 4 * run];
+    }
+    return out;
+}
+
+const BlockTable kBlocks = MakeBlocks();
+
+const int16_t *Blocks(int32_t level) { return kBlocks.values.data() + BlocksBase(level); }
+
 #define PDF417_RS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vnni")))
 // GCC 12's own 512-bit casts and splits start from an undefined value it
 // then warns about wherever they are inlined.
@@ -570,14 +607,14 @@ __attribute__((target("avx2"))) inline Lanes NextCellsAvx2(uint32_t *window, con
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-PDF417_RS_AVX512 inline __m512i SixteenBlockAvx512(uint32_t *window, const int16_t *pairs, const __m512i *tp,
+PDF417_RS_AVX512 inline __m512i SixteenBlockAvx512(uint32_t *window, const int16_t *blocks, const __m512i *tp,
                                                    size_t i) {
     // No lambdas: they would not share the function's target.
-    const int16_t *f = pairs + 2 * i;
-    const __m512i a =
-        _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_loadu_si512(f - 12), tp[0]), _mm512_loadu_si512(f - 8), tp[1]);
-    const __m512i b =
-        _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_loadu_si512(f - 4), tp[2]), _mm512_loadu_si512(f), tp[3]);
+    const int16_t *f = blocks + i / kBlock * kBlockValues;
+    const __m512i a = _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_load_si512(f), tp[0]),
+                                          _mm512_load_si512(f + 2 * kBlock), tp[1]);
+    const __m512i b = _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_load_si512(f + 4 * kBlock), tp[2]),
+                                          _mm512_load_si512(f + 6 * kBlock), tp[3]);
     __m512i *cell = reinterpret_cast<__m512i *>(window + i);
     const __m512i out = _mm512_add_epi32(_mm512_loadu_si512(cell), _mm512_add_epi32(a, b));
     _mm512_storeu_si512(cell, out);
@@ -595,17 +632,18 @@ PDF417_RS_AVX512 inline TimesPairsAvx512 BroadcastPairsAvx512(__m128i t) {
 }
 
 // The top sixteen cells, of which the lower eight start the pass after next.
-PDF417_RS_AVX512 inline Lanes NextCellsAvx512(uint32_t *window, const int16_t *pairs, __m128i t, size_t k) {
+PDF417_RS_AVX512 inline Lanes NextCellsAvx512(uint32_t *window, const int16_t *, const int16_t *blocks, __m128i t,
+                                              size_t k) {
     const TimesPairsAvx512 tp = BroadcastPairsAvx512(t);
-    const __m256i cells = _mm512_castsi512_si256(SixteenBlockAvx512(window, pairs, tp.tp, k - 16));
+    const __m256i cells = _mm512_castsi512_si256(SixteenBlockAvx512(window, blocks, tp.tp, k - 16));
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
 }
 
-PDF417_RS_AVX512 inline void OtherCellsAvx512(uint32_t *window, const int16_t *pairs, const int16_t *, __m128i t,
+PDF417_RS_AVX512 inline void OtherCellsAvx512(uint32_t *window, const int16_t *, const int16_t *blocks, __m128i t,
                                               size_t k) {
     const TimesPairsAvx512 tp = BroadcastPairsAvx512(t);
     for (size_t i = 0; i + 16 < k; i += 16)
-        SixteenBlockAvx512(window, pairs, tp.tp, i);
+        SixteenBlockAvx512(window, blocks, tp.tp, i);
 }
 
 __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, const int16_t *pairs,
@@ -625,15 +663,16 @@ __attribute__((target("avx2"))) inline void OtherCellsAvx2(uint32_t *window, con
 // down from buf + n; returns where it ends.  k is at least 16.  Made once for
 // each kind of register step, so that the step inlines and the chain's
 // values stay in registers.
-using NextCells = Lanes (*)(uint32_t *, const int16_t *, __m128i, size_t);
+using NextCells = Lanes (*)(uint32_t *, const int16_t *, const int16_t *, __m128i, size_t);
+using StepTable = const int16_t *(*)(int32_t);
 using OtherCells = void (*)(uint32_t *, const int16_t *, const int16_t *, __m128i, size_t);
 
-template <NextCells Next, OtherCells Other>
+template <NextCells Next, OtherCells Other, StepTable Table>
 [[gnu::always_inline]] inline size_t EightStepLoop(const int32_t *data, size_t n, int32_t level, size_t k,
                                                    uint32_t *buf) {
     const EightSolve &solve = kEightSolves[static_cast<size_t>(level)];
     const int16_t *pairs = Pairs(level);
-    const int16_t *units = Units(level);
+    const int16_t *table = Table(level);
     // The first two passes start from cells still zero.
     const Lanes zero{_mm_setzero_si128(), _mm_setzero_si128()};
     size_t p = n;
@@ -646,9 +685,9 @@ template <NextCells Next, OtherCells Other>
     for (size_t next = kEight; next <= n; next += kEight) {
         p -= kEight;
         uint32_t *window = buf + p;
-        const Lanes later = TopDown(Next(window, pairs, t, k));
+        const Lanes later = TopDown(Next(window, pairs, table, t, k));
         const __m128i following = next + kEight <= n ? SolveEight(solve, data + next, before, t) : t;
-        Other(window, pairs, units, t, k);
+        Other(window, pairs, table, t, k);
         t = following;
         before = later;
     }
@@ -656,18 +695,18 @@ template <NextCells Next, OtherCells Other>
 }
 
 size_t EightStepPassesSse2(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
-    return EightStepLoop<NextCellsSse2, OtherCellsSse2>(data, n, level, k, buf);
+    return EightStepLoop<NextCellsSse2, OtherCellsSse2, Units>(data, n, level, k, buf);
 }
 
 #if PDF417_RS_AVX2
 __attribute__((target("avx2"))) size_t EightStepPassesAvx2(const int32_t *data, size_t n, int32_t level, size_t k,
                                                            uint32_t *buf) {
-    return EightStepLoop<NextCellsAvx2, OtherCellsAvx2>(data, n, level, k, buf);
+    return EightStepLoop<NextCellsAvx2, OtherCellsAvx2, Units>(data, n, level, k, buf);
 }
 
 PDF417_RS_AVX512 size_t EightStepPassesAvx512(const int32_t *data, size_t n, int32_t level, size_t k,
                                                uint32_t *buf) {
-    return EightStepLoop<NextCellsAvx512, OtherCellsAvx512>(data, n, level, k, buf);
+    return EightStepLoop<NextCellsAvx512, OtherCellsAvx512, Blocks>(data, n, level, k, buf);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
