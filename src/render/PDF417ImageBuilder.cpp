@@ -309,30 +309,43 @@ constexpr size_t kStoredRowBytes = 128;
 #if PDF417_WIDE_VECTORS
 // With 512-bit registers a drawn row of up to four of them and a part is
 // kept in registers and stored row after row, in memory order, at the speed
-// of a memset: no loads of the rows just written, no calls.
+// of a memset: no loads of the rows just written, no calls.  The part is a
+// whole register ending at the row's end, overlapping the one before it,
+// which costs less than a masked store.
 constexpr size_t kRegisterRowBytes = 4 * 64 + 63;
 
 template <size_t Full>
 __attribute__((target("avx512f,avx512bw"))) void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes,
                                                                       unsigned char *first, size_t count) {
-    __m512i v[Full + 1];
+    __m512i v[Full];
     for (size_t c = 0; c < Full; ++c)
         v[c] = _mm512_loadu_si512(row + 64 * c);
-    const size_t tail = rowBytes - 64 * Full;
-    const __mmask64 mask = tail == 0 ? 0 : ~__mmask64{0} >> (64 - tail);
-    v[Full] = _mm512_maskz_loadu_epi8(mask, row + 64 * Full);
+    const size_t last = rowBytes - 64;
+    const __m512i end = _mm512_loadu_si512(row + last);
     for (size_t r = 0; r < count; ++r, first += rowBytes) {
         for (size_t c = 0; c < Full; ++c)
             _mm512_storeu_si512(first + 64 * c, v[c]);
-        _mm512_mask_storeu_epi8(first + 64 * Full, mask, v[Full]);
+        _mm512_storeu_si512(first + last, end);
     }
 }
 
-// rowBytes <= kRegisterRowBytes.
+// 32 to 63 bytes: two 32-byte stores.
+__attribute__((target("avx512f,avx512bw"))) void StoreShortRows(const unsigned char *row, size_t rowBytes,
+                                                                unsigned char *first, size_t count) {
+    const size_t last = rowBytes - 32;
+    const __m256i begin = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row));
+    const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + last));
+    for (size_t r = 0; r < count; ++r, first += rowBytes) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(first), begin);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(first + last), end);
+    }
+}
+
+// 32 <= rowBytes <= kRegisterRowBytes.
 void StoreRowsAvx512(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
     switch (rowBytes / 64) {
     case 0:
-        return StoreRowsInRegisters<0>(row, rowBytes, first, count);
+        return StoreShortRows(row, rowBytes, first, count);
     case 1:
         return StoreRowsInRegisters<1>(row, rowBytes, first, count);
     case 2:
@@ -383,7 +396,7 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 // else 16 (or 8) bytes at a time, the last store overlapping the one before.
 void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
 #if PDF417_WIDE_VECTORS
-    if (kCpu.avx512bw)
+    if (kCpu.avx512bw && rowBytes >= 32)
         return StoreRowsAvx512(row, rowBytes, first, count);
 #endif
     if (rowBytes >= 16) {
