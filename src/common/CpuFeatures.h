@@ -14,12 +14,14 @@ struct CpuFeatures {
     bool avx2;
     bool avx512bw;    // 512-bit registers with byte and 16-bit lanes
     bool avx512vnni;  // and the fused multiply-adds of 16-bit pairs
+    bool avx512bytes; // and byte permutes and bit matrices (VBMI, GFNI)
 };
 
 inline CpuFeatures DetectCpuFeatures() {
     __builtin_cpu_init();
     const bool bw = __builtin_cpu_supports("avx512bw") != 0;
-    return {__builtin_cpu_supports("avx2") != 0, bw, bw && __builtin_cpu_supports("avx512vnni") != 0};
+    return {__builtin_cpu_supports("avx2") != 0, bw, bw && __builtin_cpu_supports("avx512vnni") != 0,
+            bw && __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("gfni") != 0};
 }
 
 // The same for every caller: constant once made.

@@ -92,6 +92,77 @@ template <int MW> [[gnu::always_inline]] inline uint64_t RasterWord(const uint64
     }
 }
 
+#if PDF417_WIDE_VECTORS
+// A row at MW pixels a module (MW = 1, 2, 4, 8) 64 pixel bytes at a time
+// with byte permutes and bit matrices: pixel byte j holds part j % MW of
+// module byte j / MW.  The module bytes are gathered so that each 8-byte
+// lane holds one part, as the bit matrix is one per lane; the matrix of a
+// part picks each pixel's module bit, inverted into the raster; a second
+// permute puts the bytes in row order.
+template <int MW> struct RasterPlan {
+    std::array<uint8_t, 64> gather{};  // lane byte -> byte of the chunk's module words
+    std::array<uint8_t, 64> order{};   // pixel byte -> lane byte
+    std::array<uint64_t, 8> matrix{};  // per lane
+
+    constexpr RasterPlan() {
+        for (int j = 0; j < 64; ++j) {
+            const int a = j / MW; // module byte within the chunk
+            const int r = j % MW; // part of it
+            const int at = 8 * (r + MW * (a / 8)) + a % 8;
+            gather[static_cast<size_t>(at)] = static_cast<uint8_t>(a / 8 * 8 + 7 - a % 8);
+            order[static_cast<size_t>(j)] = static_cast<uint8_t>(at);
+        }
+        for (int lane = 0; lane < 8; ++lane) {
+            const int r = lane % MW;
+            uint64_t m = 0;
+            // Output bit 7 - p, pixel p of the byte, is module r * 8 / MW +
+            // p / MW of the module byte, its bit 7 minus that.
+            for (int p = 0; p < 8; ++p)
+                m |= uint64_t{1u << (7 - (r * 8 / MW + p / MW))} << (8 * p);
+            matrix[static_cast<size_t>(lane)] = m;
+        }
+    }
+};
+
+template <int MW> constexpr RasterPlan<MW> kRasterPlan{};
+
+// GCC 12's byte permutes start from an undefined value it then warns about.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Row bytes [at, bytes) of an unshaved row whose symbol starts at byte at,
+// its count modules all inside the row; past them, background.
+template <int MW>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) void RasterRowAvx512(const uint64_t *modules,
+                                                                                 int64_t count, unsigned char *row,
+                                                                                 size_t at, size_t bytes) {
+    const RasterPlan<MW> &plan = kRasterPlan<MW>;
+    const __m512i gather = _mm512_loadu_si512(plan.gather.data());
+    const __m512i order = _mm512_loadu_si512(plan.order.data());
+    const __m512i matrix = _mm512_loadu_si512(plan.matrix.data());
+    const auto *source = reinterpret_cast<const unsigned char *>(modules);
+    constexpr size_t kChunkModuleBytes = 64 / MW;
+    // Whole module words, in memory order; their bits past count are zero.
+    size_t valid = static_cast<size_t>((count + 63) / 64) * 8;
+    for (; at < bytes; at += 64, source += kChunkModuleBytes) {
+        const size_t take = std::min(valid, kChunkModuleBytes);
+        valid -= take;
+        const __m512i moduleBytes =
+            _mm512_maskz_loadu_epi8(take == 64 ? ~__mmask64{0} : (__mmask64{1} << take) - 1, source);
+        const __m512i parts = _mm512_permutexvar_epi8(gather, moduleBytes);
+        const __m512i pixels = _mm512_gf2p8affine_epi64_epi8(parts, matrix, 0xFF);
+        const __m512i inOrder = _mm512_permutexvar_epi8(order, pixels);
+        const size_t left = bytes - at;
+        _mm512_mask_storeu_epi8(row + at, left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1, inOrder);
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 // Draws the pixel rows of the symbol's rows.  An unshaved row wholly inside
 // the image is widened from its module bits (by constant tables of eight
 // modules at common widths, else by a table of module groups made for the
@@ -167,6 +238,13 @@ private:
     // left edge's place in its word, joined with the one before and stored
     // once.  The modules past the row's end widen to background.
     template <int MW> void Aligned(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) const {
+#if PDF417_WIDE_VECTORS
+        if (kCpu.avx512bytes && (left & 7) == 0) {
+            std::memset(row, 0xFF, static_cast<size_t>(left >> 3));
+            RasterRowAvx512<MW>(modules, count, row, static_cast<size_t>(left >> 3), rowBytes);
+            return;
+        }
+#endif
         // Copies: the stores below may alias the writer.
         const size_t bytes = rowBytes;
         const int r = static_cast<int>(left & 63);
