@@ -132,30 +132,93 @@ template <int MW> constexpr RasterPlan<MW> kRasterPlan{};
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// Row bytes [at, bytes) of an unshaved row whose symbol starts at byte at,
-// its count modules all inside the row; past them, background.
-template <int MW>
+// Bit matrices that move every byte's bits right by s, or left by 8 - s.
+constexpr uint64_t ShiftMatrix(int s, bool right) {
+    uint64_t m = 0;
+    for (int j = 0; j < 8; ++j) {
+        const int from = right ? j + s : j - (8 - s);
+        if (from >= 0 && from <= 7)
+            m |= uint64_t{1u << from} << (8 * (7 - j));
+    }
+    return m;
+}
+
+struct ShiftMatrices {
+    std::array<uint64_t, 8> right{};
+    std::array<uint64_t, 8> left{};
+    // For a two-register permute: byte i - 1 of a chunk, and for byte 0
+    // byte 63 of the chunk before (the second register).
+    std::array<uint8_t, 64> before{};
+    std::array<uint8_t, 64> iota{};
+    constexpr ShiftMatrices() {
+        before[0] = 64 + 63;
+        for (size_t i = 1; i < 64; ++i)
+            before[i] = static_cast<uint8_t>(i - 1);
+        for (size_t i = 0; i < 64; ++i)
+            iota[i] = static_cast<uint8_t>(i);
+        for (int s = 0; s < 8; ++s) {
+            right[static_cast<size_t>(s)] = ShiftMatrix(s, true);
+            left[static_cast<size_t>(s)] = ShiftMatrix(s, false);
+        }
+    }
+};
+
+constexpr ShiftMatrices kShiftMatrices{};
+
+// Row bytes [0, bytes) of an unshaved row whose symbol starts shift bits
+// into byte at, its count modules all inside the row: background before
+// them and past them.  A shift moves each chunk of the symbol's pixel bytes
+// right by that many bits, the bits of the byte before coming in on the
+// left; the byte offset then takes each row chunk from two symbol chunks.
+// The row is stored 64 bytes at a time from its start, so that a band's
+// stores read it back as stored; padded: whole chunks, up to 63 bytes past
+// the row's end.
+template <int MW, bool Shifted>
 __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) void RasterRowAvx512(const uint64_t *modules,
                                                                                  int64_t count, unsigned char *row,
-                                                                                 size_t at, size_t bytes) {
+                                                                                 size_t at, int shift, size_t bytes,
+                                                                                 bool padded) {
     const RasterPlan<MW> &plan = kRasterPlan<MW>;
     const __m512i gather = _mm512_loadu_si512(plan.gather.data());
     const __m512i order = _mm512_loadu_si512(plan.order.data());
     const __m512i matrix = _mm512_loadu_si512(plan.matrix.data());
+    const __m512i right = _mm512_set1_epi64(static_cast<int64_t>(kShiftMatrices.right[static_cast<size_t>(shift)]));
+    const __m512i left = _mm512_set1_epi64(static_cast<int64_t>(kShiftMatrices.left[static_cast<size_t>(shift)]));
+    const __m512i before = _mm512_loadu_si512(kShiftMatrices.before.data());
+    // Row chunk byte i is symbol byte i - at % 64 of the chunk pair.
+    const __m512i offset =
+        _mm512_add_epi8(_mm512_loadu_si512(kShiftMatrices.iota.data()), _mm512_set1_epi8(static_cast<char>(64 - at % 64)));
+    const __m512i background = _mm512_set1_epi8(-1);
+    size_t out = 0;
+    for (; out + 64 <= at - at % 64; out += 64)
+        _mm512_storeu_si512(row + out, background);
+    __m512i previous = background; // the symbol chunk before, bit-shifted
+    __m512i unshifted = background;
     const auto *source = reinterpret_cast<const unsigned char *>(modules);
     constexpr size_t kChunkModuleBytes = 64 / MW;
     // Whole module words, in memory order; their bits past count are zero.
     size_t valid = static_cast<size_t>((count + 63) / 64) * 8;
-    for (; at < bytes; at += 64, source += kChunkModuleBytes) {
+    for (; out < bytes; out += 64, source += kChunkModuleBytes) {
         const size_t take = std::min(valid, kChunkModuleBytes);
         valid -= take;
         const __m512i moduleBytes =
             _mm512_maskz_loadu_epi8(take == 64 ? ~__mmask64{0} : (__mmask64{1} << take) - 1, source);
         const __m512i parts = _mm512_permutexvar_epi8(gather, moduleBytes);
         const __m512i pixels = _mm512_gf2p8affine_epi64_epi8(parts, matrix, 0xFF);
-        const __m512i inOrder = _mm512_permutexvar_epi8(order, pixels);
-        const size_t left = bytes - at;
-        _mm512_mask_storeu_epi8(row + at, left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1, inOrder);
+        __m512i chunk = _mm512_permutexvar_epi8(order, pixels);
+        if (Shifted) {
+            const __m512i earlier = _mm512_permutex2var_epi8(chunk, before, unshifted);
+            unshifted = chunk;
+            chunk = _mm512_or_si512(_mm512_gf2p8affine_epi64_epi8(chunk, right, 0),
+                                    _mm512_gf2p8affine_epi64_epi8(earlier, left, 0));
+        }
+        const __m512i inRow = _mm512_permutex2var_epi8(previous, offset, chunk);
+        previous = chunk;
+        const size_t rest = bytes - out;
+        if (padded || rest >= 64)
+            _mm512_storeu_si512(row + out, inRow);
+        else
+            _mm512_mask_storeu_epi8(row + out, (__mmask64{1} << rest) - 1, inRow);
     }
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -199,8 +262,9 @@ public:
     RowWriter(const RowWriter &) = delete;
     RowWriter &operator=(const RowWriter &) = delete;
 
-    // padded: the row may be written up to 8 bytes past its end, which
-    // spares the byte-wise store of a partial last word.
+    // padded: the row may be written up to 8 bytes past its end (with
+    // AVX-512, to the end of its last 64-byte chunk), which spares the
+    // byte-wise store of a partial last word.
     void Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded = false) {
         if (count > fitting) {
             WriteBars(modules, count, row);
@@ -239,9 +303,13 @@ private:
     // once.  The modules past the row's end widen to background.
     template <int MW> void Aligned(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) const {
 #if PDF417_WIDE_VECTORS
-        if (kCpu.avx512bytes && (left & 7) == 0) {
-            std::memset(row, 0xFF, static_cast<size_t>(left >> 3));
-            RasterRowAvx512<MW>(modules, count, row, static_cast<size_t>(left >> 3), rowBytes);
+        if (kCpu.avx512bytes) {
+            const int shift = static_cast<int>(left & 7);
+            const auto at = static_cast<size_t>(left >> 3);
+            if (shift == 0)
+                RasterRowAvx512<MW, false>(modules, count, row, at, 0, rowBytes, padded);
+            else
+                RasterRowAvx512<MW, true>(modules, count, row, at, shift, rowBytes, padded);
             return;
         }
 #endif
@@ -387,43 +455,31 @@ constexpr size_t kStoredRowBytes = 128;
 #if PDF417_WIDE_VECTORS
 // With 512-bit registers a drawn row of up to four of them and a part is
 // kept in registers and stored row after row, in memory order, at the speed
-// of a memset: no loads of the rows just written, no calls.  The part is a
-// whole register ending at the row's end, overlapping the one before it,
-// which costs less than a masked store.
+// of a memset: no loads of the rows just written, no calls.  It is read in
+// the 64-byte chunks the vector row writer stores, so that the processor
+// forwards those stores instead of waiting for them.
 constexpr size_t kRegisterRowBytes = 4 * 64 + 63;
 
 template <size_t Full>
 __attribute__((target("avx512f,avx512bw"))) void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes,
                                                                       unsigned char *first, size_t count) {
-    __m512i v[Full];
-    for (size_t c = 0; c < Full; ++c)
+    __m512i v[Full + 1];
+    for (size_t c = 0; c <= Full; ++c)
         v[c] = _mm512_loadu_si512(row + 64 * c);
-    const size_t last = rowBytes - 64;
-    const __m512i end = _mm512_loadu_si512(row + last);
+    const size_t tail = rowBytes - 64 * Full;
+    const __mmask64 mask = (__mmask64{1} << tail) - 1;
     for (size_t r = 0; r < count; ++r, first += rowBytes) {
         for (size_t c = 0; c < Full; ++c)
             _mm512_storeu_si512(first + 64 * c, v[c]);
-        _mm512_storeu_si512(first + last, end);
+        _mm512_mask_storeu_epi8(first + 64 * Full, mask, v[Full]);
     }
 }
 
-// 32 to 63 bytes: two 32-byte stores.
-__attribute__((target("avx512f,avx512bw"))) void StoreShortRows(const unsigned char *row, size_t rowBytes,
-                                                                unsigned char *first, size_t count) {
-    const size_t last = rowBytes - 32;
-    const __m256i begin = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row));
-    const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + last));
-    for (size_t r = 0; r < count; ++r, first += rowBytes) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(first), begin);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(first + last), end);
-    }
-}
-
-// 32 <= rowBytes <= kRegisterRowBytes.
+// rowBytes <= kRegisterRowBytes; the drawn row has room for whole chunks.
 void StoreRowsAvx512(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
     switch (rowBytes / 64) {
     case 0:
-        return StoreShortRows(row, rowBytes, first, count);
+        return StoreRowsInRegisters<0>(row, rowBytes, first, count);
     case 1:
         return StoreRowsInRegisters<1>(row, rowBytes, first, count);
     case 2:
@@ -447,9 +503,11 @@ size_t StoredRowBytes() {
     return kStoredRowBytes;
 }
 
-// A drawn row with room for the writer's last whole word.
+// A drawn row with room for the writer's last whole word, or its last
+// whole 64-byte chunk.
 struct DrawnRow {
-    alignas(64) unsigned char bytes[std::max(kStoredRowBytes, kRegisterRowBytes) + 16];
+    alignas(64) unsigned char bytes[std::max({kStoredRowBytes + 8, kRegisterRowBytes + 8,
+                                              (kRegisterRowBytes + 63) / 64 * 64})];
 };
 
 // Stores N bytes of a drawn row from b on into count rows from first on:
@@ -474,7 +532,7 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 // else 16 (or 8) bytes at a time, the last store overlapping the one before.
 void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
 #if PDF417_WIDE_VECTORS
-    if (kCpu.avx512bw && rowBytes >= 32)
+    if (kCpu.avx512bw)
         return StoreRowsAvx512(row, rowBytes, first, count);
 #endif
     if (rowBytes >= 16) {
