@@ -590,7 +590,7 @@ BlockTable MakeBlocks() {
         for (size_t i = 0; k >= kBlock && i < k; i += kBlock)
             for (size_t run = 0; run < 4; ++run)
                 for (size_t v = 0; v < 2 * kBlock; ++v)
-                    *block++ = pairs[2 * i + v - 12 + 4 * run];
+                    *block++ = pairs[static_cast<ptrdiff_t>(2 * i + v + 4 * run) - 12];
     }
     return out;
 }
