@@ -528,8 +528,9 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
         std::memcpy(out, chunk, N);
 }
 
-// Stores row into count rows from first on, rowBytes <= StoredRowBytes(),
-// else 16 (or 8) bytes at a time, the last store overlapping the one before.
+// Stores row into count rows from first on, rowBytes <= StoredRowBytes():
+// from registers with AVX-512, else 16 (or 8) bytes at a time, the last
+// store overlapping the one before.
 void StoreRows(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count) {
 #if PDF417_WIDE_VECTORS
     if (kCpu.avx512bw)
