@@ -71,33 +71,28 @@ if(TARGET pdf417-encode)
     set(plugin_dir ${CMAKE_INSTALL_PREFIX}/${plugin_dir})
   endif()
   file(RELATIVE_PATH PDF417_PLUGIN_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${plugin_dir})
-  target_compile_definitions(pdf417-encode PRIVATE PDF417_PLUGIN_INSTALL_RELATIVE_DIR="${PDF417_PLUGIN_FROM_BIN}")
+  target_compile_definitions(pdf417_encode_cli PRIVATE PDF417_PLUGIN_INSTALL_RELATIVE_DIR="${PDF417_PLUGIN_FROM_BIN}")
   install(TARGETS pdf417-encode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(PDF417_PLUGIN_FULL_PATH ${plugin_dir}/${PDF417_PLUGIN_FILE_NAME})
-  configure_file(tools/pdf417-encode.h2m.in ${PROJECT_BINARY_DIR}/man/pdf417-encode.h2m @ONLY)
 
-  # The man page comes from the tool's own --help and --version, so it lists
-  # exactly the flags the tool takes.
-  find_program(PDF417_HELP2MAN help2man)
-  if(PDF417_HELP2MAN)
-    set(man ${PROJECT_BINARY_DIR}/man/pdf417-encode.1)
-    add_custom_command(OUTPUT ${man}
-      COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${PDF417_HELP2MAN} -DTOOL=$<TARGET_FILE:pdf417-encode>
-              -DVERSION=${PROJECT_VERSION} -DINCLUDE=${PROJECT_BINARY_DIR}/man/pdf417-encode.h2m
-              -DOUTPUT=${man} -P ${PROJECT_SOURCE_DIR}/cmake/MakeManPage.cmake
-      DEPENDS pdf417-encode orvane_pdf417 ${PROJECT_SOURCE_DIR}/cmake/MakeManPage.cmake
-              ${PROJECT_BINARY_DIR}/man/pdf417-encode.h2m
-      COMMENT "Writing the man page of pdf417-encode"
-      VERBATIM)
-    if(PDF417_DEBIAN_DOCS)
-      pdf417_gzip(${man} pdf417-encode-man)
-      install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    else()
-      add_custom_target(pdf417-encode-man ALL DEPENDS ${man})
-      install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
+  # The man page comes from the tool's own option table, so it lists exactly
+  # the flags the tool takes, and from the plug-in's answers for what a
+  # symbol holds.  Its date is SOURCE_DATE_EPOCH's where that is set.
+  string(TIMESTAMP PDF417_MAN_DATE "%Y-%m-%d" UTC)
+  set(man ${PROJECT_BINARY_DIR}/man/pdf417-encode.1)
+  add_custom_command(OUTPUT ${man}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND pdf417-encode-manpage $<TARGET_FILE:orvane_pdf417> ${PROJECT_VERSION} ${PDF417_MAN_DATE}
+            ${PDF417_PLUGIN_FULL_PATH} ${man}
+    DEPENDS pdf417-encode-manpage orvane_pdf417
+    COMMENT "Writing the man page of pdf417-encode"
+    VERBATIM)
+  if(PDF417_DEBIAN_DOCS)
+    pdf417_gzip(${man} pdf417-encode-man)
+    install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()
-    message(WARNING "help2man not found: the man page of pdf417-encode is not made (apt-get install help2man)")
+    add_custom_target(pdf417-encode-man ALL DEPENDS ${man})
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endif()
 

@@ -1,6 +1,9 @@
 #include "Batch.h"
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -10,7 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "Capacity.h"
 #include "EncodeSession.h"
+#include "Interrupts.h"
 #include "MessageInput.h"
 #include "OutputPattern.h"
 #include "Progress.h"
@@ -22,6 +27,8 @@ constexpr const char *kDefaultPattern = "pdf417-%04d.png";
 // Lines read ahead per thread: enough to keep every thread busy, few enough
 // that memory does not grow with the input.
 constexpr size_t kLinesAheadPerJob = 4;
+// How often a wait for the next result looks for an interruption.
+constexpr auto kInterruptPoll = std::chrono::milliseconds(50);
 
 ImageFormat PatternFormat(const Options &o, const OutputPattern &pattern) {
     if (o.format)
@@ -69,8 +76,8 @@ struct Task {
 class Pipeline {
 public:
     Pipeline(LineReader &reader, const EncodeSession &session, const OutputPattern &pattern, ImageFormat format,
-             int jobs)
-        : reader(reader), session(session), pattern(pattern), format(format),
+             int jobs, std::string tooLong)
+        : reader(reader), session(session), pattern(pattern), format(format), tooLong(std::move(tooLong)),
           window(kLinesAheadPerJob * static_cast<size_t>(jobs)) {
         readerThread = std::thread([this] { ReadLines(); });
         for (int i = 0; i < jobs; ++i)
@@ -79,13 +86,17 @@ public:
 
     ~Pipeline() { Stop(); }
 
-    // The next line's result in line order; none at the end of the input.
+    // The next line's result in line order; none at the end of the input or
+    // once the run is interrupted.
     std::unique_ptr<Task> Next() {
         std::unique_lock<std::mutex> lock(mutex);
-        resultReady.wait(lock, [this] {
+        const auto ready = [this] {
             return (!inFlight.empty() && inFlight.front()->done) || (readDone && inFlight.empty());
-        });
-        if (inFlight.empty())
+        };
+        while (!resultReady.wait_for(lock, kInterruptPoll, ready))
+            if (InterruptSignal() != 0)
+                return nullptr;
+        if (inFlight.empty() || InterruptSignal() != 0)
             return nullptr;
         std::unique_ptr<Task> task = std::move(inFlight.front());
         inFlight.pop_front();
@@ -156,7 +167,7 @@ private:
             pending.pop_front();
             lock.unlock();
             if (task->line.tooLong) {
-                task->result.error = InputTooLargeText();
+                task->result.error = tooLong;
             } else {
                 task->result = session.Encode(task->line.text, pattern.Format(task->line.number), format);
             }
@@ -171,6 +182,7 @@ private:
     const EncodeSession &session;
     const OutputPattern &pattern;
     const ImageFormat format;
+    const std::string tooLong;
     const size_t window;
 
     std::mutex mutex;
@@ -200,6 +212,7 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
     const bool oneFolder = FolderOf(pattern.Format(1)) == FolderOf(pattern.Format(2));
     const EncodeSession session(o, plan);
     LineReader reader(*o.batch);
+    const std::string capacity = CapacityText(MeasureCapacity(session.Encoder(), plan.Level().value_or(o.settings.ecc)));
 
     Progress progress(stderr);
     size_t written = 0;
@@ -208,8 +221,17 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
     std::string stoppedBy;       // why the batch ended early
     size_t notTried = 0;
     {
-        Pipeline pipeline(reader, session, pattern, format, o.jobs.value_or(DefaultJobs()));
+        Pipeline pipeline(reader, session, pattern, format, o.jobs.value_or(DefaultJobs()),
+                          InputTooLargeText() + "; " + capacity);
+        bool bomNoted = false;
         while (std::unique_ptr<Task> task = pipeline.Next()) {
+            if (reader.ByteOrderMarkDropped() && !bomNoted) {
+                progress.Clear();
+                std::fprintf(stderr, "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part "
+                                     "of line 1: dropped\n",
+                             o.batch->c_str());
+                bomNoted = true;
+            }
             EncodeResult &result = task->result;
             result.Commit();
             progress.Clear();
@@ -224,7 +246,9 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
                 std::string failure = result.error;
                 if (result.status) {
                     const bool first = explained.insert(*result.status).second;
-                    failure = "cannot encode: " + plan.ExplainFailure(*result.status, first);
+                    RecordPlan::FailureContext context;
+                    context.capacity = capacity;
+                    failure = "cannot encode: " + plan.ExplainFailure(*result.status, first, context);
                 }
                 const bool everyLine = result.fileErrno != 0 && EveryLineWouldFail(result.fileErrno, oneFolder);
                 if (everyLine)
@@ -240,6 +264,10 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
             }
             progress.Update(written + failedLines.size(), failedLines.size());
         }
+        if (InterruptSignal() != 0)
+            stoppedBy = std::string("interrupted by ") + (InterruptSignal() == SIGINT    ? "SIGINT"
+                                                          : InterruptSignal() == SIGTERM ? "SIGTERM"
+                                                                                         : "SIGHUP");
         notTried = pipeline.Stop();
         progress.Clear();
         if (!pipeline.ReadError().empty()) {
@@ -249,8 +277,8 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
     }
     // The rest of a file is counted, so that the summary is the same at any -j;
     // a pipe may never end.
-    bool restCounted = stoppedBy.empty() || reader.Regular();
-    if (!stoppedBy.empty() && reader.Regular()) {
+    bool restCounted = stoppedBy.empty() || (reader.Regular() && InterruptSignal() == 0);
+    if (!stoppedBy.empty() && restCounted) {
         try {
             while (reader.Next())
                 ++notTried;
@@ -274,6 +302,14 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
             summary += ", " + std::to_string(notTried) + " not tried (" + stoppedBy + ")";
         else
             summary += ", the rest of the input not read (" + stoppedBy + ")";
+    }
+    if (InterruptSignal() != 0) {
+        summary = "pdf417-encode: batch " + *o.batch + ": " + stoppedBy + ": " + std::to_string(written) +
+                  " image" + (written == 1 ? "" : "s") + " placed, each complete" +
+                  (failedLines.empty() ? std::string() : ", " + std::to_string(failedLines.size()) + " failed") +
+                  "; the rest of the input was not written";
+        std::fprintf(stderr, "%s\n", summary.c_str());
+        return 128 + InterruptSignal();
     }
     std::fprintf(stderr, "%s\n", summary.c_str());
     return failedLines.empty() && stoppedBy.empty() ? 0 : 1;

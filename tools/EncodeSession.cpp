@@ -1,22 +1,63 @@
 #include "EncodeSession.h"
 
+#include <algorithm>
+
 #include "ImageFiles.h"
 #include "Numbers.h"
 #include "ToolErrors.h"
 #include "Verify.h"
 
+namespace {
+
+// ".png" of "label.png"; "" for a name without one.
+std::string Extension(const std::string &path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return {};
+    return path.substr(dot);
+}
+
+// A y-shave has taken every bar: not a single bar pixel is left.
+bool ErasesRows(const RasterView &image) {
+    const size_t rowBytes = image.RowBytes();
+    const int32_t spare = static_cast<int32_t>(rowBytes * 8) - image.width;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t *row = image.Row(y);
+        if (rowBytes == 0)
+            return false;
+        if (std::any_of(row, row + rowBytes - 1, [](uint8_t b) { return b != 0xFF; }) ||
+            (row[rowBytes - 1] & lastMask) != lastMask)
+            return false;
+    }
+    return image.width > 0 && image.height > 0;
+}
+
+} // namespace
+
 void EncodeResult::Commit() {
     if (!file)
         return;
     try {
-        file->Commit();
+        if (unverified && file->HeldBack()) {
+            const std::string kept = file->CommitBeside(".unverified", Extension(file->Name()));
+            error += "; " + file->Name() + " is left as it was (or not made), and the image that failed is kept "
+                     "as " + kept;
+        } else {
+            file->Commit();
+        }
     } catch (const FileError &e) {
-        error = e.what();
-        fileErrno = e.Errno();
+        error = unverified ? error + "; the image that failed could not be kept: " + e.what() : e.what();
+        fileErrno = unverified ? 0 : e.Errno();
+        notes.clear();
+    } catch (const ToolError &e) {
+        error = unverified ? error + "; " + e.what() : e.what();
         notes.clear();
     }
     file.reset();
 }
+
 
 EncodeSession::EncodeSession(const Options &options, const RecordPlan &plan)
     : options(options), plan(plan), plugin(options.plugin), encoder(plugin) {}
@@ -29,7 +70,11 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         const RasterView view{buffer.data, buffer.width, buffer.height};
         if (format == ImageFormat::Png)
             CheckPngSize(view.width, view.height, "the image the plug-in made");
-        result.file = std::make_unique<OutputFile>(path);
+        if (plan.BarShave().y > 0 && ErasesRows(view))
+            throw ToolError("--yshave " + std::to_string(plan.BarShave().y) +
+                            " takes all of every row at the row height the plug-in chose for this image, which "
+                            "would be blank; give a smaller --yshave");
+        result.file = std::make_unique<OutputFile>(path, options.force);
         WriteImage(result.file->Stream(), format, view, plan.Resolution());
         result.file->Finish();
         if (options.verbose) {
@@ -70,7 +115,7 @@ void EncodeSession::Verify(const std::string &message, const RasterView &drawn, 
     // Files are read back as written; the other outputs are checked as drawn.
     Raster reread;
     RasterView checked = drawn;
-    const std::string &written = result.file->WrittenPath();
+    const std::string written = result.file->ReadBackPath();
     if (!written.empty() && format != ImageFormat::Svg) {
         reread = format == ImageFormat::Png ? ReadPngFile(written) : ReadPbmFile(written);
         checked = reread.View();
@@ -78,8 +123,8 @@ void EncodeSession::Verify(const std::string &message, const RasterView &drawn, 
     const Shave spread = options.verifyRaw ? Shave{} : plan.BarShave();
     const VerifyOutcome outcome = VerifySymbol(checked, message, plan.ReaderInit(), spread);
     if (!outcome.ok) {
-        // The image stays, so that it can be looked at.
         result.error = "verify failed for " + result.file->Name() + ": " + outcome.detail;
+        result.unverified = true;
         return;
     }
     if (options.verbose)

@@ -21,9 +21,11 @@ struct EncodeResult {
     std::unique_ptr<OutputFile> file;  // written, not yet in place
     std::vector<std::string> notes;    // to print once the file is in place
     std::vector<std::string> warnings; // to print whatever happens
+    bool unverified = false;           // failed --verify: kept beside the target, not in its place
 
     bool Failed() const { return status || !error.empty(); }
-    // Puts the file in place; a failure becomes the result's error.
+    // Puts the file in place, or an unverified one beside it; a failure
+    // becomes the result's error.
     void Commit();
 };
 
@@ -36,6 +38,8 @@ public:
     // Encodes, writes to path ("-": standard output) and, when asked,
     // verifies.  Safe to call from several threads at once.
     EncodeResult Encode(const std::string &message, const std::string &path, ImageFormat format) const;
+
+    const PluginEncoder &Encoder() const { return encoder; }
 
 private:
     void Verify(const std::string &message, const RasterView &drawn, ImageFormat format, EncodeResult &result) const;

@@ -31,25 +31,30 @@ std::string ReadBounded(std::FILE *in, const std::string &what) {
     if (std::ferror(in))
         throw FileError("cannot read " + what, errno);
     if (have > kMaxInputBytes)
-        throw ToolError(what + ": " + InputTooLargeText());
+        throw InputTooLarge(what + ": " + InputTooLargeText());
     out.resize(have);
     return out;
 }
 
-} // namespace
+bool StartsWithByteOrderMark(const std::string &text) { return text.compare(0, 3, kByteOrderMark) == 0; }
 
-std::string InputTooLargeText() {
-    return "input is larger than " + std::to_string(kMaxInputBytes) + " bytes; one symbol holds at most " +
-           std::to_string(kMaxSymbolBytes);
+InputMessage DropByteOrderMark(std::string text) {
+    if (!StartsWithByteOrderMark(text))
+        return {std::move(text), false};
+    return {text.substr(3), true};
 }
 
-std::string ReadMessage(const std::string &path) {
+} // namespace
+
+std::string InputTooLargeText() { return "input is larger than " + std::to_string(kMaxInputBytes) + " bytes"; }
+
+InputMessage ReadMessage(const std::string &path) {
     if (path == "-")
-        return ReadBounded(stdin, "standard input");
+        return DropByteOrderMark(ReadBounded(stdin, "standard input"));
     const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
     if (!in)
         throw FileError("cannot open " + path, errno);
-    return ReadBounded(in.get(), path);
+    return DropByteOrderMark(ReadBounded(in.get(), path));
 }
 
 std::string StripOneNewline(std::string text) {
@@ -80,7 +85,10 @@ bool LineReader::Fill() {
     end = 0;
     if (!regular) {
         pollfd ready{fileno(in), POLLIN, 0};
-        while (!cancelled && poll(&ready, 1, kPollMilliseconds) == 0) {
+        for (;;) {
+            const int got = cancelled ? 0 : poll(&ready, 1, kPollMilliseconds);
+            if (cancelled || (got != 0 && !(got < 0 && errno == EINTR)))
+                break;
         }
         if (cancelled)
             return false;
@@ -127,6 +135,10 @@ std::optional<BatchLine> LineReader::Next() {
         if (!any)
             return std::nullopt;
         line.number = ++number;
+        if (line.number == 1 && !line.tooLong && StartsWithByteOrderMark(line.text)) {
+            line.text.erase(0, 3);
+            byteOrderMarkDropped = true;
+        }
         if (ended && !line.tooLong && !line.text.empty() && line.text.back() == '\r')
             line.text.pop_back();
         if (!line.tooLong && line.text.size() > kMaxInputBytes) {

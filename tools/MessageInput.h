@@ -7,22 +7,34 @@
 #include <string>
 #include <vector>
 
-// The largest message any symbol holds: at most 928 codewords, of which the
-// length descriptor, the latch that opens every text segment and the two
-// error-correction codewords of level 0 leave 924 for data; text packs two
-// characters into a codeword (1848), bytes six into five (1108), and numeric
-// compaction is not used.
-constexpr size_t kMaxSymbolBytes = 1848;
-// Input is read up to a little more, so that a message a few bytes too long
-// still reaches the plug-in and gets its own answer.
+#include "ToolErrors.h"
+
+// Input is read up to a little more than the largest symbol holds (1848 bytes
+// of text at level 0), so that a message a few bytes too long still reaches
+// the plug-in and gets its own answer.
 constexpr size_t kMaxInputBytes = 2048;
 
-// "input is larger than 2048 bytes; one symbol holds at most 1848"
+// "input is larger than 2048 bytes"; callers add what a symbol holds.
 std::string InputTooLargeText();
 
-// All bytes of a file, or of standard input for "-", up to kMaxInputBytes;
-// past that it stops reading at once.  Throws ToolError.
-std::string ReadMessage(const std::string &path);
+// Input past kMaxInputBytes, which was not read on.
+class InputTooLarge : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
+// What an editor puts before UTF-8 text, never part of a label.
+constexpr const char *kByteOrderMark = "\xEF\xBB\xBF";
+
+struct InputMessage {
+    std::string bytes;
+    bool byteOrderMarkDropped = false;
+};
+
+// All bytes of a file, or of standard input for "-", up to kMaxInputBytes,
+// a leading UTF-8 byte-order mark dropped; past that it stops reading at
+// once.  Throws InputTooLarge or ToolError.
+InputMessage ReadMessage(const std::string &path);
 
 // Drops one trailing "\n" or "\r\n".
 std::string StripOneNewline(std::string text);
@@ -46,6 +58,8 @@ public:
 
     // The next non-empty line, none at the end.  Throws ToolError.
     std::optional<BatchLine> Next();
+    // Whether the first line began with a UTF-8 byte-order mark, dropped.
+    bool ByteOrderMarkDropped() const { return byteOrderMarkDropped; }
     // A regular file, whose remaining lines can be counted.
     bool Regular() const { return regular; }
     // From another thread: a Next() waiting on a pipe returns none soon.  A
@@ -62,5 +76,6 @@ private:
     size_t begin = 0;
     size_t end = 0;
     long number = 0;
+    bool byteOrderMarkDropped = false;
     std::atomic<bool> cancelled{false};
 };

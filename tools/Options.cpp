@@ -1,108 +1,26 @@
 #include "Options.h"
 
-#include <functional>
-
-#include "Numbers.h"
+#include "OptionTable.h"
 #include "ToolErrors.h"
 
 namespace {
 
-struct Flag {
-    const char *longName;
-    char shortName; // 0: none
-    bool takesValue;
-    bool valueOptional; // only as --name=value
-    std::function<void(Options &, const std::string &value, const std::string &flag)> apply;
-};
-
-double Inches(const std::string &value, const std::string &flag) { return ParseDouble(value, true, flag); }
-
-int32_t Int32(const std::string &value, const std::string &flag) {
-    return static_cast<int32_t>(ParseInteger(value, INT32_MIN, INT32_MAX, flag));
-}
-
-const std::vector<Flag> &Flags() {
-    static const std::vector<Flag> flags = {
-        {"input", 'i', true, false, [](Options &o, const std::string &v, const std::string &) { o.input = v; }},
-        {"output", 'o', true, false, [](Options &o, const std::string &v, const std::string &) { o.output = v; }},
-        {"format", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &f) {
-             o.format = FormatFromName(v);
-             if (!o.format)
-                 throw UsageError(f + ": '" + v + "' is not png, pbm or svg");
-         }},
-        {"strip-newline", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.stripNewline = true; }},
-        {"resolution", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &f) { o.settings.resolution = ParseDouble(v, true, f); }},
-        {"module-width", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &f) { o.settings.moduleWidth = Inches(v, f); }},
-        {"row-height", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &f) { o.settings.rowHeight = Inches(v, f); }},
-        {"ecc", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.ecc = Int32(v, f); }},
-        {"width", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.width = Inches(v, f); }},
-        {"height", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &f) { o.settings.height = Inches(v, f); }},
-        {"xshave", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.xShave = Int32(v, f); }},
-        {"yshave", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { o.settings.yShave = Int32(v, f); }},
-        {"reader-init", 0, false, false,
-         [](Options &o, const std::string &, const std::string &) { o.settings.readerInit = true; }},
-        {"scheme", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &f) {
-             const std::optional<Scheme> s = SchemeFromName(v);
-             if (!s)
-                 throw UsageError(f + ": '" + v + "' is not paper, general or codewords");
-             o.scheme = *s;
-         }},
-        {"param", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &) { o.rawParams.push_back(ParseParamRecord(v)); }},
-        {"params-only", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.paramsOnly = true; }},
-        {"print-params", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.printParams = true; }},
-        {"plugin", 0, true, false, [](Options &o, const std::string &v, const std::string &) { o.plugin = v; }},
-        {"verify", 0, false, true,
-         [](Options &o, const std::string &v, const std::string &f) {
-             if (!v.empty() && v != "raw")
-                 throw UsageError(f + "='" + v + "': the only value is raw (--verify=raw)");
-             o.verify = true;
-             o.verifyRaw = !v.empty();
-         }},
-        {"verbose", 'v', false, false, [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
-        {"batch", 0, true, false,
-         [](Options &o, const std::string &v, const std::string &) {
-             o.batch = v;
-             o.mode = Options::Mode::Batch;
-         }},
-        {"output-pattern", 0, true, false, [](Options &o, const std::string &v, const std::string &) { o.outputPattern = v; }},
-        {"jobs", 'j', true, false,
-         [](Options &o, const std::string &v, const std::string &f) {
-             o.jobs = static_cast<int>(ParseInteger(v, 1, 1024, f));
-         }},
-        {"fail-fast", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.failFast = true; }},
-        {"info", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Info; }},
-        {"version", 0, false, false,
-         [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Version; }},
-        {"help", 'h', false, false, [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Help; }},
-    };
-    return flags;
-}
-
-const Flag *FindLong(const std::string &name) {
-    for (const Flag &f : Flags())
-        if (name == f.longName)
-            return &f;
-    return nullptr;
-}
-
-const Flag *FindShort(char name) {
-    for (const Flag &f : Flags())
-        if (f.shortName != 0 && f.shortName == name)
-            return &f;
-    return nullptr;
-}
-
 // The combinations that make no sense, caught before anything is loaded.
 void CheckCombination(const Options &o) {
-    if (o.mode == Options::Mode::Help || o.mode == Options::Mode::Info || o.mode == Options::Mode::Version)
+    if (o.mode == Options::Mode::Help)
         return;
+    if (o.mode == Options::Mode::Info || o.mode == Options::Mode::Version) {
+        // Nothing would be encoded or written: say so rather than succeed.
+        if (o.message || o.input)
+            throw UsageError(o.modeFlag + " takes no message: it encodes nothing");
+        if (o.output || o.batch)
+            throw UsageError(o.modeFlag + " writes no image: give no " + (o.output ? "-o" : "--batch"));
+        return;
+    }
+    if (o.paramsOnly && !o.symbolFlags.empty())
+        throw UsageError("--params-only sends only the --param records, so " + o.symbolFlags.front() +
+                         " would be dropped: give it as a --param record instead (see --print-params for its name "
+                         "and type), or leave out --params-only");
     if (o.mode == Options::Mode::Batch) {
         if (o.message || o.input)
             throw UsageError("--batch reads its messages from the batch file: give no MESSAGE and no -i");
@@ -147,26 +65,29 @@ Options ParseCommandLine(int argc, const char *const *argv) {
         if (arg[1] == '-') {
             const size_t eq = arg.find('=');
             name = arg.substr(0, eq);
-            flag = FindLong(name.substr(2));
+            flag = FindLongFlag(name.substr(2));
             if (eq != std::string::npos)
                 value = arg.substr(eq + 1);
         } else {
             name = arg.substr(0, 2);
-            flag = FindShort(arg[1]);
+            flag = FindShortFlag(arg[1]);
             if (arg.size() > 2)
                 value = arg.substr(2);
         }
         if (flag == nullptr)
             throw UsageError("unknown option " + name);
-        if (flag->takesValue && !value) {
+        if (flag->TakesValue() && !value) {
             if (i + 1 >= argc)
                 throw UsageError(name + " needs a value");
             value = argv[++i];
         }
-        if (!flag->takesValue && value && !(flag->valueOptional && arg[1] == '-'))
+        if (!flag->TakesValue() && value && !(flag->valueOptional && arg[1] == '-'))
             throw UsageError(name + " takes no value");
         flag->apply(o, value.value_or(std::string()), name);
     }
+    // --info and --version win over --batch, whatever the order.
+    if (!o.modeFlag.empty() && o.mode != Options::Mode::Help)
+        o.mode = o.modeFlag == "--info" ? Options::Mode::Info : Options::Mode::Version;
     CheckCombination(o);
     return o;
 }

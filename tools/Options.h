@@ -13,16 +13,19 @@
 struct Options {
     enum class Mode { Encode, Batch, Info, Help, Version };
     Mode mode = Mode::Encode;
+    std::string modeFlag; // the flag that chose --info or --version
 
     std::optional<std::string> message; // given on the command line
     std::optional<std::string> input;   // -i FILE, "-" for standard input
     bool stripNewline = false;
     std::optional<std::string> output;  // -o FILE, "-" for standard output
     std::optional<ImageFormat> format;
+    bool force = false; // replace a read-only file too
 
     SymbolSettings settings;
     Scheme scheme = Scheme::General;
     std::vector<ParamRecord> rawParams;
+    std::vector<std::string> symbolFlags; // the symbol settings given, which --params-only would drop
     bool paramsOnly = false;
     bool printParams = false;
 

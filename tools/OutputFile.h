@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class InFlightFile;
+
 // Bytes to a file descriptor through a buffer; every failure is a FileError
 // that names the file.
 class OutputStream {
@@ -22,15 +24,17 @@ private:
 };
 
 // One image file being written.  A regular file (or one still to be made) is
-// written to a temporary file in its folder that replaces it only on Commit,
-// so that a failure leaves whatever was there untouched; a symlink is
-// followed, so the link stays.  Anything else (a device, a FIFO) and "-", the
-// standard output, are written directly and never removed.  Unless
-// committed, the destructor removes the temporary file, and nothing else.
+// written to an unnamed temporary file in its folder (a hidden named one where
+// the file system has no unnamed files) that takes its place only on Commit,
+// so that a failure, or the tool being killed, leaves whatever was there
+// untouched; a symlink is followed, so the link stays.  Anything else (a
+// device, a FIFO) and "-", the standard output, are written directly and never
+// removed.  A read-only file is not replaced unless forced.  Unless committed,
+// the destructor removes the temporary file, and nothing else.
 class OutputFile {
 public:
-    // Throws FileError.
-    explicit OutputFile(const std::string &path);
+    // Throws FileError, or ToolError for a read-only file.
+    OutputFile(const std::string &path, bool force);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -39,20 +43,34 @@ public:
     // Flushes, and syncs what is about to replace an existing file.  Throws FileError.
     void Finish();
     // Where the finished bytes can be read back; empty for a direct target.
-    const std::string &WrittenPath() const { return tempPath; }
+    std::string ReadBackPath() const;
+    // Whether the bytes can be kept apart from the target (not a direct one).
+    bool HeldBack() const { return mode != Mode::Direct; }
     // Puts the finished file in place of the target.  Throws FileError.
     void Commit();
+    // Puts the finished file beside the target instead, under the target's
+    // name with this suffix (and "-2", "-3" ... before the extension while
+    // that name is taken: nothing is replaced); returns the name used.
+    // Throws FileError.
+    std::string CommitBeside(const std::string &suffix, const std::string &extension);
 
     const std::string &Name() const { return name; }
 
 private:
+    enum class Mode { Direct, Unnamed, Named };
+
+    // Links the finished file in at path, never replacing; false when path
+    // exists.  Throws FileError.
+    bool LinkNoReplace(const std::string &path);
+
     std::string name;      // as given, for messages
     std::string finalPath; // symlinks followed
-    std::string tempPath;  // empty for a direct target
+    std::string tempPath;  // the named temporary file
+    Mode mode = Mode::Direct;
     int fd = -1;
-    bool ownFd = true;
     bool replacing = false;
     bool committed = false;
+    std::unique_ptr<InFlightFile> inFlight;
     std::unique_ptr<OutputStream> stream;
 };
 

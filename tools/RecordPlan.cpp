@@ -48,6 +48,51 @@ bool IsImageSide(Setting s) { return s == Setting::ImageWidth || s == Setting::I
 RecordPlan::RecordPlan(const Options &options)
     : params(BuildSpecs(options)), scheme(SchemeOf(params)), records(ToRecords(params)) {}
 
+std::optional<int32_t> RecordPlan::Level() const {
+    const ParamRecord *p = SettingRecord(params, scheme, Setting::Level);
+    if (p == nullptr)
+        return std::nullopt;
+    switch (p->tag) {
+    case PMP_TYPE_BYTES: {
+        if (p->bytes.empty() || p->bytes.size() > 9 ||
+            p->bytes.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return static_cast<int32_t>(std::stol(p->bytes));
+    }
+    case PMP_TYPE_UINT:
+        return p->value.uintValue <= 8 ? std::optional<int32_t>(static_cast<int32_t>(p->value.uintValue))
+                                       : std::nullopt;
+    case PMP_TYPE_SHORT:
+        return static_cast<int32_t>(p->value.shortValue);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> RecordPlan::ShaveRefusal() const {
+    const Shave shave = BarShave();
+    const std::optional<int32_t> module = Pixels(Setting::ModuleWidth);
+    if (module && *module > 0 && shave.x != 0 && 2 * std::abs(static_cast<int64_t>(shave.x)) >= *module) {
+        const std::string px = std::to_string(*module);
+        if (shave.x > 0)
+            return "--xshave " + std::to_string(shave.x) + " takes all " + px + " pixels of every " + px +
+                   "-pixel module off the narrowest bars, so they vanish; give an --xshave below " +
+                   std::to_string((*module + 1) / 2) + " (at most a quarter of the module, " +
+                   std::to_string(*module / 4) + ", still reads well on screen)";
+        return "--xshave " + std::to_string(shave.x) + " adds " + std::to_string(-2 * static_cast<int64_t>(shave.x)) +
+               " pixels to every bar, filling the " + px + "-pixel narrowest spaces; give an --xshave above -" +
+               std::to_string((*module + 1) / 2);
+    }
+    // With both image sides fixed the plug-in chooses the row height itself.
+    const bool rowsKept = Pixels(Setting::ImageWidth).value_or(0) < 1 || Pixels(Setting::ImageHeight).value_or(0) < 1;
+    const std::optional<int32_t> row = Pixels(Setting::RowHeight);
+    if (rowsKept && row && *row > 0 && shave.y > 0 && 2 * static_cast<int64_t>(shave.y) >= *row)
+        return "--yshave " + std::to_string(shave.y) + " takes all " + std::to_string(*row) +
+               " pixels of every row (" + std::to_string(shave.y) + " off the top and the bottom of every bar), so "
+               "the image would be blank; give a --yshave below " + std::to_string((*row + 1) / 2);
+    return std::nullopt;
+}
+
 bool RecordPlan::ReaderInit() const {
     const ParamRecord *p = SettingRecord(params, scheme, Setting::ReaderInit);
     return p != nullptr && p->value.uintValue != 0;
@@ -122,12 +167,25 @@ std::string RecordPlan::ExplainInvalidArgument() const {
     return text;
 }
 
-std::string RecordPlan::ExplainFailure(int32_t status, bool withDetails) const {
+std::string RecordPlan::ExplainFailure(int32_t status, bool withDetails, const FailureContext &context) const {
     std::string text = DescribeStatus(status);
     if (!withDetails)
         return text;
     if (status == PMP_INVALID_ARGUMENT)
         return text + ExplainInvalidArgument();
+    if (status == PMP_ENCODER_MESSAGE_TOO_BIG || status == PMP_ENCODER_SYMBOL_TOO_BIG)
+        text += ExplainSize(status, context);
+    if (status == PMP_ENCODER_XSYMWIDTH || status == PMP_ENCODER_XSYMHEIGHT)
+        text += ExplainModuleSize(status);
+    if (status == PMP_ENCODER_WIDTH || status == PMP_ENCODER_HEIGHT) {
+        const bool across = status == PMP_ENCODER_WIDTH;
+        if (Pixels(across ? Setting::ImageWidth : Setting::ImageHeight).value_or(0) < 1)
+            text += std::string("\n  the image the plug-in would choose is too large at these module sizes: lower ") +
+                    (across ? "--module-width" : "--module-width or --row-height") + " or --resolution";
+        else
+            text += std::string("\n  it is too large: lower ") + (across ? "--width" : "--height") +
+                    " or --resolution";
+    }
     const std::vector<Setting> settings = SettingsFor(status);
     const std::optional<double> ppi = Resolution();
     std::string sent;
@@ -155,6 +213,85 @@ std::string RecordPlan::ExplainFailure(int32_t status, bool withDetails) const {
     if (!sent.empty())
         text += "\n  sent in the " + std::string(SchemeName(scheme)) + " scheme:" + sent;
     return text;
+}
+
+namespace {
+
+// Pixels as inches at this resolution, for advice in the user's unit.
+std::string InchesOf(int64_t pixels, std::optional<double> ppi) {
+    if (!ppi || *ppi <= 0.0)
+        return std::to_string(pixels) + " pixels";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f in", static_cast<double>(pixels) / *ppi);
+    return text;
+}
+
+// The symbol's geometry at module width mw: a row is 17 c + 69 modules and
+// a quiet zone of 2 modules on every side; at most 30 columns and 90 rows of
+// at most 20 module widths.
+constexpr int64_t kMaxColumns = 30;
+constexpr int64_t kMaxRows = 90;
+constexpr int64_t kMaxRowModules = 20;
+int64_t SymbolWidth(int64_t columns, int64_t mw) { return (17 * columns + 73) * mw; }
+int64_t TallestSymbol(int64_t mw) { return kMaxRows * kMaxRowModules * mw + 4 * mw; }
+
+} // namespace
+
+std::string RecordPlan::ExplainSize(int32_t status, const FailureContext &context) const {
+    const std::optional<double> ppi = Resolution();
+    const int64_t w = Pixels(Setting::ImageWidth).value_or(0);
+    const int64_t h = Pixels(Setting::ImageHeight).value_or(0);
+    const std::optional<int32_t> module = Pixels(Setting::ModuleWidth);
+    std::string why;
+    if (module && *module > 0) {
+        const int64_t mw = *module;
+        if (status == PMP_ENCODER_SYMBOL_TOO_BIG) {
+            why = "\n  the image is larger than one symbol may be: at these module sizes it has room for more than "
+                  "928 codeword places (columns x rows); give a smaller --width/--height or larger modules";
+        } else if (w >= 1 && h >= 1 && (h - 4 * mw) / kMaxRows > kMaxRowModules * mw) {
+            why = "\n  the image is too large: it is " + std::to_string(h) + " pixels high, but the tallest symbol at "
+                  "this module width (90 rows of at most 20 modules, " + std::to_string(kMaxRowModules * mw) +
+                  " pixels each, and its quiet zone) is " + std::to_string(TallestSymbol(mw)) +
+                  " pixels; give a --height of at most " + InchesOf(TallestSymbol(mw), ppi) +
+                  ", leave it out, or give a larger --module-width";
+            if (w > SymbolWidth(kMaxColumns, mw))
+                why += " (its width, " + std::to_string(w) + " pixels, is also more than the widest symbol, " +
+                       std::to_string(SymbolWidth(kMaxColumns, mw)) + " pixels: the rest is margin)";
+        } else if (w >= 1 && w < SymbolWidth(1, mw)) {
+            why = "\n  the image is too narrow: " + std::to_string(w) + " pixels, but a symbol of one data column "
+                  "is " + std::to_string(SymbolWidth(1, mw)) + " pixels wide at this module width; give a --width "
+                  "of at least " + InchesOf(SymbolWidth(1, mw), ppi) + " or a smaller --module-width";
+        } else if (w >= 1 && h >= 1) {
+            why = "\n  the image is too small for this message: give a larger --width or --height (or leave them "
+                  "out, so that the plug-in chooses), a lower --ecc, or a shorter message";
+        } else if (w >= 1) {
+            why = "\n  at this width the message needs more than 90 rows: give a larger --width, or leave it out";
+        } else if (h >= 1) {
+            why = "\n  at this height the message needs more than 30 data columns: give a larger --height, or "
+                  "leave it out";
+        }
+    }
+    if (status == PMP_ENCODER_MESSAGE_TOO_BIG && (why.empty() || (w < 1 && h < 1))) {
+        why = "\n  the message is too long for one symbol";
+        if (!context.capacity.empty())
+            why += ": " + context.capacity;
+        if (context.messageBytes)
+            why += "; it is " + std::to_string(*context.messageBytes) + " bytes";
+        why += "; shorten it or lower --ecc";
+    } else if (status == PMP_ENCODER_MESSAGE_TOO_BIG && !context.capacity.empty()) {
+        why += " (" + context.capacity + ")";
+    }
+    return why;
+}
+
+std::string RecordPlan::ExplainModuleSize(int32_t status) const {
+    const Setting setting = status == PMP_ENCODER_XSYMWIDTH ? Setting::ModuleWidth : Setting::RowHeight;
+    const char *flag = status == PMP_ENCODER_XSYMWIDTH ? "--module-width" : "--row-height";
+    const std::optional<int32_t> pixels = Pixels(setting);
+    if (pixels && *pixels < 1)
+        return std::string("\n  it is less than one pixel: raise ") + flag + " or --resolution";
+    return std::string("\n  it is too large: at this resolution it is beyond any image's pixel count; lower ") + flag +
+           " or --resolution";
 }
 
 void RecordPlan::PrintParams(std::FILE *out) const {

@@ -30,8 +30,22 @@ public:
     // A length setting in pixels, when the records fix it.
     std::optional<int32_t> Pixels(Setting setting) const;
 
+    // The error-correction level the records ask for, when they fix it.
+    std::optional<int32_t> Level() const;
+
+    // Why the shave would erase the symbol at the requested sizes: the
+    // narrowest bars or spaces (x), or whole rows (y, known only where the
+    // plug-in keeps the requested row height); none when it would not.
+    std::optional<std::string> ShaveRefusal() const;
+
+    // What the tool knows beyond the records when a message fails.
+    struct FailureContext {
+        std::optional<size_t> messageBytes;
+        std::string capacity; // CapacityText at the records' level, or empty
+    };
+
     // The status, its meaning, and what in the records explains it.
-    std::string ExplainFailure(int32_t status, bool withDetails = true) const;
+    std::string ExplainFailure(int32_t status, bool withDetails = true, const FailureContext &context = {}) const;
 
     // The records as --param values, behind a line naming the scheme.
     void PrintParams(std::FILE *out) const;
@@ -42,6 +56,8 @@ public:
 
 private:
     std::string ExplainInvalidArgument() const;
+    std::string ExplainSize(int32_t status, const FailureContext &context) const;
+    std::string ExplainModuleSize(int32_t status) const;
 
     std::vector<ParamRecord> params;
     Scheme scheme;

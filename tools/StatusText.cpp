@@ -17,9 +17,8 @@ constexpr StatusText kStatuses[] = {
      "a parameter is missing or has the wrong type for the scheme in force"},
     {PMP_ENCODER_UNKNOWN, "PMP_ENCODER_UNKNOWN", "the encoder failed for a reason it does not name"},
     {PMP_ENCODER_MESSAGE_TOO_BIG, "PMP_ENCODER_MESSAGE_TOO_BIG",
-     "the message does not fit: it needs more codewords than one PDF417 symbol holds (928), or more than the "
-     "requested image size can show at these module sizes; shorten the message, lower --ecc, or give a larger "
-     "--width/--height (or none, so that the plug-in chooses)"},
+     "the message does not fit: it needs more codewords than one PDF417 symbol holds (928), or the requested image "
+     "size cannot take a symbol for it at these module sizes"},
     {PMP_ENCODER_IMAGE_TOO_SMALL, "PMP_ENCODER_IMAGE_TOO_SMALL",
      "the image is too small for this message at these module sizes: the given --width or --height cannot hold "
      "the whole symbol; make it larger, leave it out so that the plug-in chooses, or use a smaller "
@@ -34,11 +33,9 @@ constexpr StatusText kStatuses[] = {
     {PMP_ENCODER_WIDTH, "PMP_ENCODER_WIDTH", "the image width is out of range: too many pixels"},
     {PMP_ENCODER_HEIGHT, "PMP_ENCODER_HEIGHT", "the image height is out of range: too many pixels"},
     {PMP_ENCODER_XSYMWIDTH, "PMP_ENCODER_XSYMWIDTH",
-     "the module width is less than one pixel at this resolution (or absurdly large); raise --module-width or "
-     "--resolution"},
+     "the module width at this resolution is not a usable pixel count"},
     {PMP_ENCODER_XSYMHEIGHT, "PMP_ENCODER_XSYMHEIGHT",
-     "the row height is less than one pixel at this resolution (or absurdly large); raise --row-height or "
-     "--resolution"},
+     "the row height at this resolution is not a usable pixel count"},
     {PMP_ENCODER_NCODEWORDROW, "PMP_ENCODER_NCODEWORDROW", "the requested number of rows is not possible"},
     {PMP_ENCODER_NCODEWORDCOL, "PMP_ENCODER_NCODEWORDCOL", "the requested number of columns is not possible"},
     {PMP_UNEXPECTED, "PMP_UNEXPECTED", "the plug-in failed unexpectedly (memory exhausted or an internal error)"},

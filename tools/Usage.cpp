@@ -1,5 +1,126 @@
 #include "Usage.h"
 
+#include <cstring>
+#include <vector>
+
+#include "OptionTable.h"
+
+namespace {
+
+constexpr size_t kWidth = 80;
+constexpr size_t kTextColumn = 26;
+constexpr size_t kExampleIndent = 28;
+
+std::vector<std::string> Wrap(const std::string &text, size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t space = text.find(' ', i);
+        const std::string word = text.substr(i, space == std::string::npos ? std::string::npos : space - i);
+        i = space == std::string::npos ? text.size() : space + 1;
+        if (word.empty())
+            continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// "-i, --input FILE|-", "--verify[=raw]", "MESSAGE".
+std::string FlagTag(const Flag &f) {
+    if (f.apply == nullptr)
+        return f.longName;
+    std::string tag;
+    if (f.shortName != 0)
+        tag += std::string("-") + f.shortName + ", ";
+    tag += std::string("--") + f.longName;
+    if (f.valueName != nullptr)
+        tag += f.valueOptional ? std::string("[=") + f.valueName + "]" : std::string(" ") + f.valueName;
+    return tag;
+}
+
+void AppendParagraph(std::string &out, const std::string &text, size_t indent) {
+    for (const std::string &l : Wrap(text, kWidth - indent))
+        out += std::string(indent, ' ') + l + "\n";
+}
+
+// Roff text: backslashes escaped, option-like hyphens made minus signs so
+// that a copied command works, a leading dot or quote kept from being a
+// request.
+std::string Roff(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '-' || text[i - 1] == '(' ||
+                                text[i - 1] == '\'' || text[i - 1] == '|' || text[i - 1] == '[')) {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\''))
+        out = "\\&" + out;
+    return out;
+}
+
+// In an example every hyphen is the command's.
+std::string RoffLiteral(const std::string &text) {
+    std::string out = Replace(Replace(text, "\\", "\\e"), "-", "\\-");
+    if (!out.empty() && (out[0] == '.' || out[0] == '\''))
+        out = "\\&" + out;
+    return out;
+}
+
+std::string RoffTag(const Flag &f) {
+    if (f.apply == nullptr)
+        return std::string(".I ") + f.longName + "\n";
+    std::string tag = ".B ";
+    if (f.shortName != 0)
+        tag += std::string("\\-") + f.shortName + ", ";
+    tag += "\\-\\-" + RoffLiteral(f.longName);
+    if (f.valueName != nullptr)
+        tag = ".BI \"" + tag.substr(3) + (f.valueOptional ? "\" [= " : "\" \" ") + RoffLiteral(f.valueName) +
+              (f.valueOptional ? " ]" : "");
+    return tag + "\n";
+}
+
+void AppendExamples(std::string &out, const std::vector<const char *> &examples) {
+    out += ".RS\n.PP\n.RS 4\n.EX\n";
+    for (const char *e : examples)
+        out += RoffLiteral(e) + "\n";
+    out += ".EE\n.RE\n.RE\n";
+}
+
+void AppendSection(std::string &out, const char *title, const std::vector<const char *> &paragraphs,
+                   const std::string &pluginPath) {
+    if (paragraphs.empty())
+        return;
+    out += std::string(".SH ") + title + "\n";
+    bool first = true;
+    for (const char *p : paragraphs) {
+        if (!first)
+            out += ".PP\n";
+        first = false;
+        out += Roff(Replace(p, "@PLUGIN@", pluginPath)) + "\n";
+    }
+}
+
+} // namespace
+
 const char *ShortUsage() {
     return "usage: pdf417-encode [options] MESSAGE -o FILE.png|.pbm|.svg|-\n"
            "       pdf417-encode [options] -i FILE|- -o FILE\n"
@@ -8,121 +129,80 @@ const char *ShortUsage() {
            "Try 'pdf417-encode --help' for every option.\n";
 }
 
-const char *HelpText() {
-    return R"(pdf417-encode: draw PDF417 barcodes through the PDF417 plug-in, as a host
-application does, and write them as PNG, PBM or SVG.
+std::string HelpText(const std::string &capacity) {
+    const ToolText &t = TheToolText();
+    std::string out = std::string("pdf417-encode: ") + t.name + ", as a host application does, and write them as "
+                      "PNG, PBM or SVG.\n\n";
+    bool firstForm = true;
+    for (const char *form : t.synopsis) {
+        out += std::string(firstForm ? "Usage: " : "  or:  ") + "pdf417-encode " + form + "\n";
+        firstForm = false;
+    }
+    for (const FlagGroup &g : FlagGroups()) {
+        out += std::string("\n") + g.title + "\n";
+        if (g.note != nullptr)
+            AppendParagraph(out, std::string("(") + g.note + ")", 2);
+        if (g.note != nullptr && std::strcmp(g.title, "Message") == 0 && !capacity.empty())
+            AppendParagraph(out, capacity, 2);
+        for (const Flag &f : g.flags) {
+            const std::string tag = "  " + FlagTag(f);
+            const std::vector<std::string> text = Wrap(f.text, kWidth - kTextColumn);
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (i == 0 && tag.size() + 2 <= kTextColumn)
+                    out += tag + std::string(kTextColumn - tag.size(), ' ') + text[i] + "\n";
+                else if (i == 0)
+                    out += tag + "\n" + std::string(kTextColumn, ' ') + text[i] + "\n";
+                else
+                    out += std::string(kTextColumn, ' ') + text[i] + "\n";
+            }
+            for (const char *e : f.examples)
+                out += std::string(kExampleIndent, ' ') + e + "\n";
+        }
+    }
+    out += "\nFiles:\n";
+    for (const char *p : t.files)
+        AppendParagraph(out, Replace(p, "@PLUGIN@", "the install's library folder"), 2);
+    out += "\nExit status:\n";
+    for (const char *p : t.exitStatus)
+        AppendParagraph(out, p, 2);
+    return out;
+}
 
-Usage: pdf417-encode [options] MESSAGE -o FILE
-  or:  pdf417-encode [options] -i FILE|- -o FILE
-  or:  pdf417-encode [options] --batch FILE [--output-pattern PATTERN]
-  or:  pdf417-encode --info | --version | --help
-
-Message (raw bytes; nothing is added or stripped unless asked; a message, a
--i input and a batch line are read up to 2048 bytes, a little above the 1848
-that the largest symbol holds)
-  MESSAGE                 the message itself; put -- before one that starts with -
-                            pdf417-encode "Hello, PDF417" -o hello.png
-                            pdf417-encode -o neg.png -- -42
-  -i, --input FILE|-      read the message from a file, or from standard input
-                            pdf417-encode -i ticket.bin -o ticket.png
-                            printf 'ABC' | pdf417-encode -i - -o abc.png
-  --strip-newline         drop one trailing newline (\n or \r\n) from -i input
-                            echo 'ABC' | pdf417-encode -i - --strip-newline -o abc.png
-
-Output
-  -o, --output FILE|-     the image; the format follows the extension (.png, .pbm,
-                          .svg); - writes PBM to standard output
-                            pdf417-encode "ABC" -o abc.svg
-                            pdf417-encode "ABC" -o - > abc.pbm
-  --format png|pbm|svg    the format, whatever the file name says
-                            pdf417-encode "ABC" --format png -o - > abc.png
-  --verify[=raw]          read the written symbol back with zxing-cpp and fail
-                          unless it gives exactly the message bytes (PNG and PBM
-                          files are read back from disk); with a shave the bars
-                          are first spread back by it, as ink spreads in print;
-                          =raw reads the image as drawn; an empty message is not
-                          checked, as readers return no empty symbols
-                            pdf417-encode "ABC" -o abc.png --verify
-                            pdf417-encode "ABC" --xshave 1 -o a.png --verify=raw
-  -v, --verbose           say what was written: file, pixels, physical size
-                            pdf417-encode "ABC" -o abc.png -v
-
-Symbol settings (sizes in inches; omitted sizes are the plug-in's choice)
-  --resolution PPI        pixels per inch of the image (default 300)
-                            pdf417-encode "ABC" --resolution 600 -o abc.png
-  --module-width IN       width of the narrowest bar (default 0.01333333, 4 pixels
-                          at 300 ppi)
-                            pdf417-encode "ABC" --module-width 0.01 -o abc.png
-  --row-height IN         height of one symbol row (default 0.02666667)
-                            pdf417-encode "ABC" --row-height 0.04 -o abc.png
-  --ecc N                 error-correction level, 0 to 8 (default 2)
-                            pdf417-encode "ABC" --ecc 5 -o abc.png
-  --width IN              image width; the symbol is centred in it
-                            pdf417-encode "ABC" --width 2.5 -o abc.png
-  --height IN             image height
-                            pdf417-encode "ABC" --width 2.5 --height 1 -o abc.png
-  --xshave PX             pixels taken off each side of every bar (negative: added)
-                          to make up for ink spread; from a quarter of the module
-                          width on, the drawn image reads poorly on screen
-                            pdf417-encode "ABC" --xshave 1 -o abc.png
-  --yshave PX             pixels taken off the top and bottom of every bar
-                            pdf417-encode "ABC" --yshave 1 -o abc.png
-  --reader-init           mark the symbol for reader initialisation
-                            pdf417-encode "ABC" --reader-init -o abc.png
-
-Parameter records
-  --scheme paper|general|codewords
-                          send the settings under that scheme's names and types
-                          (default general); all three draw the same image
-                            pdf417-encode "ABC" --scheme paper -o abc.png
-  --param NAME:TYPE=VALUE add a raw record (repeatable); TYPE is short, int, uint,
-                          double, bytes or a numeric tag; it replaces the record of
-                          the same name; in bytes, \\ is a backslash and \xHH a byte
-                            pdf417-encode "ABC" --param XShave:uint=1 -o abc.png
-                            pdf417-encode "ABC" --param 'errorCorrectionLevel:bytes=4' -o abc.png
-                            pdf417-encode "ABC" --param Custom:5=12 -o abc.png
-  --params-only           send only the --param records, exactly as given
-                            pdf417-encode "ABC" --params-only --param Resolution:double=300 \
-                              --param Width:double=0 --param Height:double=0 -o abc.png
-  --print-params          show the records that will be sent, one --param value a
-                          line; without -o nothing is encoded
-                            pdf417-encode "ABC" --scheme codewords --print-params
-
-Batch
-  --batch FILE|-          encode every line of FILE (a message per line, line ends
-                          not included, empty lines skipped), line by line as
-                          they come; failures are reported with their line number
-                          and the others still written; a write failure that
-                          every later line would meet too (a missing or read-only
-                          folder, a full disk) stops the batch
-                            pdf417-encode --batch labels.txt
-                            yes 'same label' | head -n 500 | pdf417-encode --batch -
-  --output-pattern PAT    file names, with one %d, %4d or %04d for the line number
-                          (default pdf417-%04d.png); the extension gives the format
-                            pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.svg'
-  --fail-fast             stop at the first line that fails
-                            pdf417-encode --batch labels.txt --fail-fast
-  -j, --jobs N            encode on N threads (default: one per core); files,
-                          messages and exit status are those of -j 1
-                            pdf417-encode --batch labels.txt -j 1
-
-Plug-in
-  --plugin PATH           the plug-in to load (default: the one beside this
-                          program, else the installed one, else the build tree's)
-                            pdf417-encode "ABC" --plugin ./liborvane_pdf417.so -o abc.png
-  --info                  print the plug-in's five identity strings
-                            pdf417-encode --info
-  --version               print this program's version and the plug-in's name,
-                          version and interface version
-                            pdf417-encode --version
-  -h, --help              this text
-
-Files: an image replaces its file only once it is completely written; on any
-failure an existing file is left as it was.  A symlink is followed (the link
-stays); a device or FIFO is written directly and never removed.
-
-Exit status: 0 success; 1 the plug-in refused a message (its status number, name
-and meaning are printed), a file could not be read or written, or a check
-failed; 2 a usage error.
-)";
+std::string ManPage(const std::string &version, const std::string &date, const std::string &pluginPath,
+                    const std::string &capacityTable) {
+    const ToolText &t = TheToolText();
+    std::string out = ".TH PDF417\\-ENCODE 1 \"" + date + "\" \"Orvane PDF417 " + version + "\" \"User Commands\"\n";
+    out += ".SH NAME\npdf417\\-encode \\- " + Roff(t.name) + "\n";
+    out += ".SH SYNOPSIS\n";
+    bool first = true;
+    for (const char *form : t.synopsis) {
+        if (!first)
+            out += ".br\n";
+        first = false;
+        out += ".B pdf417\\-encode\n" + RoffLiteral(form) + "\n";
+    }
+    AppendSection(out, "DESCRIPTION", t.description, pluginPath);
+    out += ".SH OPTIONS\n";
+    for (const FlagGroup &g : FlagGroups()) {
+        out += std::string(".SS \"") + g.title + "\"\n";
+        if (g.note != nullptr)
+            out += ".PP\n" + Roff(std::string(g.note)) + ".\n";
+        if (std::strcmp(g.title, "Message") == 0 && !capacityTable.empty())
+            out += capacityTable;
+        for (const Flag &f : g.flags) {
+            out += ".TP\n" + RoffTag(f) + Roff(f.text) + ".\n";
+            AppendExamples(out, f.examples);
+        }
+    }
+    AppendSection(out, "EXIT STATUS", t.exitStatus, pluginPath);
+    AppendSection(out, "ENVIRONMENT", t.environment, pluginPath);
+    AppendSection(out, "FILES", t.files, pluginPath);
+    out += ".SH EXAMPLES\n";
+    for (const auto &[what, command] : t.examples) {
+        out += ".PP\n" + Roff(what) + "\n.PP\n.RS 4\n.EX\n" + RoffLiteral(command) + "\n.EE\n.RE\n";
+    }
+    out += ".SH SEE ALSO\n";
+    for (const char *s : t.seeAlso)
+        out += Roff(s) + "\n";
+    return out;
 }

@@ -1,6 +1,7 @@
 // pdf417-encode: a command-line host of the PDF417 plug-in.  It reaches the
 // plug-in only as any host does: dlopen, the entry table, host records.
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,8 @@
 #endif
 
 #include "Batch.h"
+#include "Capacity.h"
+#include "Interrupts.h"
 #include "EncodeSession.h"
 #include "ImageFiles.h"
 #include "MessageInput.h"
@@ -50,6 +53,20 @@ int RunVersion(const Options &o) {
     return 0;
 }
 
+// The default level's capacity, when the plug-in can be loaded.
+std::string HelpCapacity(const Options &o) {
+    try {
+        const PluginLibrary plugin(o.plugin);
+        const PluginEncoder encoder(plugin);
+        const SymbolSettings defaults;
+        const std::string capacity = CapacityText(MeasureCapacity(encoder, defaults.ecc));
+        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(capacity[0])))) +
+               capacity.substr(1) + ", the default level; the man page lists every level.";
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 // A PNG the writer cannot make is refused before anything is encoded.
 void CheckRequestedPng(const RecordPlan &plan) {
     const std::optional<int32_t> width = plan.Pixels(Setting::ImageWidth);
@@ -57,10 +74,41 @@ void CheckRequestedPng(const RecordPlan &plan) {
     CheckPngSize(width.value_or(0), height.value_or(0), "the requested image");
 }
 
-int RunSingle(const Options &o, const RecordPlan &plan) {
+// What a symbol holds at the run's level, in words; empty when the plug-in
+// cannot be asked.
+std::string CapacityFor(const Options &o, const RecordPlan &plan) {
+    try {
+        const PluginLibrary plugin(o.plugin);
+        const PluginEncoder encoder(plugin);
+        return CapacityText(MeasureCapacity(encoder, plan.Level().value_or(o.settings.ecc)));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+std::string WithCapacity(const std::string &text, const std::string &capacity) {
+    return capacity.empty() ? text : text + "; " + capacity;
+}
+
+std::string ReadSingleMessage(const Options &o, const RecordPlan &plan) {
     if (o.message && o.message->size() > kMaxInputBytes)
-        throw ToolError("the message argument: " + InputTooLargeText());
-    std::string message = o.message ? *o.message : ReadMessage(*o.input);
+        throw ToolError(WithCapacity("the message argument: " + InputTooLargeText(), CapacityFor(o, plan)));
+    if (o.message)
+        return *o.message;
+    try {
+        InputMessage input = ReadMessage(*o.input);
+        if (input.byteOrderMarkDropped)
+            std::fprintf(stderr, "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part of "
+                                 "the message: dropped\n",
+                         *o.input == "-" ? "standard input" : o.input->c_str());
+        return std::move(input.bytes);
+    } catch (const InputTooLarge &e) {
+        throw ToolError(WithCapacity(e.what(), CapacityFor(o, plan)));
+    }
+}
+
+int RunSingle(const Options &o, const RecordPlan &plan) {
+    std::string message = ReadSingleMessage(o, plan);
     if (o.stripNewline)
         message = StripOneNewline(std::move(message));
 
@@ -80,7 +128,12 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
     for (const std::string &n : result.notes)
         std::fprintf(stderr, "pdf417-encode: %s\n", n.c_str());
     if (result.status) {
-        std::fprintf(stderr, "pdf417-encode: cannot encode: %s\n", plan.ExplainFailure(*result.status).c_str());
+        RecordPlan::FailureContext context;
+        context.messageBytes = message.size();
+        if (*result.status == PMP_ENCODER_MESSAGE_TOO_BIG)
+            context.capacity = CapacityFor(o, plan);
+        std::fprintf(stderr, "pdf417-encode: cannot encode: %s\n",
+                     plan.ExplainFailure(*result.status, true, context).c_str());
         return 1;
     }
     if (!result.error.empty()) {
@@ -92,7 +145,7 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
 
 int Run(const Options &o) {
     if (o.mode == Options::Mode::Help) {
-        std::fputs(HelpText(), stdout);
+        std::fputs(HelpText(HelpCapacity(o)).c_str(), stdout);
         return 0;
     }
     if (o.mode == Options::Mode::Info)
@@ -103,7 +156,10 @@ int Run(const Options &o) {
         throw ToolError("--verify: this pdf417-encode was built without zxing-cpp, so it cannot read symbols "
                         "back; install libzxing-dev and rebuild");
     const RecordPlan plan(o);
+    if (const std::optional<std::string> refusal = plan.ShaveRefusal())
+        throw ToolError(*refusal);
     plan.PrintNotes(stderr);
+    InstallInterruptHandlers(o.mode != Options::Mode::Batch);
     if (o.mode == Options::Mode::Batch) {
         if (o.format.value_or(FormatFromPath(o.outputPattern.value_or(".png")).value_or(ImageFormat::Png)) ==
             ImageFormat::Png)

@@ -222,7 +222,7 @@ TEST(BoundedInput, EndlessInputStopsAtTheLimitInBoundedMemory) {
         }
         const RunResult r = RunToolLimited(args, {}, limits);
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find("input is larger than 2048 bytes; one symbol holds at most 1848"), std::string::npos)
+        EXPECT_NE(r.err.find("input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of text or 1101 bytes of other data"), std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(dir / "z.png"));
     }
@@ -242,6 +242,98 @@ TEST(BoundedInput, TheLimitIsALittleAboveTheLargestSymbol) {
     const RunResult far = RunTool({"-i", dir / "far.txt", "-o", dir / "far.pbm"});
     EXPECT_EQ(far.exitCode, 1);
     EXPECT_NE(far.err.find("input is larger than 2048 bytes"), std::string::npos) << far.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(VerifyFailures, NeverTakeTheTargetsPlaceAndKeepTheFailedImageBeside) {
+    const TempDir dir;
+    const std::string target = dir / "label.png";
+    ASSERT_EQ(RunTool({"ABC", "-o", target}).exitCode, 0);
+    const std::string good = ReadFile(target);
+
+    // Two failures in a row: the second failed image does not replace the first.
+    for (const char *kept : {"label.png.unverified.png", "label.png.unverified-2.png"}) {
+        SCOPED_TRACE(kept);
+        const RunResult r = RunTool({"XYZ", "--xshave", "1", "--verify=raw", "-o", target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("verify failed for " + target), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(target + " is left as it was"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dir / kept), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(target), good);
+        ASSERT_TRUE(fs::exists(dir / kept));
+        // The image that failed is there to look at: the shaved symbol of XYZ.
+        const RunResult drawn = RunTool({"XYZ", "--xshave", "1", "--format", "png", "-o", "-"});
+        EXPECT_EQ(ReadFile(dir / kept), drawn.out);
+    }
+    EXPECT_EQ(Names(dir.Path()),
+              (std::set<std::string>{"label.png", "label.png.unverified.png", "label.png.unverified-2.png"}));
+
+    // A target that did not exist is not made.
+    const RunResult fresh = RunTool({"XYZ", "--xshave", "1", "--verify=raw", "-o", dir / "new.pbm"});
+    EXPECT_EQ(fresh.exitCode, 1);
+    EXPECT_FALSE(fs::exists(dir / "new.pbm"));
+    EXPECT_TRUE(fs::exists(dir / "new.pbm.unverified.pbm"));
+}
+
+TEST(VerifyFailures, InABatchEachLineKeepsItsFileApart) {
+    const TempDir dir;
+    WriteFile(dir / "labels.txt", "first\nsecond\n");
+    const std::vector<std::string> args = {"--batch", dir / "labels.txt", "--output-pattern", dir / "l-%d.pbm", "-j", "2"};
+    ASSERT_EQ(RunTool(args).exitCode, 0);
+    const std::string good = ReadFile(dir / "l-1.pbm");
+    std::vector<std::string> failing = args;
+    failing.insert(failing.end(), {"--xshave", "1", "--verify=raw"});
+    const RunResult r = RunTool(failing);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("0 of 2 messages written, 2 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir / "l-1.pbm"), good);
+    EXPECT_TRUE(fs::exists(dir / "l-1.pbm.unverified.pbm"));
+    EXPECT_TRUE(fs::exists(dir / "l-2.pbm.unverified.pbm"));
+}
+
+TEST(WriteFailures, AReadOnlyFileIsReplacedOnlyWhenForced) {
+    const TempDir dir;
+    const std::string target = dir / "locked.png";
+    WriteFile(target, kOld);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const RunResult refused = RunTool({"ABC", "-o", target});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("it is read-only, so it is left as it was (--force replaces it)"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(target), kOld);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"locked.png"});
+
+    const RunResult forced = RunTool({"ABC", "-o", target, "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(Decode(ParsePng(ReadFile(target)).bitmap).bytes, "ABC");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST(BoundedInput, AByteOrderMarkIsNoPartOfTheMessage) {
+    const TempDir dir;
+    WriteFile(dir / "bom.txt", "\xEF\xBB\xBFHello");
+    const RunResult file = RunTool({"-i", dir / "bom.txt", "-o", "-"});
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(Decode(ParsePbm(file.out).bitmap).bytes, "Hello");
+    EXPECT_NE(file.err.find("begins with a UTF-8 byte-order mark"), std::string::npos) << file.err;
+
+    const RunResult piped = RunTool({"-i", "-", "-o", "-"}, "\xEF\xBB\xBFHello");
+    EXPECT_EQ(piped.out, file.out);
+
+    WriteFile(dir / "bom-batch.txt", "\xEF\xBB\xBFOne\n\xEF\xBB\xBFTwo\n");
+    const RunResult batch = RunTool({"--batch", dir / "bom-batch.txt", "--output-pattern", dir / "b-%d.pbm"});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(Decode(ParsePbm(ReadFile(dir / "b-1.pbm")).bitmap).bytes, "One");
+    // Only the file's start is a mark; later lines keep their bytes.
+    EXPECT_EQ(Decode(ParsePbm(ReadFile(dir / "b-2.pbm")).bitmap).bytes, "\xEF\xBB\xBFTwo");
+
+    // A message given as an argument is taken as it is.
+    const RunResult argument = RunTool({"\xEF\xBB\xBFHello", "-o", "-"});
+    EXPECT_EQ(Decode(ParsePbm(argument.out).bitmap).bytes, "\xEF\xBB\xBFHello");
 }
 
 } // namespace

@@ -65,11 +65,14 @@ TEST(OutputFormats, PbmHasBlackBarsAndDecodes) {
 }
 
 TEST(OutputFormats, PngAndPbmHoldTheSamePixels) {
-    for (const char *width : {"0.01333333", "0.01", "0.00667"}) { // 4, 3 and 2 pixels: rows of any length
+    // 4, 3 and 2 pixels: rows of any length; a 2-pixel module has no pixel to shave off a side.
+    const std::pair<const char *, const char *> rows[] = {{"0.01333333", "--xshave"}, {"0.01", "--xshave"},
+                                                          {"0.00667", "--yshave"}};
+    for (const auto &[width, shave] : rows) {
         SCOPED_TRACE(width);
         const TempDir dir;
-        const Written png = Encode(dir, "s.png", {"--module-width", width, "--xshave", "1"});
-        const Written pbm = Encode(dir, "s.pbm", {"--module-width", width, "--xshave", "1"});
+        const Written png = Encode(dir, "s.png", {"--module-width", width, shave, "1"});
+        const Written pbm = Encode(dir, "s.pbm", {"--module-width", width, shave, "1"});
         ASSERT_EQ(png.run.exitCode, 0) << png.run.err;
         ASSERT_EQ(pbm.run.exitCode, 0) << pbm.run.err;
         EXPECT_TRUE(ParsePng(ReadFile(png.path)).bitmap == ParsePbm(ReadFile(pbm.path)).bitmap);

@@ -35,7 +35,7 @@ TEST(Schemes, SameSettingsDrawTheSameImageInAllThree) {
         {{"--width", "2.5", "--height", "1", "--xshave", "1", "--yshave", "1"}, false},
         {{"--reader-init", "--resolution", "200", "--ecc", "0"}, true},
         {{"--module-width", "0.01", "--row-height", "0.2"}, true}, // 3 and 60 pixels: the plug-in draws 9-pixel rows
-        {{"--width", "-1", "--height", "0.9", "--module-width", "0.0067"}, true},
+        {{"--width", "0", "--height", "0.9", "--module-width", "0.0067"}, true},
         {{"--module-width", "0.0117", "--row-height", "0.045"}, true}, // 3.51 and 13.5 pixels: rounded, not cut
 
     };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// SIGINT, SIGTERM and SIGHUP: named temporary files still being written are
+// removed at once; then the tool either exits with 128 + the signal, or,
+// for a batch that wants to report what it placed, carries on until it
+// sees InterruptSignal().
+void InstallInterruptHandlers(bool exitAtOnce);
+
+// The signal that interrupted the run, 0 while none has.
+int InterruptSignal();
+
+// A named temporary file that an interruption removes: registered while it
+// is in flight.  Paths that do not fit are not registered, and are left to
+// the ordinary clean-up.
+class InFlightFile {
+public:
+    explicit InFlightFile(const std::string &path);
+    ~InFlightFile();
+    InFlightFile(const InFlightFile &) = delete;
+    InFlightFile &operator=(const InFlightFile &) = delete;
+
+private:
+    size_t slot;
+    std::unique_ptr<char[]> copy;
+};

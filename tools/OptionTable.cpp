@@ -1,0 +1,284 @@
+#include "OptionTable.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "Numbers.h"
+#include "Options.h"
+#include "ToolErrors.h"
+
+namespace {
+
+// A physical size: finite and not negative, as no image or module has less
+// than nothing.
+double Length(const std::string &value, const std::string &flag) {
+    const double v = ParseDouble(value, true, flag);
+    if (v < 0.0 || std::signbit(v))
+        throw UsageError(flag + " " + value + ": a size cannot be negative");
+    return v;
+}
+
+int32_t Int32(const std::string &value, const std::string &flag) {
+    return static_cast<int32_t>(ParseInteger(value, INT32_MIN, INT32_MAX, flag));
+}
+
+const std::vector<FlagGroup> kGroups = {
+    {"Message",
+     "Raw bytes; nothing is added or stripped unless asked; a message, a -i input and a batch line are read up to "
+     "2048 bytes, a little above what the largest symbol holds",
+     {
+         {"MESSAGE", 0, nullptr, false, "the message itself; put -- before one that starts with -",
+          {"pdf417-encode \"Hello, PDF417\" -o hello.png", "pdf417-encode -o neg.png -- -42"}, nullptr},
+         {"input", 'i', "FILE|-", false,
+          "read the message from a file, or from standard input; a UTF-8 byte-order mark at its start is dropped, "
+          "with a note",
+          {"pdf417-encode -i ticket.bin -o ticket.png", "printf 'ABC' | pdf417-encode -i - -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &) { o.input = v; }},
+         {"strip-newline", 0, nullptr, false, "drop one trailing newline (\\n or \\r\\n) from -i input",
+          {"echo 'ABC' | pdf417-encode -i - --strip-newline -o abc.png"},
+          [](Options &o, const std::string &, const std::string &) { o.stripNewline = true; }},
+     }},
+    {"Output",
+     nullptr,
+     {
+         {"output", 'o', "FILE|-", false,
+          "the image; the format follows the extension (.png, .pbm, .svg); - writes PBM to standard output",
+          {"pdf417-encode \"ABC\" -o abc.svg", "pdf417-encode \"ABC\" -o - > abc.pbm"},
+          [](Options &o, const std::string &v, const std::string &) { o.output = v; }},
+         {"format", 0, "png|pbm|svg", false, "the format, whatever the file name says",
+          {"pdf417-encode \"ABC\" --format png -o - > abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.format = FormatFromName(v);
+              if (!o.format)
+                  throw UsageError(f + ": '" + v + "' is not png, pbm or svg");
+          }},
+         {"force", 0, nullptr, false,
+          "replace an existing file even when it is read-only (without it, a read-only file is left as it was and "
+          "the run fails)",
+          {"pdf417-encode \"ABC\" -o locked.png --force"},
+          [](Options &o, const std::string &, const std::string &) { o.force = true; }},
+         {"verify", 0, "raw", true,
+          "read the written symbol back with zxing-cpp and fail unless it gives exactly the message bytes (PNG "
+          "and PBM files are read back from disk); with a shave the bars are first spread back by it, as ink "
+          "spreads in print; =raw reads the image as drawn. An image that fails does not take the file's place: "
+          "the file keeps what it held (or is not made), and the failed image is kept beside it as "
+          "FILE.unverified.EXT (FILE.unverified-2.EXT and on when that name is taken) so that it can be looked at. "
+          "An empty message is not checked, as readers return no empty symbols",
+          {"pdf417-encode \"ABC\" -o abc.png --verify", "pdf417-encode \"ABC\" --xshave 1 -o a.png --verify=raw"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              if (!v.empty() && v != "raw")
+                  throw UsageError(f + "='" + v + "': the only value is raw (--verify=raw)");
+              o.verify = true;
+              o.verifyRaw = !v.empty();
+          }},
+         {"verbose", 'v', nullptr, false, "say what was written: file, pixels, physical size",
+          {"pdf417-encode \"ABC\" -o abc.png -v"},
+          [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
+     }},
+    {"Symbol settings",
+     "Sizes in inches, never negative; omitted sizes are the plug-in's choice",
+     {
+         {"resolution", 0, "PPI", false, "pixels per inch of the image (default 300)",
+          {"pdf417-encode \"ABC\" --resolution 600 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.resolution = Length(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"module-width", 0, "IN", false, "width of the narrowest bar (default 0.01333333, 4 pixels at 300 ppi)",
+          {"pdf417-encode \"ABC\" --module-width 0.01 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.moduleWidth = Length(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"row-height", 0, "IN", false, "height of one symbol row (default 0.02666667, 8 pixels at 300 ppi)",
+          {"pdf417-encode \"ABC\" --row-height 0.04 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.rowHeight = Length(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"ecc", 0, "N", false, "error-correction level, 0 to 8 (default 2)",
+          {"pdf417-encode \"ABC\" --ecc 5 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.ecc = Int32(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"width", 0, "IN", false,
+          "image width; the symbol is centred in it. A symbol is at most 30 data columns wide, so a width beyond "
+          "that symbol's is white margin",
+          {"pdf417-encode \"ABC\" --width 2.5 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.width = Length(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"height", 0, "IN", false,
+          "image height; with --width as well, the rows grow to fill it, up to 90 rows of 20 module widths each",
+          {"pdf417-encode \"ABC\" --width 2.5 --height 1 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.height = Length(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"xshave", 0, "PX", false,
+          "pixels taken off each side of every bar (negative: added) to make up for ink spread; from a quarter of "
+          "the module width on, the drawn image reads poorly on screen; a shave that takes all of the narrowest "
+          "bars (or spaces) is refused",
+          {"pdf417-encode \"ABC\" --xshave 1 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.xShave = Int32(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"yshave", 0, "PX", false,
+          "pixels taken off the top and bottom of every bar; a shave that takes whole rows is refused",
+          {"pdf417-encode \"ABC\" --yshave 1 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.settings.yShave = Int32(v, f);
+              o.symbolFlags.push_back(f);
+          }},
+         {"reader-init", 0, nullptr, false, "mark the symbol for reader initialisation",
+          {"pdf417-encode \"ABC\" --reader-init -o abc.png"},
+          [](Options &o, const std::string &, const std::string &f) {
+              o.settings.readerInit = true;
+              o.symbolFlags.push_back(f);
+          }},
+     }},
+    {"Parameter records",
+     nullptr,
+     {
+         {"scheme", 0, "paper|general|codewords", false,
+          "send the settings under that scheme's names and types (default general); all three draw the same image",
+          {"pdf417-encode \"ABC\" --scheme paper -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              const std::optional<Scheme> s = SchemeFromName(v);
+              if (!s)
+                  throw UsageError(f + ": '" + v + "' is not paper, general or codewords");
+              o.scheme = *s;
+              o.symbolFlags.push_back(f);
+          }},
+         {"param", 0, "NAME:TYPE=VALUE", false,
+          "add a raw record (repeatable); TYPE is short, int, uint, double, bytes or a numeric tag; it replaces "
+          "the record of the same name; in bytes, \\\\ is a backslash and \\xHH a byte",
+          {"pdf417-encode \"ABC\" --param XShave:uint=1 -o abc.png",
+           "pdf417-encode \"ABC\" --param 'errorCorrectionLevel:bytes=4' -o abc.png",
+           "pdf417-encode \"ABC\" --param Custom:5=12 -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &) { o.rawParams.push_back(ParseParamRecord(v)); }},
+         {"params-only", 0, nullptr, false,
+          "send only the --param records, exactly as given; the symbol settings and --scheme, which it would "
+          "drop, are refused beside it",
+          {"pdf417-encode \"ABC\" --params-only --param Resolution:double=300 --param Width:double=0 --param "
+           "Height:double=0 -o abc.png"},
+          [](Options &o, const std::string &, const std::string &) { o.paramsOnly = true; }},
+         {"print-params", 0, nullptr, false,
+          "show the records that will be sent, one --param value a line; without -o nothing is encoded",
+          {"pdf417-encode \"ABC\" --scheme codewords --print-params"},
+          [](Options &o, const std::string &, const std::string &) { o.printParams = true; }},
+     }},
+    {"Batch",
+     nullptr,
+     {
+         {"batch", 0, "FILE|-", false,
+          "encode every line of FILE (a message per line, line ends not included, empty lines skipped, a UTF-8 "
+          "byte-order mark at the start dropped with a note), line by line as they come; failures are reported "
+          "with their line number and the others still written; a write failure that every later line would "
+          "meet too (a missing or read-only folder, a full disk) stops the batch. Interrupted (SIGINT, SIGTERM or "
+          "SIGHUP), it says how many images it placed, each of them complete, and leaves no partial file",
+          {"pdf417-encode --batch labels.txt", "yes 'same label' | head -n 500 | pdf417-encode --batch -"},
+          [](Options &o, const std::string &v, const std::string &) {
+              o.batch = v;
+              o.mode = Options::Mode::Batch;
+          }},
+         {"output-pattern", 0, "PAT", false,
+          "file names, with one %d, %4d or %04d for the line number (default pdf417-%04d.png); the extension "
+          "gives the format",
+          {"pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.svg'"},
+          [](Options &o, const std::string &v, const std::string &) { o.outputPattern = v; }},
+         {"fail-fast", 0, nullptr, false, "stop at the first line that fails",
+          {"pdf417-encode --batch labels.txt --fail-fast"},
+          [](Options &o, const std::string &, const std::string &) { o.failFast = true; }},
+         {"jobs", 'j', "N", false,
+          "encode on N threads (default: one per core); files, messages and exit status are those of -j 1",
+          {"pdf417-encode --batch labels.txt -j 1"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              o.jobs = static_cast<int>(ParseInteger(v, 1, 1024, f));
+          }},
+     }},
+    {"Plug-in",
+     nullptr,
+     {
+         {"plugin", 0, "PATH", false,
+          "the plug-in to load (default: the one beside this program, else the installed one, else the build "
+          "tree's)",
+          {"pdf417-encode \"ABC\" --plugin ./liborvane_pdf417.so -o abc.png"},
+          [](Options &o, const std::string &v, const std::string &) { o.plugin = v; }},
+         {"info", 0, nullptr, false, "print the plug-in's five identity strings; takes no message and no -o",
+          {"pdf417-encode --info"},
+          [](Options &o, const std::string &, const std::string &f) {
+              o.mode = Options::Mode::Info;
+              o.modeFlag = f;
+          }},
+         {"version", 0, nullptr, false,
+          "print this program's version and the plug-in's name, version and interface version; takes no message "
+          "and no -o",
+          {"pdf417-encode --version"},
+          [](Options &o, const std::string &, const std::string &f) {
+              o.mode = Options::Mode::Version;
+              o.modeFlag = f;
+          }},
+         {"help", 'h', nullptr, false, "print this text", {"pdf417-encode --help"},
+          [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Help; }},
+     }},
+};
+
+const ToolText kText = {
+    "draw PDF417 barcodes through the Orvane PDF417 plug-in",
+    {"[options] MESSAGE -o FILE", "[options] -i FILE|- -o FILE", "[options] --batch FILE|- [--output-pattern PAT]",
+     "--info | --version | --help"},
+    {"pdf417-encode draws PDF417 barcodes (ISO/IEC 15438) through the PDF417 plug-in, as a host application does: "
+     "it loads the plug-in, sends it the message and a run of parameter records, and writes the one-bit image it "
+     "returns as PNG, PBM or SVG, pixel for pixel.",
+     "A refusal says which value is at fault and in which direction. An image that could not be used (a shave "
+     "that erases bars or rows, an image that failed --verify) is never reported as success."},
+    {"An image replaces its file only once it is completely written: it is written to an unnamed temporary file in "
+     "the target's folder and linked in when complete, so that no partial file is left, even when the tool is "
+     "killed; where the file system has no unnamed files, a hidden named one (.NAME.XXXXXX) is used and removed on "
+     "any failure and on SIGINT, SIGTERM and SIGHUP. On any failure an existing file is left as it was; a "
+     "read-only file is not replaced without --force. A symlink is followed (the link stays); a device or FIFO is "
+     "written directly and never removed.",
+     "Without --plugin the plug-in is looked for beside the program, then where the install puts it (@PLUGIN@), "
+     "then one folder up, in the build tree."},
+    {"0 success;",
+     "1 the plug-in refused a message (its status number, name and meaning are printed), a file could not be read "
+     "or written, a shave would erase the symbol, or a check failed;",
+     "2 a usage error;",
+     "130, 143 or 129: a batch interrupted by SIGINT, SIGTERM or SIGHUP (after saying how many images it placed)."},
+    {"PDF417_ENCODE_NO_TMPFILE: when set to 1, the named temporary files are used even where unnamed ones work; "
+     "for testing."},
+    {{"A label at 600 pixels per inch, error-correction level 5, checked by an independent reader:",
+      "pdf417-encode \"Ticket 0042\" --resolution 600 --ecc 5 -o ticket.png --verify"},
+     {"Bars thinned by one pixel a side for a printer that spreads ink:",
+      "pdf417-encode \"ABC\" --xshave 1 -o abc.png --verify"},
+     {"A file of labels, one a line, into a folder:",
+      "pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.png'"},
+     {"The records a host would send, in the paper scheme:", "pdf417-encode \"ABC\" --scheme paper --print-params"}},
+    {"zint(1)"},
+};
+
+} // namespace
+
+const std::vector<FlagGroup> &FlagGroups() { return kGroups; }
+
+const Flag *FindLongFlag(const std::string &name) {
+    for (const FlagGroup &g : kGroups)
+        for (const Flag &f : g.flags)
+            if (f.apply != nullptr && name == f.longName)
+                return &f;
+    return nullptr;
+}
+
+const Flag *FindShortFlag(char name) {
+    for (const FlagGroup &g : kGroups)
+        for (const Flag &f : g.flags)
+            if (f.apply != nullptr && f.shortName != 0 && f.shortName == name)
+                return &f;
+    return nullptr;
+}
+
+const ToolText &TheToolText() { return kText; }
