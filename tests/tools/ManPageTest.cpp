@@ -120,3 +120,25 @@ TEST(ManPage, ListsWhatOneSymbolHoldsAsThePluginAnswers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ManPage, TheReadmesCapacityTableIsThePluginsAnswer) {
+    const std::string readme = ReadFile(PDF417_README);
+    const size_t begin = readme.find("<!-- capacity-table -->");
+    const size_t end = readme.find("<!-- /capacity-table -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string table = readme.substr(begin, end - begin);
+    const std::string page = ReadFile(PDF417_MAN_PAGE);
+    for (int level = 0; level <= 8; ++level) {
+        SCOPED_TRACE(level);
+        std::smatch row;
+        ASSERT_TRUE(std::regex_search(page, row, std::regex("\n  " + std::to_string(level) + " +([0-9]+) +([0-9]+)\n")));
+        EXPECT_NE(table.find("| " + std::to_string(level) + " | " + row[1].str() + " | " + row[2].str() + " |"),
+                  std::string::npos)
+            << table;
+    }
+}
+
+} // namespace
