@@ -15,7 +15,7 @@ constexpr size_t kNoSlot = kSlots;
 std::atomic<char *> g_inFlight[kSlots];
 std::atomic<size_t> g_nextSlot{0};
 // Once set, a path taken out of its slot may still be read by the handler,
-// so it is no longer freed.
+// so it is no longer freed: the process is about to end.
 std::atomic<bool> g_cleaning{false};
 std::atomic<int> g_signal{0};
 bool g_exitAtOnce = true;
@@ -23,17 +23,19 @@ bool g_exitAtOnce = true;
 static_assert(std::atomic<char *>::is_always_lock_free, "the handler reads the slots");
 
 void OnInterrupt(int sig) {
+    int none = 0;
+    const bool first = g_signal.compare_exchange_strong(none, sig);
+    // A batch winds down by itself, its files removed as usual; a second
+    // signal does not wait for that.
+    if (first && !g_exitAtOnce)
+        return;
     g_cleaning.store(true);
     for (std::atomic<char *> &slot : g_inFlight) {
         const char *path = slot.load();
         if (path != nullptr)
             unlink(path);
     }
-    int none = 0;
-    const bool first = g_signal.compare_exchange_strong(none, sig);
-    // A second signal does not wait for the batch to wind down.
-    if (g_exitAtOnce || !first)
-        _exit(128 + sig);
+    _exit(128 + sig);
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-// SIGINT, SIGTERM and SIGHUP: named temporary files still being written are
-// removed at once; then the tool either exits with 128 + the signal, or,
-// for a batch that wants to report what it placed, carries on until it
-// sees InterruptSignal().
+// SIGINT, SIGTERM and SIGHUP: either the named temporary files still being
+// written are removed at once and the tool exits with 128 + the signal, or,
+// for a batch that reports what it placed, the first signal is only noted,
+// and the batch winds down when it sees InterruptSignal().
 void InstallInterruptHandlers(bool exitAtOnce);
 
 // The signal that interrupted the run, 0 while none has.
