@@ -238,7 +238,9 @@ function download(format) {
 // ---- wiring -----------------------------------------------------------------
 
 function setLengthFields() {
-    for (const id of Object.keys(lengths)) $(id).value = formatLength(lengths[id]);
+    // Text that is no number stays as typed, for the tool to name.
+    for (const id of Object.keys(lengths))
+        if (!Number.isNaN(lengths[id])) $(id).value = formatLength(lengths[id]);
     for (const span of document.querySelectorAll('[data-length-unit]')) span.textContent = units();
 }
 

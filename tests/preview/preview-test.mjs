@@ -343,6 +343,15 @@ async function main() {
         report.requests = images;
         report.refusals = refused;
 
+        // A change of units alone changes nothing that is sent.
+        await apply(page, { scheme: 'paper', note: 'units', width: 2.5, moduleWidth: 0.0125 }, work);
+        const inInches = await shown(page);
+        await page.select('#units', 'mm');
+        const inMm = await shown(page);
+        check(inMm.params === inInches.params && Buffer.compare(inMm.canvas.bits, inInches.canvas.bits) === 0,
+              'switching to millimetres changed the records or the image');
+        check((await page.$eval('#width', (w) => w.value)) === '63.5', 'the width is not shown in millimetres');
+
         // The buttons themselves, through the browser's own downloads.
         const downloads = path.join(work, 'downloads');
         mkdirSync(downloads);
