@@ -7,8 +7,8 @@
 //   node preview-test.mjs --site DIR --encode PATH [--out DIR] [--screenshot FILE]
 // Chromium: $CHROMIUM, else chromium or chromium-browser on PATH.
 
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -133,12 +133,16 @@ function native(encode, work, c) {
     const msg = path.join(work, 'message.bin');
     writeFileSync(msg, messageOf(c));
     const result = { files: {} };
-    const params = spawnSync(encode, [...flagsOf(c), '-i', msg, '--print-params'], { encoding: 'utf8' });
+    // Each run in its own process, bounded, so that a hang fails this request only.
+    const options = { encoding: 'utf8', timeout: 30000 };
+    const params = spawnSync(encode, [...flagsOf(c), '-i', msg, '--print-params'], options);
+    if (params.error) throw new Error(`pdf417-encode --print-params: ${params.error.message}`);
     result.params = params.stdout;
     for (const format of ['png', 'pbm', 'svg']) {
         const file = path.join(work, 'native.' + format);
         rmSync(file, { force: true });
-        const run = spawnSync(encode, [...flagsOf(c), '-i', msg, '-o', file], { encoding: 'utf8' });
+        const run = spawnSync(encode, [...flagsOf(c), '-i', msg, '-o', file], options);
+        if (run.error) throw new Error(`pdf417-encode -o ${file}: ${run.error.message}`);
         result.exit = run.status;
         result.stderr = run.stderr;
         if (run.status === 0) result.files[format] = readFileSync(file);
