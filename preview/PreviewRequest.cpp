@@ -79,7 +79,10 @@ public:
 
     int Fd() const { return fd; }
     std::vector<uint8_t> Contents() const {
-        std::vector<uint8_t> bytes(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
+        const off_t size = lseek(fd, 0, SEEK_END);
+        if (size < 0)
+            throw FileError("cannot read back " + path, errno);
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
         if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
             throw FileError("cannot read back " + path, errno);
         return bytes;
