@@ -112,7 +112,7 @@ EncodedImage::EncodedImage(EncodedImage &&other) noexcept
     other.image.data = nullptr;
 }
 
-PluginEncoder::PluginEncoder(const PluginLibrary &plugin) : table(plugin.Table()) {
+PluginEncoder::PluginEncoder(const ZephrinPMPInterface &table) : table(table) {
     const int32_t status = table.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host);
     if (status != PMP_SUCCESS)
         throw ToolError("the plug-in could not create an encoder: " + DescribeStatus(status));

@@ -73,7 +73,9 @@ private:
 // An encoder object with its host wrapper; one serves any number of encodes.
 class PluginEncoder {
 public:
-    explicit PluginEncoder(const PluginLibrary &plugin);
+    explicit PluginEncoder(const PluginLibrary &plugin) : PluginEncoder(plugin.Table()) {}
+    // Of an entry table the host holds some other way, as a module that links the plug-in in.
+    explicit PluginEncoder(const ZephrinPMPInterface &table);
     ~PluginEncoder();
     PluginEncoder(const PluginEncoder &) = delete;
     PluginEncoder &operator=(const PluginEncoder &) = delete;

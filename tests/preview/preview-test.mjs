@@ -1,0 +1,429 @@
+// The browser preview in headless Chromium, checked against pdf417-encode
+// and the native plug-in it loads: for every request the page's pixels, its
+// records and its three downloads must be the tool's, and a refused request
+// must show the tool's status and explanation.  It also reports how long the
+// page takes to load and to redraw after an edit (not asserted).
+//
+//   node preview-test.mjs --site DIR --encode PATH [--out DIR] [--screenshot FILE]
+// Chromium: $CHROMIUM, else chromium or chromium-browser on PATH.
+
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+// ---- arguments and tools ----------------------------------------------------------
+
+function parseArgs(argv) {
+    const args = { out: null, screenshot: null };
+    for (let i = 0; i < argv.length; i += 2) {
+        const key = argv[i].replace(/^--/, '');
+        if (!['site', 'encode', 'out', 'screenshot'].includes(key) || argv[i + 1] === undefined)
+            throw new Error(`usage: preview-test.mjs --site DIR --encode PATH [--out DIR] [--screenshot FILE]`);
+        args[key] = argv[i + 1];
+    }
+    if (!args.site || !args.encode) throw new Error('--site and --encode are required');
+    return args;
+}
+
+function findChromium() {
+    if (process.env.CHROMIUM) return process.env.CHROMIUM;
+    for (const name of ['chromium', 'chromium-browser']) {
+        const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+        if (found.status === 0) return found.stdout.trim();
+    }
+    throw new Error('no Chromium: install it (scripts/setup --preview) or set CHROMIUM');
+}
+
+// python3 -m http.server on a free port, as scripts/preview serves the page.
+function startServer(site) {
+    return new Promise((resolve, reject) => {
+        const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'],
+                             { stdio: ['ignore', 'pipe', 'pipe'] });
+        let seen = '';
+        const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 10000);
+        server.stdout.on('data', (d) => {
+            seen += d;
+            const m = /port (\d+)/.exec(seen);
+            if (m) { clearTimeout(timer); resolve({ server, url: `http://127.0.0.1:${m[1]}/` }); }
+        });
+        server.stderr.on('data', () => {}); // the request log
+        server.on('exit', (code) => reject(new Error(`the server exited (${code}): ${seen}`)));
+    });
+}
+
+// ---- the requests -------------------------------------------------------------------
+
+// Lengths are given in the case's units, as a user types them.
+const MM = 25.4;
+const text400 = ('Ticket 0042, seat 17C; gate B; ' + 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ').repeat(7).slice(0, 400);
+const binary = Uint8Array.from({ length: 300 }, (_, i) => (i * 73 + 11) & 0xff);
+
+function requests() {
+    const out = [];
+    const schemes = ['general', 'paper', 'codewords'];
+    const shapes = [
+        { note: 'defaults' },
+        { note: 'level 0', ecc: 0 },
+        { note: 'level 5', ecc: 5 },
+        { note: 'level 8', ecc: 8, message: 'level eight' },
+        { note: 'x-shave 1', xshave: 1 },
+        { note: 'x- and y-shave', xshave: 1, yshave: 1 },
+        { note: 'negative shave', xshave: -1, yshave: -2 },
+        { note: 'fixed width', width: 2.5 },
+        { note: 'fixed size', width: 3, height: 1.25, ecc: 3 },
+        { note: 'fixed size in mm', units: 'mm', width: 60, height: 25, moduleWidth: 0.33, rowHeight: 0.9 },
+        { note: '600 dpi', resolution: 600, moduleWidth: 0.01, rowHeight: 0.03 },
+        { note: '203 dpi in mm', units: 'mm', resolution: 203, moduleWidth: 0.375, rowHeight: 1.1 },
+        { note: 'reader init', readerInit: true, ecc: 4 },
+        { note: '400 bytes', message: text400 },
+        { note: 'binary file', file: binary, ecc: 3 },
+        { note: 'empty message', message: '' },
+        { note: 'odd width, 72 dpi', resolution: 72, moduleWidth: 0.03, rowHeight: 0.05, width: 5.1 },
+        { note: 'UTF-8 text', message: 'Grüße — 東京 ✓', xshave: 2, moduleWidth: 0.02 },
+    ];
+    for (const scheme of schemes)
+        for (const s of shapes) out.push({ scheme, ...s });
+    return out;
+}
+
+// Refused requests: what the page must show, which pdf417-encode says too.
+function refusals() {
+    return [
+        { note: 'resolution 0', scheme: 'general', resolution: 0 },
+        { note: 'module below a pixel', scheme: 'paper', moduleWidth: 0.001 },
+        { note: 'row below a pixel', scheme: 'codewords', rowHeight: 0.0001 },
+        { note: 'level 9 by record', scheme: 'general', raw: ['errorCorrectionLevel:bytes=9'] },
+        { note: 'message too big', scheme: 'general', message: 'x'.repeat(1900), ecc: 8 },
+        { note: 'field too small', scheme: 'paper', width: 0.5, height: 0.3, message: text400 },
+        { note: 'symbol too big', scheme: 'codewords', width: 40, height: 40, moduleWidth: 0.004, rowHeight: 0.004 },
+        { note: 'records missing', scheme: 'general', raw: ['Resolution:double=300'], paramsOnly: true },
+        { note: 'usage error', scheme: 'general', moduleWidthText: 'abc', usage: true },
+        { note: 'file too large', scheme: 'general', file: new Uint8Array(2100).fill(65), tooLarge: true },
+    ];
+}
+
+// The flags the test itself means, in inches, independent of the page's code.
+function flagsOf(c) {
+    const toIn = (v) => (c.units === 'mm' ? v / MM : v);
+    const f = ['--scheme', c.scheme, '--resolution', String(c.resolution ?? 300)];
+    if (c.moduleWidthText !== undefined) f.push('--module-width', c.moduleWidthText);
+    else f.push('--module-width', String(c.moduleWidth !== undefined ? toIn(c.moduleWidth) : 0.01333333));
+    f.push('--row-height', String(c.rowHeight !== undefined ? toIn(c.rowHeight) : 0.02666667));
+    if (c.width !== undefined) f.push('--width', String(toIn(c.width)));
+    if (c.height !== undefined) f.push('--height', String(toIn(c.height)));
+    f.push('--ecc', String(c.ecc ?? 2));
+    if (c.xshave !== undefined) f.push('--xshave', String(c.xshave));
+    if (c.yshave !== undefined) f.push('--yshave', String(c.yshave));
+    if (c.readerInit) f.push('--reader-init');
+    for (const r of c.raw ?? []) f.push('--param', r);
+    if (c.paramsOnly) f.push('--params-only');
+    return f;
+}
+
+function messageOf(c) {
+    if (c.file) return Buffer.from(c.file);
+    return Buffer.from(c.message ?? 'Hello, PDF417', 'utf8');
+}
+
+// ---- the native side ----------------------------------------------------------------
+
+function native(encode, work, c) {
+    const msg = path.join(work, 'message.bin');
+    writeFileSync(msg, messageOf(c));
+    const result = { files: {} };
+    // Each run in its own process, bounded, so that a hang fails this request only.
+    const options = { encoding: 'utf8', timeout: 30000 };
+    const params = spawnSync(encode, [...flagsOf(c), '-i', msg, '--print-params'], options);
+    if (params.error) throw new Error(`pdf417-encode --print-params: ${params.error.message}`);
+    result.params = params.stdout;
+    for (const format of ['png', 'pbm', 'svg']) {
+        const file = path.join(work, 'native.' + format);
+        rmSync(file, { force: true });
+        const run = spawnSync(encode, [...flagsOf(c), '-i', msg, '-o', file], options);
+        if (run.error) throw new Error(`pdf417-encode -o ${file}: ${run.error.message}`);
+        result.exit = run.status;
+        result.stderr = run.stderr;
+        if (run.status === 0) result.files[format] = readFileSync(file);
+    }
+    return result;
+}
+
+// The raster of a P4 file, as packed rows.
+function pbmRaster(bytes) {
+    const header = /^P4\n(\d+) (\d+)\n/.exec(bytes.subarray(0, 40).toString('latin1'));
+    if (!header) throw new Error('not a PBM');
+    return { width: +header[1], height: +header[2], bits: bytes.subarray(header[0].length) };
+}
+
+// ---- the page -------------------------------------------------------------------------
+
+async function apply(page, c, work) {
+    const before = await page.evaluate(() => window.pdf417Preview.updates());
+    await page.evaluate(async (c) => {
+        const $ = (id) => document.getElementById(id);
+        const set = (id, v) => {
+            $(id).value = v;
+            $(id).dispatchEvent(new Event('input', { bubbles: true }));
+        };
+        const choose = (id, v) => {
+            $(id).value = v;
+            $(id).dispatchEvent(new Event('change', { bubbles: true }));
+        };
+        choose('units', c.units ?? 'in');
+        choose('scheme', c.scheme);
+        set('resolution', String(c.resolution ?? 300));
+        const inUnits = (inches) => String(c.units === 'mm' ? inches * 25.4 : inches);
+        set('module-width', c.moduleWidthText ?? (c.moduleWidth !== undefined ? String(c.moduleWidth) : inUnits(0.01333333)));
+        set('row-height', c.rowHeight !== undefined ? String(c.rowHeight) : inUnits(0.02666667));
+        set('width', c.width !== undefined ? String(c.width) : '');
+        set('height', c.height !== undefined ? String(c.height) : '');
+        choose('ecc', String(c.ecc ?? 2));
+        set('xshave', c.xshave !== undefined ? String(c.xshave) : '');
+        set('yshave', c.yshave !== undefined ? String(c.yshave) : '');
+        $('reader-init').checked = !!c.readerInit;
+        $('params-only').checked = !!c.paramsOnly;
+        set('raw', (c.raw ?? []).join('\n'));
+        const radio = document.querySelector(`input[name=source][value=${c.isFile ? 'file' : 'text'}]`);
+        radio.checked = true;
+        radio.dispatchEvent(new Event('change', { bubbles: true }));
+        if (!c.isFile) set('text', c.message ?? 'Hello, PDF417');
+    }, { ...c, isFile: !!c.file, file: undefined });
+    if (c.file) {
+        const file = path.join(work, `upload-${Math.random().toString(36).slice(2)}.bin`);
+        writeFileSync(file, Buffer.from(c.file));
+        const before = await page.evaluate(() => window.pdf417Preview.updates());
+        const input = await page.$('#file');
+        await input.uploadFile(file);
+        await page.waitForFunction((n) => window.pdf417Preview.updates() > n, { timeout: 5000 }, before);
+        rmSync(file);
+    }
+    if (!(await page.evaluate((n) => window.pdf417Preview.updates() > n, before)))
+        throw new Error('the page did not redraw');
+}
+
+// What the page shows: the canvas as packed rows (set bit black), the records,
+// the refusal, and the three downloads as the buttons make them.
+async function shown(page) {
+    const s = await page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        const b64 = (u8) => { let s = ''; for (const x of u8) s += String.fromCharCode(x); return btoa(s); };
+        const out = {
+            outcome: document.body.dataset.outcome,
+            params: $('params').textContent,
+            flags: window.pdf417Preview.flags(),
+            refusalShown: !$('refusal').hidden,
+            symbolShown: !$('symbol-area').hidden,
+            status: $('refusal-status').textContent,
+            name: $('refusal-name').textContent,
+            text: $('refusal-text').textContent,
+        };
+        if (out.outcome === 'image') {
+            const canvas = $('symbol');
+            const { width, height } = canvas;
+            const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+            const rowBytes = (width + 7) >> 3;
+            const packed = new Uint8Array(rowBytes * height);
+            for (let y = 0; y < height; ++y)
+                for (let x = 0; x < width; ++x)
+                    if (data[(y * width + x) * 4] < 128) packed[y * rowBytes + (x >> 3)] |= 0x80 >> (x & 7);
+            out.canvas = { width, height, bits: b64(packed) };
+            out.files = {};
+            for (const f of ['png', 'pbm', 'svg']) {
+                try { out.files[f] = b64(window.pdf417Preview.fileBytes(f)); } catch (e) { out.files[f] = 'error: ' + e.message; }
+            }
+        }
+        return out;
+    });
+    if (s.canvas) s.canvas.bits = Buffer.from(s.canvas.bits, 'base64');
+    for (const f of Object.keys(s.files ?? {}))
+        if (!s.files[f].startsWith('error: ')) s.files[f] = Buffer.from(s.files[f], 'base64');
+    return s;
+}
+
+// ---- checks --------------------------------------------------------------------------
+
+const failures = [];
+function check(ok, what) { if (!ok) failures.push(what); return ok; }
+
+function checkImage(c, page, nat) {
+    const label = `${c.scheme}, ${c.note}`;
+    if (!check(nat.exit === 0, `${label}: pdf417-encode failed: ${nat.stderr}`)) return;
+    check(page.outcome === 'image', `${label}: the page shows ${page.outcome}: ${page.text}`);
+    if (page.outcome !== 'image') return;
+    check(page.params === nat.params, `${label}: records differ:\n${page.params}\nvs\n${nat.params}`);
+    const raster = pbmRaster(nat.files.pbm);
+    check(page.canvas.width === raster.width && page.canvas.height === raster.height,
+          `${label}: canvas ${page.canvas.width} x ${page.canvas.height}, plug-in ${raster.width} x ${raster.height}`);
+    check(Buffer.compare(page.canvas.bits, raster.bits) === 0, `${label}: the canvas pixels differ from the plug-in's`);
+    for (const f of ['png', 'pbm', 'svg'])
+        check(Buffer.isBuffer(page.files[f]) && Buffer.compare(page.files[f], nat.files[f]) === 0,
+              `${label}: the ${f} download differs from pdf417-encode's (${Buffer.isBuffer(page.files[f]) ? page.files[f].length + ' vs ' + nat.files[f].length + ' bytes' : page.files[f]})`);
+}
+
+function checkRefusal(c, page, nat) {
+    const label = `refused: ${c.note}`;
+    check(nat.exit !== 0, `${label}: pdf417-encode accepted it`);
+    check(page.refusalShown && !page.symbolShown, `${label}: the page shows ${page.refusalShown ? '' : 'no '}refusal and ${page.symbolShown ? 'a' : 'no'} picture`);
+    const line = nat.stderr.split('\n')[0];
+    if (c.usage) {
+        check(page.outcome === 'usage', `${label}: outcome ${page.outcome}`);
+        check(line === 'pdf417-encode: ' + page.text, `${label}: "${page.text}" vs "${line}"`);
+        return;
+    }
+    if (c.tooLarge) {
+        check(page.outcome === 'error', `${label}: outcome ${page.outcome}`);
+        const why = line.slice(line.indexOf(': input ') + 2);
+        check(page.text.endsWith(why), `${label}: "${page.text}" does not end in "${why}"`);
+        return;
+    }
+    check(page.outcome === 'refused', `${label}: outcome ${page.outcome}`);
+    const m = /^pdf417-encode: cannot encode: (status (\d+) \((\w+)\):[^]*)$/.exec(nat.stderr.trimEnd());
+    if (!check(m !== null, `${label}: unexpected tool output: ${nat.stderr}`)) return;
+    check(page.status === m[2] && page.name === m[3], `${label}: page shows ${page.status} ${page.name}, tool ${m[2]} ${m[3]}`);
+    check(page.text === m[1], `${label}: explanation differs:\n${page.text}\nvs\n${m[1]}`);
+}
+
+// ---- measurements ----------------------------------------------------------------------
+
+async function measureEdits(page) {
+    await apply(page, { scheme: 'general', message: text400 }, null);
+    return page.evaluate(async () => {
+        const text = document.getElementById('text');
+        const times = [];
+        for (let i = 0; i < 40; ++i) {
+            const t0 = performance.now();
+            text.value = text.value.slice(0, -1) + String.fromCharCode(65 + (i % 26));
+            text.dispatchEvent(new Event('input', { bubbles: true }));
+            const encoded = performance.now();
+            await new Promise((r) => requestAnimationFrame(() => r()));
+            times.push({ encode: encoded - t0, frame: performance.now() - t0 });
+        }
+        const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+        return { encodeMedianMs: median(times.map((t) => t.encode)), encodeMaxMs: Math.max(...times.map((t) => t.encode)),
+                 toNextFrameMedianMs: median(times.map((t) => t.frame)) };
+    });
+}
+
+// ---- the run -----------------------------------------------------------------------------
+
+async function main() {
+    const args = parseArgs(process.argv.slice(2));
+    const out = args.out ?? mkdtempSync(path.join(tmpdir(), 'pdf417-preview-test-'));
+    mkdirSync(out, { recursive: true });
+    const work = mkdtempSync(path.join(tmpdir(), 'pdf417-preview-work-'));
+    const profile = mkdtempSync(path.join(tmpdir(), 'pdf417-preview-profile-'));
+    const { server, url } = await startServer(args.site);
+    const chromeArgs = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+    if (process.getuid && process.getuid() === 0) chromeArgs.push('--no-sandbox');
+    const browser = await puppeteer.launch({ executablePath: findChromium(), args: chromeArgs, headless: true,
+                                             userDataDir: profile, protocolTimeout: 60000 });
+    const report = {};
+    try {
+        const page = await browser.newPage();
+        await page.setViewport({ width: 1360, height: 900 });
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        const t0 = Date.now();
+        await page.goto(url, { waitUntil: 'load' });
+        await page.evaluate(() => window.pdf417Preview.ready);
+        report.loadMs = Date.now() - t0;
+        report.pageReadyMs = await page.evaluate(() => window.pdf417Preview.timing.loadMs);
+
+        let images = 0;
+        for (const c of requests()) {
+            await apply(page, c, work);
+            checkImage(c, await shown(page), native(args.encode, work, c));
+            ++images;
+        }
+        let refused = 0;
+        for (const c of refusals()) {
+            await apply(page, c, work);
+            checkRefusal(c, await shown(page), native(args.encode, work, c));
+            ++refused;
+        }
+        report.requests = images;
+        report.refusals = refused;
+
+        // A change of units alone changes nothing that is sent.
+        await apply(page, { scheme: 'paper', note: 'units', width: 2.5, moduleWidth: 0.0125 }, work);
+        const inInches = await shown(page);
+        await page.select('#units', 'mm');
+        const inMm = await shown(page);
+        check(inMm.params === inInches.params && Buffer.compare(inMm.canvas.bits, inInches.canvas.bits) === 0,
+              'switching to millimetres changed the records or the image');
+        check((await page.$eval('#width', (w) => w.value)) === '63.5', 'the width is not shown in millimetres');
+
+        // The buttons themselves, through the browser's own downloads.
+        const downloads = path.join(work, 'downloads');
+        mkdirSync(downloads);
+        const c = { scheme: 'paper', note: 'downloads', width: 2, xshave: 1, message: 'download me' };
+        await apply(page, c, work);
+        const nat = native(args.encode, work, c);
+        const cdp = await page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+        for (const f of ['png', 'pbm', 'svg']) {
+            await page.click(`[data-download=${f}]`);
+            const file = path.join(downloads, 'symbol.' + f);
+            for (let i = 0; i < 100 && !existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+            check(existsSync(file) && Buffer.compare(readFileSync(file), nat.files[f]) === 0,
+                  `the ${f} button's download differs from pdf417-encode's`);
+        }
+
+        // The keyboard alone: type into the message, zoom with + on the symbol.
+        await apply(page, { scheme: 'general', message: 'keys' }, work);
+        const beforeKeys = await page.evaluate(() => window.pdf417Preview.updates());
+        await page.focus('#text');
+        await page.keyboard.type('!');
+        check(await page.evaluate((n) => window.pdf417Preview.updates() > n, beforeKeys), 'typing did not redraw');
+        await page.focus('#canvas-frame');
+        const zoom0 = await page.$eval('#zoom', (z) => z.value);
+        await page.keyboard.press('+');
+        check((await page.$eval('#zoom', (z) => z.value)) !== zoom0, '+ on the symbol did not zoom');
+
+        report.edit400 = await measureEdits(page);
+
+        // Readable at 200 %: a window of 1280 device pixels at twice the scale,
+        // without sideways scrolling.
+        await page.setViewport({ width: 640, height: 900, deviceScaleFactor: 2 });
+        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+        check(overflow <= 0, `at 200 % the page is ${overflow} CSS pixels wider than the window`);
+
+        // Offline once loaded: the service worker serves the page and module again.
+        await page.setViewport({ width: 1360, height: 900 });
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.setOfflineMode(true);
+        await page.reload({ waitUntil: 'load' });
+        await page.evaluate(() => window.pdf417Preview.ready);
+        check(await page.evaluate(() => document.body.dataset.outcome === 'image'), 'offline, the page does not draw');
+        await page.setOfflineMode(false);
+
+        if (args.screenshot) {
+            await page.reload({ waitUntil: 'load' });
+            await page.evaluate(() => window.pdf417Preview.ready);
+            await apply(page, { scheme: 'general', message: 'Orvane PDF417 preview: the plug-in\'s own pixels', ecc: 3, xshave: 1 }, work);
+            await page.evaluate(() => window.scrollTo(0, 0));
+            await page.screenshot({ path: args.screenshot });
+        }
+        check(errors.length === 0, 'errors in the page: ' + errors.join('; '));
+    } finally {
+        await browser.close();
+        server.kill();
+        rmSync(work, { recursive: true, force: true });
+        rmSync(profile, { recursive: true, force: true });
+    }
+    writeFileSync(path.join(out, 'preview-test.json'), JSON.stringify(report, null, 2) + '\n');
+    console.log(`preview: ${report.requests} requests and ${report.refusals} refusals checked against pdf417-encode`);
+    console.log(`preview: page and module loaded in ${report.loadMs} ms (ready ${report.pageReadyMs.toFixed(0)} ms after navigation)`);
+    const e = report.edit400;
+    console.log(`preview: 400-byte message at 300 dpi: re-encoded and drawn ${e.encodeMedianMs.toFixed(2)} ms after an edit (median; max ${e.encodeMaxMs.toFixed(2)} ms), on screen by the next frame, ${e.toNextFrameMedianMs.toFixed(1)} ms`);
+    if (failures.length) {
+        for (const f of failures) console.error('FAIL: ' + f);
+        process.exit(1);
+    }
+    console.log('preview: all checks passed');
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
