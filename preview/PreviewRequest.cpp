@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Capacity.h"
 #include "ImageFiles.h"
 #include "MessageInput.h"
 #include "Options.h"
@@ -99,10 +100,18 @@ PreviewOutcome RunPreview(const std::vector<std::string> &flags, const std::stri
     PreviewOutcome outcome;
     try {
         const Options options = ParseFlags(flags);
-        if (rawMessage.size() > kMaxInputBytes)
-            throw ToolError("the message: " + InputTooLargeText());
-        const std::string message = options.stripNewline ? StripOneNewline(rawMessage) : rawMessage;
         const RecordPlan plan(options);
+        // The plug-in is linked in: its export is called directly, as a loader's symbol would be.
+        ZephrinPMPInterface table{};
+        if (!GetZephrinPMPInterface(PMP_INTERFACE_VERSION, 0, &table))
+            throw ToolError("the plug-in does not speak interface version " + std::to_string(PMP_INTERFACE_VERSION));
+        const PluginEncoder encoder(table);
+        if (rawMessage.size() > kMaxInputBytes)
+            throw ToolError("the message: " + InputTooLargeText() + "; " +
+                            CapacityText(MeasureCapacity(encoder, plan.Level().value_or(options.settings.ecc))));
+        const std::string message = options.stripNewline ? StripOneNewline(rawMessage) : rawMessage;
+        if (const std::optional<std::string> refusal = plan.ShaveRefusal())
+            throw ToolError(*refusal);
         outcome.ppi = plan.Resolution();
         {
             MemoryStream params;
@@ -112,14 +121,12 @@ PreviewOutcome RunPreview(const std::vector<std::string> &flags, const std::stri
             plan.PrintNotes(notes.File());
             outcome.notes = notes.Text();
         }
-        // The plug-in is linked in: its export is called directly, as a loader's symbol would be.
-        ZephrinPMPInterface table{};
-        if (!GetZephrinPMPInterface(PMP_INTERFACE_VERSION, 0, &table))
-            throw ToolError("the plug-in does not speak interface version " + std::to_string(PMP_INTERFACE_VERSION));
-        const PluginEncoder encoder(table);
         try {
             const EncodedImage image = encoder.Encode(plan.Records(), message);
             const PMPImageBuffer &buffer = image.Buffer();
+            const RasterView view{buffer.data, buffer.width, buffer.height};
+            if (const std::optional<std::string> blank = plan.BlankImageRefusal(view.AllBackground()))
+                throw ToolError(*blank);
             outcome.image.width = buffer.width;
             outcome.image.height = buffer.height;
             outcome.image.bits.assign(buffer.data, buffer.data + buffer.size);
@@ -128,7 +135,8 @@ PreviewOutcome RunPreview(const std::vector<std::string> &flags, const std::stri
             outcome.kind = PreviewOutcome::Kind::Refused;
             outcome.status = e.Status();
             outcome.statusName = StatusName(e.Status());
-            outcome.text = plan.ExplainFailure(e.Status());
+            outcome.text = plan.ExplainFailure(
+                e.Status(), true, FailureContextFor(encoder, plan, options.settings.ecc, e.Status(), message.size()));
         }
     } catch (const UsageError &e) {
         outcome.kind = PreviewOutcome::Kind::Usage;

@@ -248,6 +248,7 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
                     const bool first = explained.insert(*result.status).second;
                     RecordPlan::FailureContext context;
                     context.capacity = capacity;
+                    context.messageBytes = task->line.text.size();
                     failure = "cannot encode: " + plan.ExplainFailure(*result.status, first, context);
                 }
                 const bool everyLine = result.fileErrno != 0 && EveryLineWouldFail(result.fileErrno, oneFolder);

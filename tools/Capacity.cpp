@@ -47,3 +47,12 @@ std::string CapacityText(const SymbolCapacity &c) {
     return "at --ecc " + std::to_string(c.level) + " one symbol holds at most " + std::to_string(c.textBytes) +
            " bytes of text or " + std::to_string(c.binaryBytes) + " bytes of other data";
 }
+
+RecordPlan::FailureContext FailureContextFor(const PluginEncoder &encoder, const RecordPlan &plan, int32_t fallbackLevel,
+                                             int32_t status, size_t messageBytes) {
+    RecordPlan::FailureContext context;
+    context.messageBytes = messageBytes;
+    if (status == PMP_ENCODER_MESSAGE_TOO_BIG)
+        context.capacity = CapacityText(MeasureCapacity(encoder, plan.Level().value_or(fallbackLevel)));
+    return context;
+}

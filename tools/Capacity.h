@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "RecordPlan.h"
+
 class PluginEncoder;
 
 // What the largest symbol holds at one error-correction level, as the
@@ -20,3 +22,8 @@ SymbolCapacity MeasureCapacity(const PluginEncoder &encoder, int32_t level);
 
 // "at --ecc 2 one symbol holds at most 1836 bytes of text or 1103 bytes of other data"
 std::string CapacityText(const SymbolCapacity &capacity);
+
+// What a refusal of this status says beyond the records: the limit at the
+// records' level (or fallbackLevel) when the message is too big, and its length.
+RecordPlan::FailureContext FailureContextFor(const PluginEncoder &encoder, const RecordPlan &plan, int32_t fallbackLevel,
+                                             int32_t status, size_t messageBytes);

@@ -1,6 +1,5 @@
 #include "EncodeSession.h"
 
-#include <algorithm>
 
 #include "ImageFiles.h"
 #include "Numbers.h"
@@ -16,22 +15,6 @@ std::string Extension(const std::string &path) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
     return path.substr(dot);
-}
-
-// A y-shave has taken every bar: not a single bar pixel is left.
-bool ErasesRows(const RasterView &image) {
-    const size_t rowBytes = image.RowBytes();
-    const int32_t spare = static_cast<int32_t>(rowBytes * 8) - image.width;
-    const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t *row = image.Row(y);
-        if (rowBytes == 0)
-            return false;
-        if (std::any_of(row, row + rowBytes - 1, [](uint8_t b) { return b != 0xFF; }) ||
-            (row[rowBytes - 1] & lastMask) != lastMask)
-            return false;
-    }
-    return image.width > 0 && image.height > 0;
 }
 
 } // namespace
@@ -70,10 +53,8 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         const RasterView view{buffer.data, buffer.width, buffer.height};
         if (format == ImageFormat::Png)
             CheckPngSize(view.width, view.height, "the image the plug-in made");
-        if (plan.BarShave().y > 0 && ErasesRows(view))
-            throw ToolError("--yshave " + std::to_string(plan.BarShave().y) +
-                            " takes all of every row at the row height the plug-in chose for this image, which "
-                            "would be blank; give a smaller --yshave");
+        if (const std::optional<std::string> blank = plan.BlankImageRefusal(view.AllBackground()))
+            throw ToolError(*blank);
         result.file = std::make_unique<OutputFile>(path, options.force);
         WriteImage(result.file->Stream(), format, view, plan.Resolution());
         result.file->Finish();

@@ -13,6 +13,24 @@ struct RasterView {
 
     size_t RowBytes() const { return (static_cast<size_t>(width) + 7) / 8; }
     const uint8_t *Row(int32_t y) const { return data + RowBytes() * static_cast<size_t>(y); }
+
+    // Not a single bar pixel: an image with nothing to read.
+    bool AllBackground() const {
+        const size_t rowBytes = RowBytes();
+        if (rowBytes == 0 || height <= 0)
+            return false;
+        const int spare = static_cast<int>(rowBytes * 8) - width;
+        const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t *row = Row(y);
+            for (size_t i = 0; i + 1 < rowBytes; ++i)
+                if (row[i] != 0xFF)
+                    return false;
+            if ((row[rowBytes - 1] & lastMask) != lastMask)
+                return false;
+        }
+        return true;
+    }
 };
 
 // An owned raster in the same layout, as read back from a file.

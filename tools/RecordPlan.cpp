@@ -93,6 +93,15 @@ std::optional<std::string> RecordPlan::ShaveRefusal() const {
     return std::nullopt;
 }
 
+std::optional<std::string> RecordPlan::BlankImageRefusal(bool allBackground) const {
+    const int32_t y = BarShave().y;
+    if (!allBackground || y <= 0)
+        return std::nullopt;
+    return "--yshave " + std::to_string(y) +
+           " takes all of every row at the row height the plug-in chose for this image, which would be blank; give "
+           "a smaller --yshave";
+}
+
 bool RecordPlan::ReaderInit() const {
     const ParamRecord *p = SettingRecord(params, scheme, Setting::ReaderInit);
     return p != nullptr && p->value.uintValue != 0;

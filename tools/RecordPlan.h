@@ -38,6 +38,10 @@ public:
     // plug-in keeps the requested row height); none when it would not.
     std::optional<std::string> ShaveRefusal() const;
 
+    // Why an image the plug-in drew blank is refused: a y-shave that took
+    // all of the row height the plug-in chose; none for any other image.
+    std::optional<std::string> BlankImageRefusal(bool allBackground) const;
+
     // What the tool knows beyond the records when a message fails.
     struct FailureContext {
         std::optional<size_t> messageBytes;

@@ -128,10 +128,8 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
     for (const std::string &n : result.notes)
         std::fprintf(stderr, "pdf417-encode: %s\n", n.c_str());
     if (result.status) {
-        RecordPlan::FailureContext context;
-        context.messageBytes = message.size();
-        if (*result.status == PMP_ENCODER_MESSAGE_TOO_BIG)
-            context.capacity = CapacityFor(o, plan);
+        const RecordPlan::FailureContext context =
+            FailureContextFor(session.Encoder(), plan, o.settings.ecc, *result.status, message.size());
         std::fprintf(stderr, "pdf417-encode: cannot encode: %s\n",
                      plan.ExplainFailure(*result.status, true, context).c_str());
         return 1;

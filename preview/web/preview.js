@@ -50,6 +50,14 @@ function numberFlag(flags, flag, value, text) {
 }
 
 function buildFlags() {
+    // --params-only sends the raw records alone; the tool refuses settings beside it.
+    if ($('params-only').checked) {
+        const only = ['--params-only'];
+        for (const line of $('raw').value.split('\n'))
+            if (line.trim() !== '') only.push('--param', line.trim());
+        if (source() === 'file' && $('strip-newline').checked) only.push('--strip-newline');
+        return only;
+    }
     const flags = ['--scheme', $('scheme').value];
     numberFlag(flags, '--resolution', fieldNumber('resolution'), $('resolution').value.trim());
     for (const [id, flag] of [['module-width', '--module-width'], ['row-height', '--row-height'],
@@ -63,7 +71,6 @@ function buildFlags() {
     if ($('reader-init').checked) flags.push('--reader-init');
     for (const line of $('raw').value.split('\n'))
         if (line.trim() !== '') flags.push('--param', line.trim());
-    if ($('params-only').checked) flags.push('--params-only');
     if (source() === 'file' && $('strip-newline').checked) flags.push('--strip-newline');
     return flags;
 }

@@ -107,6 +107,7 @@ function refusals() {
 // The flags the test itself means, in inches, independent of the page's code.
 function flagsOf(c) {
     const toIn = (v) => (c.units === 'mm' ? v / MM : v);
+    if (c.paramsOnly) return ['--params-only', ...(c.raw ?? []).flatMap((r) => ['--param', r])];
     const f = ['--scheme', c.scheme, '--resolution', String(c.resolution ?? 300)];
     if (c.moduleWidthText !== undefined) f.push('--module-width', c.moduleWidthText);
     else f.push('--module-width', String(c.moduleWidth !== undefined ? toIn(c.moduleWidth) : 0.01333333));
@@ -118,7 +119,6 @@ function flagsOf(c) {
     if (c.yshave !== undefined) f.push('--yshave', String(c.yshave));
     if (c.readerInit) f.push('--reader-init');
     for (const r of c.raw ?? []) f.push('--param', r);
-    if (c.paramsOnly) f.push('--params-only');
     return f;
 }
 
