@@ -81,10 +81,17 @@ if(TARGET pdf417-encode)
   find_program(PDF417_HELP2MAN help2man)
   if(PDF417_HELP2MAN)
     set(man ${PROJECT_BINARY_DIR}/man/pdf417-encode.1)
+    # A cross-built tool answers --help under the toolchain's emulator, if
+    # it has one (a 32-bit x86 tool runs as it is).
+    set(emulator)
+    if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+      list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+      set(emulator -DEMULATOR=${emulator})
+    endif()
     add_custom_command(OUTPUT ${man}
       COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${PDF417_HELP2MAN} -DTOOL=$<TARGET_FILE:pdf417-encode>
               -DVERSION=${PROJECT_VERSION} -DINCLUDE=${PROJECT_BINARY_DIR}/man/pdf417-encode.h2m
-              -DOUTPUT=${man} -P ${PROJECT_SOURCE_DIR}/cmake/MakeManPage.cmake
+              -DOUTPUT=${man} ${emulator} -P ${PROJECT_SOURCE_DIR}/cmake/MakeManPage.cmake
       DEPENDS pdf417-encode orvane_pdf417 ${PROJECT_SOURCE_DIR}/cmake/MakeManPage.cmake
               ${PROJECT_BINARY_DIR}/man/pdf417-encode.h2m
       COMMENT "Writing the man page of pdf417-encode"

@@ -32,6 +32,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/Emulator.h"
+
 namespace tooltest {
 
 namespace fs = std::filesystem;
@@ -111,9 +113,9 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
     if (limits.stdinPath.empty())
         WriteFile(in, stdinBytes);
 
-    std::vector<std::string> argvStrings;
-    argvStrings.push_back(program);
+    std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    argvStrings = testsupport::Emulated(std::move(argvStrings));
     std::vector<char *> argv;
     for (std::string &a : argvStrings)
         argv.push_back(a.data());
@@ -200,6 +202,14 @@ inline std::string ShellQuoted(const std::string &text) {
     for (char c : text)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// The tool as the start of a shell command line.
+inline std::string ShellToolCommand() {
+    std::string command;
+    for (const std::string &word : testsupport::Emulated({PDF417_ENCODE_PATH}))
+        command += (command.empty() ? "" : " ") + ShellQuoted(word);
+    return command;
 }
 
 // An image as one byte per pixel: 1 for bar, 0 for background.
