@@ -69,6 +69,7 @@ inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::s
 inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::seconds timeout) {
     const std::vector<std::string> command = Emulated(args);
     std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string &a : command)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

@@ -117,6 +117,7 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     argvStrings = testsupport::Emulated(std::move(argvStrings));
     std::vector<char *> argv;
+    argv.reserve(argvStrings.size() + 1);
     for (std::string &a : argvStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -382,7 +383,7 @@ inline Svg ParseSvg(const std::string &text) {
     const std::string inside = text.substr(group, groupEnd - group);
     const std::regex barRe("<rect x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"/>");
     size_t elements = 0;
-    for (size_t at = inside.find("<"); at != std::string::npos; at = inside.find("<", at + 1))
+    for (size_t at = inside.find('<'); at != std::string::npos; at = inside.find('<', at + 1))
         ++elements;
     for (auto it = std::sregex_iterator(inside.begin(), inside.end(), barRe); it != std::sregex_iterator(); ++it) {
         const std::smatch &m = *it;
