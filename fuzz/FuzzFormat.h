@@ -17,6 +17,7 @@ namespace fuzzformat {
 // Names the three schemes and the named extras read, then near-misses that
 // must never be taken for them.
 inline const std::vector<std::string> &KnownNames() {
+    // clang-format off
     static const std::vector<std::string> names = {
         "Symbology", "Type", "type", "Version", "Width", "Height", "Resolution",
         "nCodeWordRow", "nCodeWordCol", "dataRowCount", "dataColumnCount", "XSymWidth", "XSymHeight",
@@ -27,6 +28,7 @@ inline const std::vector<std::string> &KnownNames() {
         "nCodeWordRo", "nCodeWordRows", "ReaderInitialisation", "moduleWidth2", "PaperMetaData", "",
         std::string(255, 'W'),
     };
+    // clang-format on
     return names;
 }
 
@@ -62,6 +64,7 @@ enum class BytesClass : uint8_t { Short, Special, NullPointer, Long, Count };
 
 inline const std::vector<double> &DoubleSpecials() {
     using L = std::numeric_limits<double>;
+    // clang-format off
     static const std::vector<double> values = {
         0.0, -0.0, 1.0, -1.0, 0.5, 0.999, 300.0, 72.0, 1200.0, 0.01, 0.2, 0.0016, 0.00167, 0.01333333,
         0.02666667, 2.0, 4.0,
@@ -69,23 +72,28 @@ inline const std::vector<double> &DoubleSpecials() {
         L::min(), 1e-310, L::max(), -L::max(), 1e300, -1e300, 2147483647.5, 2147483648.0, -2147483649.0,
         4294967296.0, 1e20,
     };
+    // clang-format on
     return values;
 }
 
 inline const std::vector<uint32_t> &IntSpecials() {
+    // clang-format off
     static const std::vector<uint32_t> values = {
         0, 1, 2, 3, 4, 8, 9, 59, 60, 61, 100, 300, 600, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF,
         0x80000000, 0xFFFFFFFF, 0xFFFFFFFE,
     };
+    // clang-format on
     return values;
 }
 
 inline const std::vector<std::string> &TextSpecials() {
+    // clang-format off
     static const std::vector<std::string> values = {
         "PaperMetaData", std::string("PaperMetaData\0", 14), "papermetadata", "PaperMetaDataX", "PaperMetaDat",
         "0", "1", "2", "8", "9", "-1", "+3", " 8", "\t\n\v\f\r 4", "99999999999999999999", "-99999999999999999999",
         "abc", "", std::string("8\0", 2), std::string(1, '\0'), "4x", "--1", "+", " ",
     };
+    // clang-format on
     return values;
 }
 

@@ -35,7 +35,7 @@ std::string FollowLinks(const std::string &name) {
         if (n < 0)
             throw FileError("cannot write " + name, errno);
         const std::string link(target.data(), static_cast<size_t>(n));
-        path = link.front() == '/' ? link : Folder(path) + link;
+        path = link.front() == '/' ? link : Folder(path).append(link);
     }
     throw FileError("cannot write " + name, ELOOP);
 }

@@ -51,8 +51,9 @@ void WriteSvg(OutputStream &out, const RasterView &image, std::optional<double> 
         const std::string bandHeight = std::to_string(bottom - top);
         for (int32_t x = FindPixel(image.Row(top), image.width, 0, true); x < image.width;) {
             const int32_t end = FindPixel(image.Row(top), image.width, x, false);
-            svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + y + "\" width=\"" + std::to_string(end - x) +
-                   "\" height=\"" + bandHeight + "\"/>\n";
+            svg.append("<rect x=\"").append(std::to_string(x)).append("\" y=\"").append(y);
+            svg.append("\" width=\"").append(std::to_string(end - x)).append("\" height=\"").append(bandHeight);
+            svg.append("\"/>\n");
             x = FindPixel(image.Row(top), image.width, end, true);
         }
         top = bottom;

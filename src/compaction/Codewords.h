@@ -14,7 +14,8 @@ struct ByteView {
 
     ByteView() = default;
     ByteView(const uint8_t *data, size_t size) : data(data), size(size) {}
-    ByteView(const std::vector<uint8_t> &bytes) : data(bytes.data()), size(bytes.size()) {} // NOLINT
+    // Implicit, so that a byte vector passes wherever a view is taken.
+    ByteView(const std::vector<uint8_t> &bytes) : data(bytes.data()), size(bytes.size()) {}
 
     const uint8_t *begin() const { return data; }
     const uint8_t *end() const { return data + size; }

@@ -11,6 +11,7 @@ constexpr int32_t kBytes = PMP_TYPE_BYTES;
 constexpr EGPPresence kReq = EGPRequired;
 constexpr EGPPresence kOpt = EGPOptional;
 
+// clang-format off
 constexpr EGPDefault kPaperMetaDataRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
     {EGP_TYPE, "Type", kBytes, kOpt, 0, ""},
@@ -25,8 +26,10 @@ constexpr EGPDefault kPaperMetaDataRows[] = {
     {EGP_ECC_LEVEL, "ECC", kUInt, kReq, 0, ""},
     {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
+// clang-format on
 
 // The module sizes are the doubles nearest these decimals, not 1/75 and 2/75.
+// clang-format off
 constexpr EGPDefault kGeneralRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
     // Lower case like every other name of this scheme's hosts.  Scheme
@@ -44,7 +47,9 @@ constexpr EGPDefault kGeneralRows[] = {
     {EGP_ECC_LEVEL, "errorCorrectionLevel", kBytes, kOpt, 0, "0"},
     {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
+// clang-format on
 
+// clang-format off
 constexpr EGPDefault kCodeWordCountRows[] = {
     {EGP_SYMBOLOGY, "Symbology", kBytes, kOpt, 0, ""},
     {EGP_TYPE, "Type", kBytes, kOpt, 0, ""},
@@ -59,6 +64,7 @@ constexpr EGPDefault kCodeWordCountRows[] = {
     {EGP_ECC_LEVEL, "ECC", kShort, kReq, 0, ""},
     {EGP_MODEL_NUMBER, "modelNumber", kUInt, kOpt, 2, ""},
 };
+// clang-format on
 
 static_assert(EGPDefaultTable::Ascending(kPaperMetaDataRows) && EGPDefaultTable::Ascending(kGeneralRows) &&
                   EGPDefaultTable::Ascending(kCodeWordCountRows),

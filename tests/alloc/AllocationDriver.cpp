@@ -115,6 +115,7 @@ PMPImageBuffer Sentinel() {
 
 bool Untouched(const PMPImageBuffer &b) {
     const PMPImageBuffer s = Sentinel();
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
     return std::memcmp(&b, &s, sizeof b) == 0;
 }
 
@@ -246,6 +247,7 @@ int FirstEncodesTogether(const std::string &fingerprint) {
     testsupport::StartGate gate(kThreads);
     std::vector<std::string> outcome(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             gate.ArriveAndWait();

@@ -39,7 +39,7 @@ std::string ReferenceFingerprint() {
     const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(m.data()), static_cast<uint32_t>(m.size())};
     PMPImageBuffer image{};
     EXPECT_EQ(t.PMPEncode(object, r.Data(), r.Count(), &msg, &image), PMP_SUCCESS);
-    const std::string fingerprint = allocrequest::Fingerprint(image);
+    std::string fingerprint = allocrequest::Fingerprint(image);
     t.PMPFreeImage(object, &image);
     t.PMPDestroyObject(object, host);
     return fingerprint;

@@ -62,6 +62,7 @@ TEST(DefaultsOnce, ManyFirstParameterSetsBuiltAtOnceSeeCompleteTables) {
     StartGate gate(kThreads);
     std::vector<std::string> failures(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&gate, &failures, i] {
             const int scheme = i % 3;

@@ -111,6 +111,7 @@ std::vector<std::vector<Outcome>> EncodeTogether(const ZephrinPMPInterface &t, c
     StartGate gate(kThreads);
     std::vector<std::vector<Outcome>> outcomes(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             const Use use = i % 2 == 0 ? Use::Shared : i % 4 == 1 ? Use::Own : Use::FreshPerCall;

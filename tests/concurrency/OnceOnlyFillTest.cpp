@@ -55,6 +55,7 @@ TEST(OnceOnlyFill, ThreadsWaitingOnAFillThatThrowsFillOnceMore) {
     std::vector<int> seen(kThreads, -1);
     std::vector<int> threw(kThreads, 0);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             gate.ArriveAndWait();

@@ -57,7 +57,7 @@ TEST(HeavyShave, ShavedBarsAreTheUnshavedBarsCutDown) {
         {4, 8, 0, 4},  // bars no higher than nothing: a blank image
         {6, 18, 2, 8},
     };
-    const std::string messages[] = {"Shaved bars, 0123456789", std::string("\x00\xFF\x10 binary \x80\x7F", 14),
+    const std::string messages[] = {"Shaved bars, 0123456789", std::string("\x00\xFF\x10 binary \x80\x7F\x00", 14),
                                     std::string(300, 'S')};
     for (const ShaveCase &c : cases)
         for (const std::string &message : messages) {

@@ -417,6 +417,7 @@ TEST_F(EncodeCall, AFailedCallLeavesTheImageRecordAsItWas) {
         PMPImageBuffer image = Sentinel();
         const PMPImageBuffer before = image;
         EXPECT_EQ(Encode(r, kMessage, &image), row.status) << row.what;
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
         EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0) << row.what;
     }
     Records r;
@@ -424,6 +425,7 @@ TEST_F(EncodeCall, AFailedCallLeavesTheImageRecordAsItWas) {
     PMPImageBuffer image = Sentinel();
     const PMPImageBuffer before = image;
     EXPECT_EQ(Encode(r, std::string(2000, '\x01'), &image), PMP_ENCODER_MESSAGE_TOO_BIG);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
     EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
 }
 
@@ -535,6 +537,7 @@ TEST_F(EncodeCall, NullPointersAreRefusedWithoutTouchingAnything) {
     EXPECT_EQ(T().PMPEncode(object, r.Data(), r.Count(), &nullData, &image), PMP_INVALID_ARGUMENT);
     EXPECT_EQ(T().PMPEncode(object, nullptr, r.Count(), &message, &image), PMP_INVALID_ARGUMENT);
     EXPECT_EQ(T().PMPEncode(nullptr, r.Data(), r.Count(), &message, &image), PMP_INVALID_ARGUMENT);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
     EXPECT_EQ(std::memcmp(&image, &before, sizeof image), 0);
     EXPECT_EQ(T().PMPFreeImage(object, nullptr), PMP_INVALID_ARGUMENT);
 

@@ -85,6 +85,7 @@ TEST(HostParamIntake, AnImageIsLeftUntouchedWhenTheIntakeRefusesARecord) {
     EXPECT_EQ(t.PMPEncode(object, records.Data(), records.Count(), &message, &image), PMP_INVALID_ARGUMENT);
     PMPImageBuffer untouched;
     std::memset(&untouched, 0x5A, sizeof untouched);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
     EXPECT_EQ(std::memcmp(&image, &untouched, sizeof image), 0);
     t.PMPDestroyObject(object, host);
 }

@@ -72,6 +72,7 @@ TEST(ParamIntake, NumbersAndUnknownTagsAreReadInTheHostsOwnRecord) {
         EXPECT_EQ(&list[0].Host(), &r);
         EXPECT_EQ(list[0].Type(), tag);
         const PMPGenParamValue value(r);
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
         EXPECT_EQ(std::memcmp(&value.Host(), &r, sizeof r), 0) << "a record taken over keeps all its bytes";
     }
 }

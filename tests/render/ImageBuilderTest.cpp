@@ -92,7 +92,7 @@ TEST(BuildImage, OneColumnSymbolInItsComputedImage) {
             EXPECT_EQ(pixels[12 * y + i], 0xFF) << "row " << y;
     for (int y = 2; y <= 10; ++y) {
         SCOPED_TRACE(testing::Message() << "row " << y);
-        EXPECT_EQ(pixels[12 * y], 0xC0);  // quiet zone, then the wide start bar
+        EXPECT_EQ(pixels[12 * static_cast<size_t>(y)], 0xC0);  // quiet zone, then the wide start bar
         EXPECT_EQ(pixels[12 * y + 1], 0x2A);
         EXPECT_EQ(pixels[12 * y + 11], 0xFF);
     }

@@ -54,7 +54,7 @@ TEST(PmpImage, BitsPastTheLastPixelOfARowStaySet) {
     PmpImage image(17, 4);
     FillRect(image, -5, -5, 100, 100, 0);
     for (int y = 0; y < 4; ++y) {
-        const unsigned char *row = image.Pixels() + 3 * y;
+        const unsigned char *row = image.Pixels() + 3 * static_cast<ptrdiff_t>(y);
         EXPECT_EQ(row[0], 0x00);
         EXPECT_EQ(row[1], 0x00);
         EXPECT_EQ(row[2], 0x7F) << "row " << y;

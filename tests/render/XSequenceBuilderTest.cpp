@@ -106,7 +106,7 @@ TEST(RowIndicators, LargestSymbolStaysBelow900) {
 }
 
 TEST(XSequence, RowsCycleThroughTheThreeClusters) {
-    const std::vector<std::string> lines = Lines(Build(Codewords(4 * 4, 0), 4, 4, 0));
+    const std::vector<std::string> lines = Lines(Build(Codewords(size_t{4} * 4, 0), 4, 4, 0));
     const char *zero[] = {"31111136", "51111125", "21111155", "31111136"};
     ASSERT_EQ(lines.size(), 4u);
     for (size_t y = 0; y < 4; ++y)

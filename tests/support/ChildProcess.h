@@ -19,6 +19,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/Emulator.h"
 extern char **environ;
 #endif
 
@@ -65,13 +67,15 @@ inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::s
 }
 #else
 inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::seconds timeout) {
+    const std::vector<std::string> command = Emulated(args);
     std::vector<char *> argv;
-    for (const std::string &a : args)
+    argv.reserve(command.size() + 1);
+    for (const std::string &a : command)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("posix_spawn(" + args.at(0) + ") failed");
+        throw std::runtime_error("posix_spawn(" + command.at(0) + ") failed");
     ChildResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;

@@ -195,7 +195,7 @@ inline Encoded Encode(const Records &records, const std::string &message, Plugin
     PMPHost *host = nullptr;
     if (t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) != PMP_SUCCESS)
         throw std::runtime_error("PMPCreateObject failed");
-    const Encoded out = EncodeOn(t, object, records, message);
+    Encoded out = EncodeOn(t, object, records, message);
     t.PMPDestroyObject(object, host);
     return out;
 }

@@ -65,7 +65,7 @@ inline Setup CodeWordCount(int32_t width, int32_t height, uint16_t moduleWidth, 
     };
 }
 
-inline Setup With(Setup base, Setup more) {
+inline Setup With(const Setup &base, const Setup &more) {
     return [=](Records &r) {
         base(r);
         more(r);
@@ -73,7 +73,7 @@ inline Setup With(Setup base, Setup more) {
 }
 
 // The base's records without those of the given name.
-inline Setup Without(Setup base, const std::string &name) {
+inline Setup Without(const Setup &base, const std::string &name) {
     return [=](Records &r) {
         base(r);
         auto &all = r.All();
@@ -83,8 +83,8 @@ inline Setup Without(Setup base, const std::string &name) {
 }
 
 // The settings that every scheme reads by name, as PMP_TYPE_UINT records.
-inline Setup WithExtras(Setup base, int32_t xShave, int32_t yShave, uint32_t readerInit) {
-    return With(std::move(base), [=](Records &r) {
+inline Setup WithExtras(const Setup &base, int32_t xShave, int32_t yShave, uint32_t readerInit) {
+    return With(base, [=](Records &r) {
         r.UInt("XShave", static_cast<uint32_t>(xShave)).UInt("YShave", static_cast<uint32_t>(yShave));
         r.UInt("ReaderInitialization", readerInit);
     });

@@ -85,7 +85,7 @@ using namespace tooltest;
 TEST(BatchStreaming, AnEndlessPipeWritesImagesWhileItRuns) {
     const TempDir dir;
     const std::string limit = AddressLimitsWork() ? "ulimit -v 1048576; " : "";
-    const std::string command = limit + "yes 'endless label' | " + ShellQuoted(PDF417_ENCODE_PATH) +
+    const std::string command = limit + "yes 'endless label' | " + ShellToolCommand() +
                                 " --batch - -j 2 --output-pattern " + ShellQuoted(dir / "e-%d.pbm");
     // The first images must be in place long before the input could end.
     const bool wrote = RunShellUntil(

@@ -63,7 +63,7 @@ TEST(WriteFailures, LeaveWhatWasThereAndSayWhy) {
     const std::vector<Row> rows = {
         {"a full device node",
          [](const TempDir &dir, std::string &note) {
-             const std::string node = dir / "full";
+             std::string node = dir / "full";
              if (!IsRoot() || mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
                  note = "needs root to make a device node like /dev/full";
                  return std::string();

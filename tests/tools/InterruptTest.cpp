@@ -18,6 +18,7 @@ public:
     Running(const std::vector<std::string> &args, bool namedTemporaries, const std::string &errPath) {
         std::vector<std::string> argvStrings = {PDF417_ENCODE_PATH};
         argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+        argvStrings = testsupport::Emulated(argvStrings);
         pid = fork();
         if (pid < 0)
             throw std::runtime_error("fork failed");

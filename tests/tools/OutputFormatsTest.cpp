@@ -200,7 +200,7 @@ TEST(OutputFormats, ReaderInitReachesTheReader) {
 
 TEST(StandardStreams, BytesFromStandardInputReachTheSymbolUnchanged) {
     // A trailing line end and zero bytes are message bytes like any other.
-    const std::string message = std::string("line one\r\nzero \0 byte\xFF\n", 24);
+    const std::string message = std::string("line one\r\nzero \0 byte\xFF\n", 23);
     const RunResult r = RunTool({"-i", "-", "-o", "-"}, message);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");

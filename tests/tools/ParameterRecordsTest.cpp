@@ -119,7 +119,7 @@ TEST(RawParams, PrintedRecordsSentBackAloneGiveTheSameImage) {
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
     std::vector<std::string> raw = {"--params-only"};
     for (const std::string &line : Lines(printed.out))
-        if (line.rfind("#", 0) != 0)
+        if (line.rfind('#', 0) != 0)
             raw.insert(raw.end(), {"--param", line});
     ASSERT_GT(raw.size(), 10u);
     EXPECT_EQ(Image(raw), Image(settings));

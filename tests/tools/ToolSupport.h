@@ -32,6 +32,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/Emulator.h"
+
 namespace tooltest {
 
 namespace fs = std::filesystem;
@@ -111,10 +113,11 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
     if (limits.stdinPath.empty())
         WriteFile(in, stdinBytes);
 
-    std::vector<std::string> argvStrings;
-    argvStrings.push_back(program);
+    std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    argvStrings = testsupport::Emulated(std::move(argvStrings));
     std::vector<char *> argv;
+    argv.reserve(argvStrings.size() + 1);
     for (std::string &a : argvStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -200,6 +203,14 @@ inline std::string ShellQuoted(const std::string &text) {
     for (char c : text)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// The tool as the start of a shell command line.
+inline std::string ShellToolCommand() {
+    std::string command;
+    for (const std::string &word : testsupport::Emulated({PDF417_ENCODE_PATH}))
+        command += (command.empty() ? "" : " ") + ShellQuoted(word);
+    return command;
 }
 
 // An image as one byte per pixel: 1 for bar, 0 for background.
@@ -372,7 +383,7 @@ inline Svg ParseSvg(const std::string &text) {
     const std::string inside = text.substr(group, groupEnd - group);
     const std::regex barRe("<rect x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"/>");
     size_t elements = 0;
-    for (size_t at = inside.find("<"); at != std::string::npos; at = inside.find("<", at + 1))
+    for (size_t at = inside.find('<'); at != std::string::npos; at = inside.find('<', at + 1))
         ++elements;
     for (auto it = std::sregex_iterator(inside.begin(), inside.end(), barRe); it != std::sregex_iterator(); ++it) {
         const std::smatch &m = *it;

@@ -1,0 +1,21 @@
+#pragma once
+
+// A cross build's test programs run under an emulator (qemu-user); a child a
+// test starts needs it as well, since the kernel may not start foreign
+// programs by itself (no binfmt_misc in a container).  PDF417_TEST_EMULATOR
+// names it in such a build only.
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The command line that runs args[0] with the rest as its arguments here.
+inline std::vector<std::string> Emulated(std::vector<std::string> args) {
+#if defined(PDF417_TEST_EMULATOR)
+    args.insert(args.begin(), PDF417_TEST_EMULATOR);
+#endif
+    return args;
+}
+
+} // namespace testsupport
