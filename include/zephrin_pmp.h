@@ -9,18 +9,19 @@
  * MinGW, MSVC 2013 and later; C89 or later, C++98 or later).
  *
  * On Windows the plug-in is orvane_pdf417.dll, which needs only system DLLs.
- * A host normally loads it at run time:
+ * The host loads it at run time, by its full path, and looks the export up:
  *
- *     HMODULE dll = LoadLibraryA("orvane_pdf417.dll");
+ *     HMODULE dll = LoadLibraryW(L"C:\\Program Files\\MyHost\\orvane_pdf417.dll");
  *     GetZephrinPMPInterfaceFn get = (GetZephrinPMPInterfaceFn)
  *         (void (*)(void))GetProcAddress(dll, "GetZephrinPMPInterface");
  *     ZephrinPMPInterface table;
  *     if (get != NULL && get(PMP_INTERFACE_VERSION, 0, &table)) ...
  *
- * and never refers to the declaration of GetZephrinPMPInterface below, so the
- * __declspec(dllimport) on it costs nothing.  A host that links the import
- * library instead calls the declaration directly; dllimport is what it needs.
- * The export has its plain, undecorated name on both 32- and 64-bit Windows.
+ * It calls the entry points through the table only, never the declaration of
+ * GetZephrinPMPInterface below, so the __declspec(dllimport) on that
+ * declaration costs it nothing.  The export has its plain, undecorated name on
+ * both 32- and 64-bit Windows.  On Linux the same is done with dlopen and
+ * dlsym.
  */
 #ifndef ZEPHRIN_PMP_H
 #define ZEPHRIN_PMP_H
