@@ -19,14 +19,16 @@ public:
         std::vector<std::string> argvStrings = {PDF417_ENCODE_PATH};
         argvStrings.insert(argvStrings.end(), args.begin(), args.end());
         argvStrings = testsupport::Emulated(argvStrings);
+        // Made before the fork: the child only execs.
+        std::vector<char *> argv;
+        argv.reserve(argvStrings.size() + 1);
+        for (std::string &a : argvStrings)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid = fork();
         if (pid < 0)
             throw std::runtime_error("fork failed");
         if (pid == 0) {
-            std::vector<char *> argv;
-            for (std::string &a : argvStrings)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int null = open("/dev/null", O_RDWR);
             if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0)
