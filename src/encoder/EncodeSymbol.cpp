@@ -148,8 +148,16 @@ void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPI
     const ModuleRows symbol =
         PDF417XSequenceBuilder().BuildModuleRows(matrix.codewords, layout.columns, layout.rows, s.level);
     const PDF417ImageBuilder builder;
-    PmpImage pixels = builder.Draw(symbol, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave,
-                                   layout.columns, layout.rows, layout.imageWidth, layout.imageHeight);
+    ImageLayout drawing{};
+    drawing.moduleWidth = layout.moduleWidth;
+    drawing.moduleHeight = layout.moduleHeight;
+    drawing.xShave = s.xShave;
+    drawing.yShave = s.yShave;
+    drawing.columns = layout.columns;
+    drawing.rows = layout.rows;
+    drawing.imageWidth = layout.imageWidth;
+    drawing.imageHeight = layout.imageHeight;
+    PmpImage pixels = builder.Draw(symbol, drawing);
     PMPImageBuffer filled{};
     pixels.ExportTo(filled);
     pixels.Detach();
