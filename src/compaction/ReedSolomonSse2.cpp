@@ -28,22 +28,20 @@ void MultiplyAddPairSse2(uint32_t *window, const int16_t *pairs, uint32_t t1, ui
         window[i] += static_cast<uint32_t>(pairs[2 * i]) * t1 + static_cast<uint32_t>(pairs[2 * i + 1]) * t2;
 }
 
-// Four steps, one load and store of each cell for four steps.
+// Four steps, one load and store of each cell for four steps; the quad
+// steps run at levels of four cells or more, whose counts are multiples of
+// four.
 void MultiplyAddQuadSse2(uint32_t *window, const int16_t *low, const int16_t *pairs, uint32_t t1, uint32_t t2,
                          uint32_t t3, uint32_t t4, size_t k) {
-    size_t i = 0;
     const __m128i ta = _mm_set1_epi32(static_cast<int>(t1 | (t2 << 16)));
     const __m128i tb = _mm_set1_epi32(static_cast<int>(t3 | (t4 << 16)));
-    for (; i + 4 <= k; i += 4) {
+    for (size_t i = 0; i < k; i += 4) {
         const __m128i fa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(low + 2 * i));
         const __m128i fb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + 2 * i));
         __m128i *cell = reinterpret_cast<__m128i *>(window + i);
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(fa, ta), _mm_madd_epi16(fb, tb));
         _mm_storeu_si128(cell, _mm_add_epi32(_mm_loadu_si128(cell), sum));
     }
-    for (; i < k; ++i)
-        window[i] += static_cast<uint32_t>(low[2 * i]) * t1 + static_cast<uint32_t>(low[2 * i + 1]) * t2 +
-                     static_cast<uint32_t>(pairs[2 * i]) * t3 + static_cast<uint32_t>(pairs[2 * i + 1]) * t4;
 }
 
 size_t EightStepPassesSse2(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {

@@ -200,6 +200,19 @@ TEST(BuildImage, AnImageSmallerThanTheSymbolKeepsTheMiddle) {
     EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20));
 }
 
+// Rows of a byte or a few: narrower than the stores of a drawn row.
+TEST(BuildImage, NarrowImagesMatchTheReference) {
+    const std::string xsequence = OneColumnSymbol();
+    for (const int width : {1, 8, 9, 17, 40, 57, 64}) {
+        for (const int xShave : {0, 1}) {
+            const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(1, 3, xShave, 0, 1, 3, width, 13));
+            ASSERT_EQ(image->RowBytes(), (width + 7) / 8);
+            EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 1, 3, xShave, 0, 1, 3, width, 13))
+                << "width " << width << ", shave " << xShave;
+        }
+    }
+}
+
 TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
     std::mt19937 random(15438);
     auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
