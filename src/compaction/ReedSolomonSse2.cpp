@@ -158,11 +158,11 @@ void VectorRemainder(const StepKernels &steps, const int32_t *data, size_t n, in
         // that path; elsewhere the cells are reduced first, so that 32 bits
         // hold the sums.
         using Sum = std::conditional_t<(UINTPTR_MAX > 0xFFFFFFFFu), uint64_t, uint32_t>;
-        const auto cell = [reduce](int32_t d, uint32_t c) -> Sum {
+        const auto cell = [](int32_t d, uint32_t c) -> Sum {
             if constexpr (sizeof(Sum) == 8)
                 return Sum{static_cast<uint32_t>(d)} + c;
             else
-                return reduce(d, c);
+                return (static_cast<uint32_t>(d) + c) % kPrime;
         };
         for (; next + 4 <= n; next += 4) {
             const uint32_t *top = buf + p + k;
