@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/CpuLevelArgument.h"
+
 namespace bench {
 
 std::unique_ptr<testhost::Records> HostRecords(int level, ImageSize size) {
@@ -91,6 +93,16 @@ std::string FlagValue(int &argc, char **argv, const char *prefix) {
 std::string PluginPath(int &argc, char **argv) {
     const std::string path = FlagValue(argc, argv, "--plugin=");
     return path.empty() ? PDF417_PLUGIN_PATH : path;
+}
+
+int32_t CpuLevelFlag(int &argc, char **argv) {
+    const std::string name = FlagValue(argc, argv, "--cpu-level=");
+    if (name.empty())
+        return -1;
+    for (int32_t level = 0; level < 4; ++level)
+        if (name == testlevel::kNames[level])
+            return level;
+    throw std::invalid_argument("unknown --cpu-level " + name);
 }
 
 } // namespace bench

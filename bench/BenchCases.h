@@ -74,4 +74,8 @@ std::string FlagValue(int &argc, char **argv, const char *prefix);
 // benchmarks.
 std::string PluginPath(int &argc, char **argv);
 
+// --cpu-level=NAME, taken out of argv: the processor level to run the
+// plug-in's test build with the level switch at; -1 without it.
+int32_t CpuLevelFlag(int &argc, char **argv);
+
 } // namespace bench

@@ -2,8 +2,10 @@
 // encode to a packed 1-bit raster of the same message, and a memset of a
 // buffer of our output size.  Every figure is read as a ratio.
 //
-//   pdf417_bench [--plugin=PATH] [--baseline=PATH] [Google Benchmark flags]
+//   pdf417_bench [--plugin=PATH] [--baseline=PATH] [--cpu-level=NAME] [Google Benchmark flags]
 //
+// --cpu-level runs the plug-in's test build with the level switch at that
+// processor level (reference, sse2, avx2, avx512) in place of --plugin.
 // --baseline loads a second build of the plug-in (an older one) into the same
 // process and times it beside ours, for before/after figures of one run.
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "BenchCases.h"
+#include "support/CpuLevelArgument.h"
 #if PDF417_BENCH_HAVE_ZINT
 #include "ZintEncoder.h"
 #endif
@@ -370,9 +373,20 @@ void ReportPaired(bench::Encoder &encoder, bench::Encoder *baseEncoder) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::string path = bench::PluginPath(argc, argv);
+    std::string path = bench::PluginPath(argc, argv);
     const std::string basePath = bench::FlagValue(argc, argv, "--baseline=");
+    const int32_t level = bench::CpuLevelFlag(argc, argv);
+    if (level >= 0)
+        path = PDF417_LEVEL_PLUGIN_PATH;
     testhost::Plugin plugin(path.c_str());
+    if (level >= 0) {
+        const auto lower = plugin.Export<PDF417LowerCpuLevelFn>(levelswitch::kLower);
+        if (lower == nullptr || lower(level) != level) {
+            std::fprintf(stderr, "%s cannot run at %s here\n", path.c_str(), testlevel::Name(level).c_str());
+            return 1;
+        }
+        std::cout << "kernels at " << testlevel::Name(level) << "\n";
+    }
     bench::Encoder encoder(plugin);
     std::unique_ptr<testhost::Plugin> basePlugin;
     std::unique_ptr<bench::Encoder> baseEncoder;

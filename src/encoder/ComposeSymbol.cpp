@@ -27,7 +27,7 @@ ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth
 
 ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight,
                                             int32_t moduleWidth, int32_t moduleHeight, int32_t level,
-                                            int32_t readerInit) const {
+                                            int32_t readerInit, std::pmr::memory_resource *arena) const {
     // No compaction packs more than two bytes a codeword, so a longer message
     // than this makes more codewords than any symbol holds: the sizing
     // refuses it as it refuses such codewords, before a byte is compacted or
@@ -35,11 +35,9 @@ ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth
     if (message.size > 2 * static_cast<size_t>(kMaxCodewords))
         ChooseLayout(kMaxCodewords + 1, imageWidth, imageHeight, moduleWidth, moduleHeight);
 
-    ComposedMatrix matrix;
+    ComposedMatrix matrix{Codewords(arena), Layout{}};
     Codewords &codewords = matrix.codewords;
-    // Room for the largest symbol, or for whatever compaction can make of
-    // the message, so that the array is sized once.
-    codewords.reserve(std::max<size_t>(kMaxCodewords + 1, 2 * message.size + 17));
+    codewords.reserve(CodewordCapacity(message.size));
     const PDF417CompactorManager manager;
     manager.CompactMessage(message, codewords);
     if (readerInit != 0)

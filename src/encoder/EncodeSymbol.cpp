@@ -1,5 +1,7 @@
+#include <cstddef>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 
 #include "encoder/PDF417Encoder.h"
@@ -9,6 +11,9 @@
 #include "render/PDF417XSequenceBuilder.h"
 
 namespace {
+
+// The codewords of any message that gets as far as compaction.
+constexpr size_t kCodewordStorageBytes = CodewordCapacity(2 * static_cast<size_t>(kMaxCodewords)) * sizeof(int32_t);
 
 [[noreturn]] void Fail(int32_t code) { throw PDF417EncoderException(code); }
 
@@ -139,8 +144,14 @@ void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPI
     // outlives it, so the set reads the list in place.
     const Settings s = ReadSettings(DefaultEncoderGenParams(params, EncoderGenParams::InPlace{}));
 
+    // The codewords live on the stack: under some hosts' heaps (Wine's) every
+    // block costs several times what it does under glibc, and the image is
+    // the one block an encode needs.  Longer messages than a symbol can hold
+    // are refused before the array grows past it.
+    alignas(std::max_align_t) unsigned char storage[kCodewordStorageBytes];
+    std::pmr::monotonic_buffer_resource arena(storage, sizeof storage);
     const ComposedMatrix matrix = ComposeMatrix(message, s.imageWidth, s.imageHeight, s.moduleWidth,
-                                                s.moduleHeight, s.level, s.readerInit);
+                                                s.moduleHeight, s.level, s.readerInit, &arena);
     const Layout &layout = matrix.layout;
 
     // The rows go to the image builder as module bits: the same symbol as the
@@ -148,8 +159,16 @@ void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPI
     const ModuleRows symbol =
         PDF417XSequenceBuilder().BuildModuleRows(matrix.codewords, layout.columns, layout.rows, s.level);
     const PDF417ImageBuilder builder;
-    PmpImage pixels = builder.Draw(symbol, layout.moduleWidth, layout.moduleHeight, s.xShave, s.yShave,
-                                   layout.columns, layout.rows, layout.imageWidth, layout.imageHeight);
+    ImageLayout drawing{};
+    drawing.moduleWidth = layout.moduleWidth;
+    drawing.moduleHeight = layout.moduleHeight;
+    drawing.xShave = s.xShave;
+    drawing.yShave = s.yShave;
+    drawing.columns = layout.columns;
+    drawing.rows = layout.rows;
+    drawing.imageWidth = layout.imageWidth;
+    drawing.imageHeight = layout.imageHeight;
+    PmpImage pixels = builder.Draw(symbol, drawing);
     PMPImageBuffer filled{};
     pixels.ExportTo(filled);
     pixels.Detach();

@@ -49,9 +49,10 @@ public:
                                  int32_t moduleHeight, int32_t level, int32_t readerInit) const;
 
     // ComposeSymbol up to the finished codeword matrix, without the
-    // X-sequence.
+    // X-sequence; the codewords' memory comes from arena.
     ComposedMatrix ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
-                                 int32_t moduleHeight, int32_t level, int32_t readerInit) const;
+                                 int32_t moduleHeight, int32_t level, int32_t readerInit,
+                                 std::pmr::memory_resource *arena = std::pmr::get_default_resource()) const;
 
     void PadCodewords(Codewords &codewords, int32_t columns, int32_t rows, int32_t level) const;
 
@@ -74,3 +75,11 @@ constexpr int32_t kMinColumns = 1;
 constexpr int32_t kMaxColumns = 30;
 constexpr int32_t kMinRows = 3;
 constexpr int32_t kMaxRows = 90;
+
+// The codewords an array is reserved for: the largest symbol, or whatever
+// compaction can make of the message (never more than two a byte, and the
+// blocks' latches), so that it is sized once.  Messages longer than twice
+// the symbol's capacity are refused before any is made.
+constexpr size_t CodewordCapacity(size_t messageBytes) {
+    return 2 * messageBytes + 17 > kMaxCodewords + 1 ? 2 * messageBytes + 17 : kMaxCodewords + 1;
+}

@@ -4,6 +4,7 @@
 #include "common/IntegerMath.h"
 #include "encoder/PDF417Encoder.h"
 #include "encoder/PDF417EncoderException.h"
+#include "render/SymbolGeometry.h"
 
 // All sizes are computed in 64 bits, so that no intermediate value wraps, and
 // the rules are applied to the exact values.
@@ -25,9 +26,6 @@ void CheckByteCount(const Layout &layout) {
     if (rowBytes * static_cast<uint64_t>(layout.imageHeight) > std::numeric_limits<uint32_t>::max())
         Fail(PDF417_HEIGHT);
 }
-
-int64_t SymbolWidth(int64_t columns, int64_t mw) { return (17 * columns + 73) * mw; }
-int64_t SymbolHeight(int64_t rows, int64_t mw, int64_t mh) { return rows * mh + 4 * mw; }
 
 void CheckCapacity(int64_t columns, int64_t rows) {
     if (columns * rows > kMaxCodewords)

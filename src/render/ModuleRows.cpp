@@ -47,7 +47,7 @@ ModuleRows ModuleRows::FromXSequence(const std::string &xsequence) {
         bool bar = true;
         int64_t length = 0;
         for (; pos < xsequence.size() && xsequence[pos] != '\n'; ++pos) {
-            const int64_t w = static_cast<unsigned char>(xsequence[pos] - '0') & 15u;
+            const int w = static_cast<unsigned char>(xsequence[pos] - '0') & 15u;
             bits.Run(bar, w);
             length += w;
             bar = !bar;

@@ -75,13 +75,10 @@ public:
         }
     }
 
-    // n copies of one bit, any n.
-    void Run(bool bar, int64_t n) {
-        const uint64_t fill = bar ? ~uint64_t{0} : 0;
-        for (; n >= 64; n -= 64)
-            Put(fill, 64);
+    // n (0 to 64) copies of one bit.
+    void Run(bool bar, int n) {
         if (n > 0)
-            Put(fill << (64 - n), static_cast<int>(n));
+            Put((bar ? ~uint64_t{0} : 0) << (64 - n), n);
     }
 
     // Writes out the last, partial word.

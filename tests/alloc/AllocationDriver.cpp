@@ -165,7 +165,10 @@ int EveryAllocationOfAnEncode(const std::string &fingerprint) {
             Check(allocrequest::Fingerprint(out) == fingerprint, at + "a different image");
             Check(e.t.PMPFreeImage(e.object, &out) == PMP_SUCCESS, "PMPFreeImage");
             Check(s.Live() == live, "the image was not released");
-            Check(failAt > 2, "only " + std::to_string(failAt - 1) + " allocations: the switch missed the encode");
+            // The image is the one block an encode needs: under Wine's heap
+            // every block costs several times what it does under glibc.
+            Check(failAt > 1, "no allocation: the switch missed the encode");
+            Check(failAt == 2, "an encode made " + std::to_string(failAt - 1) + " allocations, not only the image");
             return kPassed;
         }
         Check(status == PMP_UNEXPECTED, at + "status " + std::to_string(status) + ", expected 23");

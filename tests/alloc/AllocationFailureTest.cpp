@@ -63,9 +63,9 @@ TEST(AllocationFailure, EveryAllocationOfTheFirstEncodeOfAFreshPluginThenTheNext
         ASSERT_EQ(r.exitCode, kPassed) << "allocation " << failAt;
     }
     RecordProperty("allocations", failAt - 1);
-    // The switch saw the encode: the symbol's codewords and the image allocate
-    // at least (the intake reads the host's records in place).
-    EXPECT_GT(failAt, 2);
+    // The switch saw the encode: the image allocates at least (the intake
+    // reads the host's records in place, the codewords live on the stack).
+    EXPECT_GT(failAt, 1);
 }
 
 TEST(AllocationFailure, EveryAllocationOfAnEncode) {

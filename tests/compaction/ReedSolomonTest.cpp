@@ -1,6 +1,6 @@
-// Reed-Solomon over GF(929): the tables, the cache, and the codewords
-// against a plain reduce-every-step implementation and against the roots of
-// the generator.
+// Reed-Solomon over GF(929): the generator tables, the textbook register
+// against the standard's examples and the roots of the generator, and the
+// kernels of the level in effect against the textbook register.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compaction/PDF417ReedSolomon.h"
+#include "compaction/ReedSolomonRule.h"
 
 namespace {
 
@@ -36,19 +37,15 @@ Codewords GeneratorByProduct(int level) {
     return Codewords(g.begin(), g.end() - 1);
 }
 
-// The textbook shift register, every step reduced.
-Codewords ReferenceEcc(const Codewords &data, const Codewords &a) {
-    const size_t k = a.size();
-    std::vector<int64_t> c(k, 0);
-    for (const int32_t d : data) {
-        const int64_t t = (d + c[k - 1]) % kP;
-        for (size_t j = k - 1; j >= 1; --j)
-            c[j] = ((kP - a[j] * t % kP) % kP + c[j - 1]) % kP;
-        c[0] = (kP - a[0] * t % kP) % kP;
-    }
-    Codewords out;
-    for (const int64_t v : c)
-        out.push_back(static_cast<int32_t>((kP - v) % kP));
+Codewords Coefficients(int32_t level) {
+    const int32_t *a = GeneratorCoefficients(level);
+    return Codewords(a, a + EccCodewordCount(level));
+}
+
+// The rule's textbook register, c0 first.
+Codewords TextbookEcc(const Codewords &data, int32_t level) {
+    Codewords out(static_cast<size_t>(EccCodewordCount(level)));
+    TextbookRemainder(data.data(), data.size(), level, out.data(), 1);
     return out;
 }
 
@@ -108,6 +105,7 @@ TEST(ReedSolomon, Examples) {
         {"one zero", {0}, 8, Codewords(512, 0)},
     };
     for (const Row &r : rows) {
+        EXPECT_EQ(TextbookEcc(r.data, r.level), r.output) << r.what;
         PDF417ReedSolomon rs;
         Codewords out;
         rs.ComputeErrorCorrection(r.data, r.level, out);
@@ -116,10 +114,9 @@ TEST(ReedSolomon, Examples) {
 }
 
 TEST(ReedSolomon, CoefficientTablesAreTheGeneratorPolynomials) {
-    PDF417ReedSolomon rs;
     size_t total = 0;
     for (int32_t level = 0; level <= 8; ++level) {
-        const Codewords &a = rs.GetCoefficients(level);
+        const Codewords a = Coefficients(level);
         ASSERT_EQ(a.size(), static_cast<size_t>(EccCodewordCount(level))) << level;
         EXPECT_EQ(a, GeneratorByProduct(level)) << level;
         // and 3^1..3^k are its roots
@@ -145,39 +142,33 @@ TEST(ReedSolomon, CoefficientTablesAreTheGeneratorPolynomials) {
         {8, {352, 77, 373, 504}},
     };
     for (const auto &q : quoted) {
-        const Codewords &a = rs.GetCoefficients(q.level);
+        const Codewords a = Coefficients(q.level);
         EXPECT_EQ(Codewords(a.begin(), a.begin() + static_cast<ptrdiff_t>(q.first.size())), q.first) << q.level;
     }
-    const Codewords &level8 = rs.GetCoefficients(8);
+    const Codewords level8 = Coefficients(8);
     EXPECT_EQ(Codewords(level8.end() - 4, level8.end()), (Codewords{31, 121, 303, 263}));
 }
 
-// The tables are constants read in place: every object, every call, the
-// same array.
-TEST(ReedSolomon, CoefficientsAreConstantTables) {
-    PDF417ReedSolomon rs;
-    const Codewords *level2 = &rs.GetCoefficients(2);
-    for (int32_t level = -1; level <= 9; ++level)
-        rs.GetCoefficients(level);
-    EXPECT_EQ(&rs.GetCoefficients(2), level2);
-    EXPECT_EQ(rs.GetCoefficients(2).size(), 8u);
-
-    EXPECT_TRUE(rs.GetCoefficients(9).empty());
-    EXPECT_TRUE(rs.GetCoefficients(-1).empty());
-    EXPECT_TRUE(rs.GetCoefficients(1 << 30).empty());
-
-    const PDF417ReedSolomon other;
-    EXPECT_EQ(&other.GetCoefficients(2), level2);
+// No codewords outside the levels.
+TEST(ReedSolomon, LevelsOutsideTheTablesGiveNoCodewords) {
+    for (const int32_t level : {-1, 9, 1 << 30}) {
+        PDF417ReedSolomon rs;
+        Codewords out{1, 2, 3};
+        rs.ComputeErrorCorrection({1, 2}, level, out);
+        EXPECT_TRUE(out.empty()) << level;
+        Codewords symbol{1, 2};
+        rs.AppendErrorCorrection(symbol, level);
+        EXPECT_EQ(symbol, (Codewords{1, 2})) << level;
+    }
 }
 
+// The rule itself, against the definition of the code.
 TEST(ReedSolomon, SymbolPolynomialVanishesAtTheGeneratorRoots) {
     std::mt19937 rng(929);
     for (int32_t level = 0; level <= 8; ++level) {
         for (const size_t n : {size_t{1}, size_t{2}, size_t{17}, size_t{300}, size_t{928 - 512}}) {
             const Codewords data = RandomData(rng, n);
-            PDF417ReedSolomon rs;
-            Codewords ecc;
-            rs.ComputeErrorCorrection(data, level, ecc);
+            const Codewords ecc = TextbookEcc(data, level);
             ASSERT_EQ(ecc.size(), static_cast<size_t>(EccCodewordCount(level)));
             for (const int32_t c : ecc)
                 ASSERT_TRUE(c >= 0 && c < 929) << c;
@@ -188,13 +179,15 @@ TEST(ReedSolomon, SymbolPolynomialVanishesAtTheGeneratorRoots) {
     }
 }
 
-TEST(ReedSolomon, AgreesWithTheReferenceOnRandomAndExtremeData) {
+// The kernels of the level in effect, computing and appending, against the
+// rule.
+TEST(ReedSolomon, AgreesWithTheTextbookRegisterOnRandomAndExtremeData) {
     // The lengths go past what a symbol can hold.
     std::mt19937 rng(4242);
     const size_t lengths[] = {0, 1, 2, 3, 7, 8, 15, 16, 24, 64, 511, 512, 513, 928, 929, 2000, 5000};
     for (int32_t level = 0; level <= 8; ++level) {
         PDF417ReedSolomon rs;
-        const Codewords a = GeneratorByProduct(level);
+        const Codewords a = Coefficients(level);
         for (const size_t n : lengths) {
             const struct {
                 const char *what;
@@ -205,9 +198,15 @@ TEST(ReedSolomon, AgreesWithTheReferenceOnRandomAndExtremeData) {
                 {"largest feedback", LargestFeedbackData(a, n)},
             };
             for (const auto &in : inputs) {
+                const Codewords expected = TextbookEcc(in.data, level);
                 Codewords ecc;
                 rs.ComputeErrorCorrection(in.data, level, ecc);
-                ASSERT_EQ(ecc, ReferenceEcc(in.data, a)) << "level " << level << ", n " << n << ", " << in.what;
+                ASSERT_EQ(ecc, expected) << "level " << level << ", n " << n << ", " << in.what;
+                Codewords symbol = in.data;
+                rs.AppendErrorCorrection(symbol, level);
+                ASSERT_EQ(Codewords(symbol.begin() + static_cast<ptrdiff_t>(n), symbol.end()),
+                          Codewords(expected.rbegin(), expected.rend()))
+                    << "appended, level " << level << ", n " << n << ", " << in.what;
             }
         }
     }

@@ -45,7 +45,8 @@ Composed Compose(const std::vector<uint8_t> &message, const Settings &s) {
     const testxseq::Symbol read = testxseq::ReadXSequence(out.xsequence);
     EXPECT_EQ(read.columns, out.layout.columns);
     EXPECT_EQ(read.rows.size(), static_cast<size_t>(out.layout.rows));
-    out.matrix = read.Matrix();
+    const std::vector<int32_t> matrix = read.Matrix();
+    out.matrix.assign(matrix.begin(), matrix.end());
     return out;
 }
 

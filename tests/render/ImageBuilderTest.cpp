@@ -15,6 +15,20 @@
 
 namespace {
 
+ImageLayout Drawing(int32_t mw, int32_t mh, int32_t xShave, int32_t yShave, int32_t columns, int32_t rows,
+                    int32_t width, int32_t height) {
+    ImageLayout layout{};
+    layout.moduleWidth = mw;
+    layout.moduleHeight = mh;
+    layout.xShave = xShave;
+    layout.yShave = yShave;
+    layout.columns = columns;
+    layout.rows = rows;
+    layout.imageWidth = width;
+    layout.imageHeight = height;
+    return layout;
+}
+
 std::vector<unsigned char> Bytes(const PmpImage &image) {
     return std::vector<unsigned char>(image.Pixels(), image.Pixels() + image.Size());
 }
@@ -81,7 +95,7 @@ std::string FirstLine(const std::string &xsequence) { return xsequence.substr(0,
 
 TEST(BuildImage, OneColumnSymbolInItsComputedImage) {
     const std::string xsequence = OneColumnSymbol();
-    const auto image = PDF417ImageBuilder().BuildImage(xsequence, 1, 3, 0, 0, 1, 3, 90, 13);
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(1, 3, 0, 0, 1, 3, 90, 13));
     ASSERT_EQ(image->Width(), 90);
     ASSERT_EQ(image->Height(), 13);
     EXPECT_EQ(image->RowBytes(), 12);
@@ -103,7 +117,7 @@ TEST(BuildImage, ShavingThinsBarsAndOpensGapsBetweenRows) {
     const std::string xsequence = OneColumnSymbol();
     const std::string line = FirstLine(xsequence);
     const int mw = 4, mh = 8, left = 8, top = 8;
-    const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 1, 1, 1, 3, 360, 40);
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, 1, 1, 1, 3, 360, 40));
 
     // Every bar loses one pixel on each side: a one-module bar is 2 wide.
     std::vector<std::pair<int, int>> expected;
@@ -132,7 +146,7 @@ TEST(BuildImage, ShavingThinsBarsAndOpensGapsBetweenRows) {
 TEST(BuildImage, ShavingHalfAModuleRemovesOneModuleBars) {
     const std::string xsequence = OneColumnSymbol();
     const std::string line = FirstLine(xsequence);
-    const auto image = PDF417ImageBuilder().BuildImage(xsequence, 4, 8, 2, 0, 1, 3, 360, 40);
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(4, 8, 2, 0, 1, 3, 360, 40));
     std::vector<std::pair<int, int>> expected;
     int x = 8;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -148,14 +162,14 @@ TEST(BuildImage, ShavingHalfAModuleRemovesOneModuleBars) {
 TEST(BuildImage, ALargerImageCentresTheSymbol) {
     const std::string xsequence = OneColumnSymbol();
     const PDF417ImageBuilder builder;
-    const auto exact = builder.BuildImage(xsequence, 2, 5, 0, 0, 1, 3, 180, 23);
+    const auto exact = builder.BuildImage(xsequence, Drawing(2, 5, 0, 0, 1, 3, 180, 23));
     struct Row {
         int extra;
         int shift;
     };
     for (const Row r : {Row{1, 0}, Row{2, 1}, Row{3, 1}, Row{4, 2}}) {
         SCOPED_TRACE(testing::Message() << "+" << r.extra);
-        const auto big = builder.BuildImage(xsequence, 2, 5, 0, 0, 1, 3, 180 + r.extra, 23 + r.extra);
+        const auto big = builder.BuildImage(xsequence, Drawing(2, 5, 0, 0, 1, 3, 180 + r.extra, 23 + r.extra));
         for (int y = 0; y < big->Height(); ++y)
             for (int x = 0; x < big->Width(); ++x) {
                 const int sx = x - r.shift, sy = y - r.shift;
@@ -172,7 +186,7 @@ TEST(BuildImage, NegativeShavesBeyondTheQuietZoneAreClipped) {
     std::string xsequence;
     PDF417XSequenceBuilder().BuildXSequence({5, 100, 200, 300, 400, 500, 600, 700}, 2, 4, 0, xsequence);
     const int mw = 2, mh = 6, width = (2 * 17 + 73) * mw, height = 4 * mh + 4 * mw; // 214 x 32
-    const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, -7, -9, 2, 4, width, height);
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, -7, -9, 2, 4, width, height));
     EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, -7, -9, 2, 4, width, height));
     EXPECT_TRUE(IsBar(*image, 0, 0));
     EXPECT_TRUE(IsBar(*image, width - 1, height - 1));
@@ -182,8 +196,21 @@ TEST(BuildImage, NegativeShavesBeyondTheQuietZoneAreClipped) {
 
 TEST(BuildImage, AnImageSmallerThanTheSymbolKeepsTheMiddle) {
     const std::string xsequence = OneColumnSymbol();
-    const auto image = PDF417ImageBuilder().BuildImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20);
+    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(3, 9, 0, 0, 1, 3, 100, 20));
     EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20));
+}
+
+// Rows of a byte or a few: narrower than the stores of a drawn row.
+TEST(BuildImage, NarrowImagesMatchTheReference) {
+    const std::string xsequence = OneColumnSymbol();
+    for (const int width : {1, 8, 9, 17, 40, 57, 64}) {
+        for (const int xShave : {0, 1}) {
+            const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(1, 3, xShave, 0, 1, 3, width, 13));
+            ASSERT_EQ(image->RowBytes(), (width + 7) / 8);
+            EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 1, 3, xShave, 0, 1, 3, width, 13))
+                << "width " << width << ", shave " << xShave;
+        }
+    }
 }
 
 TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
@@ -204,7 +231,7 @@ TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
             xsequence += '\n';
         }
         const auto image =
-            PDF417ImageBuilder().BuildImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height);
+            PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, xShave, yShave, columns, rows, width, height));
         ASSERT_EQ(image->Width(), width);
         ASSERT_EQ(image->Height(), height);
         ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height))
@@ -232,7 +259,7 @@ TEST(BuildImage, MatchesTheReferenceAtWideModules) {
             }
             const int width = (17 * columns + 73) * mw + static_cast<int>(random() % 7);
             const int height = rows * 2 + 4 * mw;
-            const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height);
+            const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, 2, xShave, 0, columns, rows, width, height));
             ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height))
                 << "module " << mw << ", shave " << xShave;
         }
@@ -272,8 +299,8 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
                             // The pixel left over by the centring's halving goes right.
                             const int width = symbolWidth + base + 2 * (mw * offset + nudge) + (offset & 1);
                             const int height = rows * mh + 4 * mw;
-                            const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 0, yShave,
-                                                                               columns, rows, width, height);
+                            const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, 0, yShave,
+                                                                               columns, rows, width, height));
                             ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, yShave, columns, rows,
                                                                     width, height))
                                 << "module " << mw << ", " << columns << " columns, image " << width << " x "
@@ -396,8 +423,8 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesFromEveryLeftEdgeToEveryRow
                     std::string xsequence;
                     for (int y = 0; y < rows; ++y)
                         xsequence += LineOfModules(random, layout.modules) + '\n';
-                    const auto image = PDF417ImageBuilder().BuildImage(xsequence, mw, mh, 0, drawn.yShave,
-                                                                       layout.columns, rows, layout.width, height);
+                    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, 0, drawn.yShave,
+                                                                       layout.columns, rows, layout.width, height));
                     ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, drawn.yShave, layout.columns, rows,
                                                             layout.width, height))
                         << "module " << mw << ", left edge " << r << " into its word, end " << e << ", "

@@ -154,7 +154,7 @@ TEST(XSequence, RandomMatricesReadBackWithConsistentLines) {
         testxseq::Symbol read;
         ASSERT_NO_THROW(read = testxseq::ReadXSequence(xs)) << columns << "x" << rows;
         EXPECT_EQ(read.columns, columns);
-        EXPECT_EQ(read.Matrix(), matrix) << columns << "x" << rows;
+        EXPECT_EQ(read.Matrix(), std::vector<int32_t>(matrix.begin(), matrix.end())) << columns << "x" << rows;
         for (int32_t y = 0; y < rows; ++y) {
             ASSERT_EQ(read.rows[y].left, PDF417XSequenceBuilder::LeftRowIndicator(y, rows, level, columns));
             ASSERT_EQ(read.rows[y].right, PDF417XSequenceBuilder::RightRowIndicator(y, rows, level, columns));

@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "level/LevelSwitch.h"
 #include "support/BesideThisProgram.h"
 
 #include <cstring>
@@ -69,9 +70,34 @@ inline GetZephrinPMPInterfaceFn Entry(Handle handle) {
 }
 } // namespace loader
 
+// The plug-in the tests load by default and the processor level they ask it
+// to run at (-1: as it chooses), set by a test program's main: a level needs
+// the test build with the level switch.
+struct PluginChoice {
+    std::string path = PDF417_PLUGIN_PATH;
+    int32_t level = -1;
+};
+
+inline PluginChoice &Choice() {
+    static PluginChoice choice;
+    return choice;
+}
+
 class Plugin {
 public:
-    explicit Plugin(const char *path = PDF417_PLUGIN_PATH) : handle(loader::Open(path)) {
+    // The chosen plug-in at the chosen level.
+    Plugin() : Plugin(Choice().path.c_str()) {
+        if (Choice().level < 0)
+            return;
+        const auto lower = Export<PDF417LowerCpuLevelFn>(levelswitch::kLower);
+        const int32_t level = lower == nullptr ? -1 : lower(Choice().level);
+        if (level != Choice().level) {
+            loader::Close(handle);
+            throw std::runtime_error(Choice().path + " runs at level " + std::to_string(level) + ", not " +
+                                     std::to_string(Choice().level));
+        }
+    }
+    explicit Plugin(const char *path) : handle(loader::Open(path)) {
         entry = loader::Entry(handle);
         if (entry == nullptr || !entry(PMP_INTERFACE_VERSION, 0, &table)) {
             loader::Close(handle);

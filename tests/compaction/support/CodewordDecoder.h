@@ -180,7 +180,8 @@ inline Decoded DecodeData(const int32_t *first, size_t count) {
     return out;
 }
 
-inline Decoded DecodeData(const std::vector<int32_t> &codewords, size_t from = 0) {
+// Any contiguous array of codewords.
+template <typename Array> Decoded DecodeData(const Array &codewords, size_t from = 0) {
     return DecodeData(codewords.data() + from, codewords.size() - from);
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Where a symbol row's pixels go in its image row.
+struct RowPlacement {
+    int64_t moduleWidth;
+    int64_t xShave; // pixels off each side of every bar; negative widens it
+    int64_t left;   // x of the row's first module, may lie outside the image
+    int64_t width;  // of the image
+    size_t rowBytes;
+};
+
+// Position of the first bit from pos on (below count) that equals bar, or
+// count.  Bits are modules, leftmost in the top bit of the first word.
+int64_t NextModule(const uint64_t *modules, int64_t count, int64_t pos, bool bar);
+
+// The drawing rule of a row: background, then every run of bar modules
+// cleared as one span, shaved on both sides and clipped to the image.  The
+// plain form that the word and vector writers are tested against, and the
+// one that draws shaved rows and rows that leave the image on every level.
+void DrawRowAsRuns(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row);
+
+// Copies the pixel row at first into the count - 1 rows below it; doubling
+// the copied block keeps the copies few and long.
+void CopyDown(unsigned char *first, size_t rowBytes, size_t count);

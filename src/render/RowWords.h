@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/RowRuns.h"
+
+// Unshaved rows wholly inside the image, widened from their module bits a
+// pixel word at a time: the portable writers of the vector levels.
+
+// Module widths 1, 2, 4 and 8, from any left edge: each word of raster
+// pixels is widened from its modules by constant tables, moved right by the
+// left edge's place in its word, joined with the one before and stored once.
+// padded: the row may be written up to 8 bytes past its end.
+void WriteAlignedRow(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row,
+                     bool padded);
+
+// Other module widths up to a word: groups of modules widened by a table
+// made for the image.
+class GroupedRowWriter {
+public:
+    // Modules a table entry holds at this width; 0 where a module is wider
+    // than a word, which this writer does not draw.
+    static int GroupFor(int64_t moduleWidth);
+
+    GroupedRowWriter(const RowPlacement &at, size_t maxModules);
+    GroupedRowWriter(const GroupedRowWriter &) = delete;
+    GroupedRowWriter &operator=(const GroupedRowWriter &) = delete;
+
+    void Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded);
+
+private:
+    const uint64_t *Widen(const uint64_t *modules, int64_t count);
+    void Place(const uint64_t *bars, size_t words, unsigned char *row, bool padded) const;
+    size_t Group(const uint64_t *modules, int64_t pos) const;
+
+    RowPlacement at;
+    int group;
+    std::array<uint64_t, 256> widened;
+    std::vector<uint64_t> pixels; // one row, widened
+};
+
+// Stores row into count rows from first on, 16 (or 8) bytes at a time, the
+// last store overlapping the one before.
+void StoreRowsByColumns(const unsigned char *row, size_t rowBytes, unsigned char *first, size_t count);
