@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <vector>
 
-// A growable array of codewords.  Its memory comes from a resource the
-// caller may give, so that an encode can keep it off the heap.
-using Codewords = std::pmr::vector<int32_t>;
+#include "common/FrameArena.h"
+
+// A growable array of codewords.  Its memory comes from an arena the caller
+// may give, so that an encode can keep it off the heap.
+using Codewords = std::vector<int32_t, ArenaAllocator<int32_t>>;
 
 // A read-only run of message bytes; compactors see slices of the message
 // without copying them.

@@ -27,7 +27,7 @@ ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth
 
 ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight,
                                             int32_t moduleWidth, int32_t moduleHeight, int32_t level,
-                                            int32_t readerInit, std::pmr::memory_resource *arena) const {
+                                            int32_t readerInit, FrameArena *arena) const {
     // No compaction packs more than two bytes a codeword, so a longer message
     // than this makes more codewords than any symbol holds: the sizing
     // refuses it as it refuses such codewords, before a byte is compacted or
@@ -35,7 +35,7 @@ ComposedMatrix PDF417Encoder::ComposeMatrix(ByteView message, int32_t imageWidth
     if (message.size > 2 * static_cast<size_t>(kMaxCodewords))
         ChooseLayout(kMaxCodewords + 1, imageWidth, imageHeight, moduleWidth, moduleHeight);
 
-    ComposedMatrix matrix{Codewords(arena), Layout{}};
+    ComposedMatrix matrix{Codewords(ArenaAllocator<int32_t>(arena)), Layout{}};
     Codewords &codewords = matrix.codewords;
     codewords.reserve(CodewordCapacity(message.size));
     const PDF417CompactorManager manager;

@@ -1,7 +1,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <memory_resource>
 #include <string_view>
 
 #include "encoder/PDF417Encoder.h"
@@ -149,7 +148,7 @@ void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPI
     // the one block an encode needs.  Longer messages than a symbol can hold
     // are refused before the array grows past it.
     alignas(std::max_align_t) unsigned char storage[kCodewordStorageBytes];
-    std::pmr::monotonic_buffer_resource arena(storage, sizeof storage);
+    FrameArena arena(storage, sizeof storage);
     const ComposedMatrix matrix = ComposeMatrix(message, s.imageWidth, s.imageHeight, s.moduleWidth,
                                                 s.moduleHeight, s.level, s.readerInit, &arena);
     const Layout &layout = matrix.layout;

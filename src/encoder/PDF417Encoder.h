@@ -52,7 +52,7 @@ public:
     // X-sequence; the codewords' memory comes from arena.
     ComposedMatrix ComposeMatrix(ByteView message, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
                                  int32_t moduleHeight, int32_t level, int32_t readerInit,
-                                 std::pmr::memory_resource *arena = std::pmr::get_default_resource()) const;
+                                 FrameArena *arena = nullptr) const;
 
     void PadCodewords(Codewords &codewords, int32_t columns, int32_t rows, int32_t level) const;
 
