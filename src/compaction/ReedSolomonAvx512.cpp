@@ -17,7 +17,7 @@ using namespace rsvector_inline;
 // other for each block, on whole cache lines, where reading them in place
 // would split three of the four loads across two lines.
 constexpr size_t kBlock = 16;
-constexpr size_t kBlockValues = 4 * 2 * kBlock;
+constexpr size_t kBlockValues = kBlock * 4 * 2;
 
 constexpr size_t BlocksBase(int32_t level) {
     size_t base = 0;

@@ -39,7 +39,7 @@ const int32_t *GeneratorCoefficients(int32_t level) {
 
 void TextbookRemainder(const int32_t *data, size_t n, int32_t level, int32_t *out, ptrdiff_t step) {
     const int32_t *a = GeneratorCoefficients(level);
-    const auto k = static_cast<size_t>(2 << level);
+    const size_t k = size_t{2} << level;
     std::array<int32_t, kRsMaxEcc> c{};
     for (size_t i = 0; i < n; ++i) {
         const int32_t t = (data[i] + c[k - 1]) % kRsPrime;

@@ -24,8 +24,8 @@ std::array<int16_t, PairsBase(kLevels)> MakePairs() {
         for (int32_t j = 0; j < EccCount(level); ++j) {
             const int32_t a = GeneratorCoefficients(level)[j];
             const auto f = static_cast<int16_t>((kPrime - a % kPrime) % kPrime);
-            out[2 * j] = previous;
-            out[2 * j + 1] = f;
+            out[2 * static_cast<size_t>(j)] = previous;
+            out[2 * static_cast<size_t>(j) + 1] = f;
             previous = f;
         }
     }
@@ -163,8 +163,8 @@ std::array<int16_t, UnitsBase(kLevels)> MakeUnits() {
         };
         int16_t *unit = out.data() + UnitsBase(level);
         const auto put = [](int16_t *row, int32_t lane, int32_t a, int32_t b) {
-            row[2 * lane] = static_cast<int16_t>(a);
-            row[2 * lane + 1] = static_cast<int16_t>(b);
+            row[2 * static_cast<ptrdiff_t>(lane)] = static_cast<int16_t>(a);
+            row[2 * static_cast<ptrdiff_t>(lane) + 1] = static_cast<int16_t>(b);
         };
         for (int32_t first = 0; first + static_cast<int32_t>(kUnit) <= k - static_cast<int32_t>(kUnit);
              first += static_cast<int32_t>(kUnit), unit += kUnitValues) {

@@ -7,7 +7,9 @@
 #include "support/CpuLevelArgument.h"
 #include "support/PluginHost.h"
 
-int main(int argc, char **argv) {
+namespace {
+
+int Run(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     const int wanted = testlevel::Parse(argc, argv);
     if (wanted == testlevel::kUnknown) {
@@ -35,4 +37,15 @@ int main(int argc, char **argv) {
         std::printf("plug-in kernels at %s\n", testlevel::Name(wanted).c_str());
     }
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
 }
