@@ -1,0 +1,397 @@
+#include "SymbolGrader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "Grades.h"
+#include "MessageDecoder.h"
+#include "ReedSolomon929.h"
+#include "ScanProfile.h"
+#include "SymbolLocator.h"
+
+namespace grading {
+
+namespace {
+
+// Check codewords kept back for detection, as a verifier counts them.
+constexpr int kDetectionReserve = 2;
+
+// A discovery line: which row it crossed, by the row indicators it read.
+struct LineRow {
+    double v;
+    int row = -1;
+};
+
+// The most frequent value, when it has a strict majority of count votes.
+int Majority(const std::vector<int> &values, size_t count) {
+    std::map<int, size_t> tally;
+    for (const int v : values)
+        if (v >= 0)
+            ++tally[v];
+    for (const auto &[value, n] : tally)
+        if (2 * n > count)
+            return value;
+    return -1;
+}
+
+int MostFrequent(const std::vector<int> &values) {
+    std::map<int, size_t> tally;
+    for (const int v : values)
+        ++tally[v];
+    int best = -1;
+    size_t bestCount = 0;
+    for (const auto &[value, n] : tally)
+        if (n > bestCount) {
+            best = value;
+            bestCount = n;
+        }
+    return best;
+}
+
+// The grade at least half of the scans reach.
+int MedianGrade(std::vector<int> grades) {
+    if (grades.empty())
+        return 0;
+    std::sort(grades.begin(), grades.end(), std::greater<int>());
+    return grades[(grades.size() - 1) / 2];
+}
+
+double Uec(int erasures, int errors, int checkCount) {
+    const int usable = checkCount - kDetectionReserve;
+    const int used = erasures + 2 * errors;
+    if (usable <= 0)
+        return used == 0 ? 1.0 : 0.0;
+    return std::clamp(1.0 - static_cast<double>(used) / usable, 0.0, 1.0);
+}
+
+int RecommendedLevel(int dataCodewords) {
+    return dataCodewords <= 40 ? 2 : dataCodewords <= 160 ? 3 : dataCodewords <= 320 ? 4 : 5;
+}
+
+std::string Format(const char *format, double a, double b = 0, double c = 0) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+float Paper(const ReflectanceImage &image, bool inverted) {
+    std::vector<float> sample;
+    const size_t step = std::max<size_t>(1, image.r.size() / 65536);
+    for (size_t i = 0; i < image.r.size(); i += step)
+        sample.push_back(image.r[i]);
+    std::sort(sample.begin(), sample.end());
+    return inverted ? 1.0f - sample[sample.size() / 100] : sample[sample.size() - 1 - sample.size() / 100];
+}
+
+void PracticeChecks(GradeReport &report, const GradeOptions &options, double quietLeft, double quietRight) {
+    const double x = report.frame.module;
+    std::vector<PracticeCheck> &p = report.practice;
+    if (options.ppi && *options.ppi > 0) {
+        const double inches = x / *options.ppi;
+        p.push_back({"module width X", Format("%.3f mm, %.1f mils, %.2f dots", inches * 25.4, inches * 1000, x),
+                     std::fabs(x - std::round(x)) < 0.05, "X should be a whole number of printer dots"});
+    } else {
+        p.push_back({"module width X", Format("%.2f dots (resolution unknown: give --resolution)", x),
+                     std::fabs(x - std::round(x)) < 0.05, "X should be a whole number of printer dots"});
+    }
+    p.push_back({"module width in dots", Format("%.2f", x), x >= 2 - 0.05,
+                 "modules under 2 dots wide print unreliably: use a wider module"});
+    if (report.rows > 0) {
+        const double rowHeight = report.frame.height / report.rows / x;
+        p.push_back({"row height", Format("%.2f X", rowHeight), rowHeight >= 3 - 0.05,
+                     "rows should be at least 3 X high"});
+    }
+    const double quiet = std::min(quietLeft, quietRight);
+    p.push_back({"quiet zones", Format("left %.1f X, right %.1f X", quietLeft, quietRight), quiet >= 2 - 0.05,
+                 "leave at least 2 X clear on both sides"});
+    if (report.level >= 0 && report.dataCodewords > 0) {
+        const int recommended = RecommendedLevel(report.dataCodewords);
+        p.push_back({"error correction level",
+                     Format("level %.0f for %.0f data codewords (recommended at least %.0f)", report.level,
+                            report.dataCodewords, recommended),
+                     report.level >= recommended, "raise the error correction level"});
+    }
+}
+
+// How far the row at v stays light to the left of the start or right of the
+// stop pattern, in X, up to 10 X or the image's edge.
+double QuietZone(const ReflectanceImage &image, const SymbolFrame &f, double v, double threshold, int side) {
+    // Pixel by pixel outwards, each looked at in its middle.
+    const double x = f.module;
+    for (double d = 0.5; d <= 10 * x; d += 1) {
+        const double u = side < 0 ? -d : f.width + d;
+        const double px = f.X(u, v), py = f.Y(u, v);
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height)
+            return (d - 0.5) / x;
+        float r = image.At(static_cast<int32_t>(px), static_cast<int32_t>(py));
+        if (f.inverted)
+            r = 1 - r;
+        if (r < threshold)
+            return (d - 0.5) / x;
+    }
+    return 10;
+}
+
+bool NearBorder(const ReflectanceImage &image, const SymbolFrame &f, double v) {
+    for (const double u : {0.0, f.width}) {
+        const double px = f.X(u, v), py = f.Y(u, v);
+        if (px < 2 || py < 2 || px > image.width - 2 || py > image.height - 2)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options) {
+    GradeReport report;
+    const Located located = LocateSymbol(image);
+    if (!located.found) {
+        report.problem = located.problem;
+        return report;
+    }
+    report.found = true;
+    SymbolFrame frame = located.frame;
+    const int columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
+    if (columns < 1 || columns > 30) {
+        report.found = false;
+        report.problem = "no PDF417 symbol found: its width fits no column count";
+        return report;
+    }
+    frame.module = frame.width / (17 * columns + 69);
+    report.frame = frame;
+    report.columns = columns;
+    const double x = frame.module;
+    const float paper = Paper(image, frame.inverted);
+
+    // Which row each pixel line crosses, from its row indicators.
+    const ApertureSampler plain(image, frame, 0, paper);
+    const double step = x / 6;
+    const double u0 = -2 * x;
+    const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
+    std::vector<LineRow> lines;
+    std::vector<int> rowsDiv3, levelRows, columnVotes;
+    for (double v = -x; v <= frame.height + x; v += 1.0) {
+        const ProfileScan scan = AnalyseProfile(plain.Line(u0, step, count, v), u0, step, columns, -1);
+        const CharacterScan &left = scan.characters.front(), &right = scan.characters.back();
+        LineRow line{v};
+        int cluster = -1, group = -1;
+        for (const CharacterScan *c : {&left, &right})
+            if (c->codeword >= 0 && (cluster < 0 || cluster == c->cluster)) {
+                if (group >= 0 && group != c->codeword / 30)
+                    cluster = -2;
+                else if (cluster != -2) {
+                    cluster = c->cluster;
+                    group = c->codeword / 30;
+                }
+            }
+        if (cluster >= 0) {
+            line.row = 3 * group + cluster;
+            const int l = left.codeword >= 0 && left.cluster == cluster ? left.codeword % 30 : -1;
+            const int r = right.codeword >= 0 && right.cluster == cluster ? right.codeword % 30 : -1;
+            // The three facts each cluster's indicators carry.
+            const int facts[3][2] = {{0, 2}, {1, 0}, {2, 1}}; // [cluster][left, right]: 0 rows/3, 1 level, 2 columns
+            for (int side = 0; side < 2; ++side) {
+                const int value = side == 0 ? l : r;
+                if (value < 0)
+                    continue;
+                const int fact = facts[cluster][side];
+                (fact == 0 ? rowsDiv3 : fact == 1 ? levelRows : columnVotes).push_back(value);
+            }
+        }
+        lines.push_back(line);
+    }
+    if (rowsDiv3.empty() || levelRows.empty() || columnVotes.empty()) {
+        report.problem = "does not decode: the row indicators cannot be read";
+        return report;
+    }
+    const int levelRow = MostFrequent(levelRows);
+    const int rows = 3 * MostFrequent(rowsDiv3) + levelRow % 3 + 1;
+    report.level = levelRow / 3;
+    if (MostFrequent(columnVotes) + 1 != columns) {
+        report.problem = "does not decode: the row indicators disagree with the symbol's width";
+        return report;
+    }
+    if (rows < 3 || rows > 90 || report.level > 8) {
+        report.problem = "does not decode: the row indicators are not those of a PDF417 symbol";
+        return report;
+    }
+    report.rows = rows;
+    const int checkCount = 2 << report.level;
+    const int total = rows * columns;
+
+    // Ten or more profiles through the aperture across every row found.
+    const ApertureSampler aperture(image, frame, options.apertureModules * x, paper);
+    std::vector<std::vector<int>> reads(total), grades(total);
+    std::vector<double> decodability(total, 0);
+    std::vector<double> lefts(total, 0), rights(total, 0);
+    std::vector<int> scanCount(rows, 0);
+    double startStopSum = 0;
+    int scansAll = 0;
+    double sumSc = 0, sumRmin = 0, sumEc = 0, sumMod = 0, sumDefects = 0, sumDecodability = 0;
+    double worstSc = 1, worstRmin = 0, worstEc = 1, worstMod = 1, worstDefects = 0, worstDecodability = 1;
+    double worstRmax = 0;
+    const int scans = std::max(10, options.scansPerRow);
+    bool rowsMissing = false;
+    double quietLeft = 10, quietRight = 10;
+    for (int r = 0; r < rows; ++r) {
+        RowResult row;
+        row.row = r;
+        double top = 1e300, bottom = -1e300;
+        for (const LineRow &l : lines)
+            if (l.row == r) {
+                top = std::min(top, l.v - 0.5);
+                bottom = std::max(bottom, l.v + 0.5);
+            }
+        if (top > bottom) {
+            rowsMissing = true;
+            report.rowResults.push_back(row);
+            continue;
+        }
+        row.top = top;
+        row.bottom = bottom;
+        row.scans = scans;
+        scanCount[r] = scans;
+        double scanGradeSum = 0, rowStartStop = 0;
+        row.sc = 1;
+        row.mod = 1;
+        row.decodability = 1;
+        // Spread over the band where the aperture lies wholly inside the row,
+        // or along its middle when the row is lower than the aperture.
+        const double diameter = options.apertureModules * x;
+        const double bandTop = bottom - top > diameter ? top + diameter / 2 : (top + bottom) / 2;
+        const double bandBottom = bottom - top > diameter ? bottom - diameter / 2 : (top + bottom) / 2;
+        for (int k = 0; k < scans; ++k) {
+            const double v = bandTop + (k + 0.5) * (bandBottom - bandTop) / scans;
+            const ProfileScan s = AnalyseProfile(aperture.Line(u0, step, count, v), u0, step, columns, r % 3);
+            scanGradeSum += s.grade;
+            const int startStop = std::max(s.startGrade, s.stopGrade);
+            rowStartStop += startStop;
+            ++scansAll;
+            sumSc += SymbolContrastGrade(s.sc);
+            sumRmin += ReflectanceGrade(s.rmin, s.rmax);
+            sumEc += EdgeContrastGrade(s.ecmin);
+            sumMod += s.sc > 0 ? ModulationGrade(s.mod) : 0;
+            sumDefects += s.sc > 0 ? DefectsGrade(s.defects) : 0;
+            sumDecodability += DecodabilityGrade(s.decodability);
+            worstSc = std::min(worstSc, s.sc);
+            worstRmin = std::max(worstRmin, s.rmin);
+            worstRmax = std::max(worstRmax, s.rmax);
+            worstEc = std::min(worstEc, s.ecmin);
+            worstMod = std::min(worstMod, s.mod);
+            worstDefects = std::max(worstDefects, s.defects);
+            worstDecodability = std::min(worstDecodability, s.decodability);
+            row.rmin = std::max(row.rmin, s.rmin);
+            row.rmax = std::max(row.rmax, s.rmax);
+            row.sc = std::min(row.sc, s.sc);
+            row.mod = std::min(row.mod, s.mod);
+            row.defects = std::max(row.defects, s.defects);
+            row.decodability = std::min(row.decodability, s.decodability);
+            for (int c = 0; c < columns; ++c) {
+                const CharacterScan &ch = s.characters[c + 1];
+                const int at = r * columns + c;
+                reads[at].push_back(ch.codeword);
+                grades[at].push_back(CharacterGrade(s, ch));
+                decodability[at] += ch.decodability / scans;
+                if (ch.right > ch.left) {
+                    lefts[at] = ch.left;
+                    rights[at] = ch.right;
+                }
+            }
+        }
+        row.scanGrade = scanGradeSum / scans;
+        row.startStopGrade = rowStartStop / scans;
+        startStopSum += rowStartStop;
+        const double middle = (top + bottom) / 2;
+        quietLeft = std::min(quietLeft, QuietZone(image, frame, middle, paper / 2, -1));
+        quietRight = std::min(quietRight, QuietZone(image, frame, middle, paper / 2, 1));
+        report.rowResults.push_back(row);
+    }
+
+    std::vector<int> matrix(total, 0), erasures;
+    int readCount = 0;
+    for (int i = 0; i < total; ++i) {
+        CodewordResult c;
+        c.row = i / columns;
+        c.column = i % columns;
+        c.left = lefts[i];
+        c.right = rights[i];
+        c.decodability = decodability[i];
+        c.read = Majority(reads[i], static_cast<size_t>(scanCount[c.row]));
+        if (c.read >= 0) {
+            std::vector<int> agreeing;
+            for (size_t k = 0; k < reads[i].size(); ++k)
+                agreeing.push_back(reads[i][k] == c.read ? grades[i][k] : 0);
+            c.grade = MedianGrade(agreeing);
+            matrix[i] = c.read;
+            ++readCount;
+        } else {
+            erasures.push_back(i);
+        }
+        report.codewords.push_back(c);
+    }
+    report.yield = static_cast<double>(readCount) / total;
+    report.yieldGrade = YieldGrade(report.yield);
+    report.startStopGrade = scansAll > 0 ? startStopSum / scansAll : 0;
+    if (scansAll > 0) {
+        const double n = scansAll;
+        report.profileParameters = {
+            {"symbol contrast", worstSc, sumSc / n},      {"Rmin", worstRmin, sumRmin / n},
+            {"edge contrast ECmin", worstEc, sumEc / n},  {"modulation", worstMod, sumMod / n},
+            {"defects", worstDefects, sumDefects / n},    {"decodability", worstDecodability, sumDecodability / n},
+        };
+    }
+
+    const Correction correction = CorrectCodewords(matrix, erasures, checkCount);
+    report.erasures = static_cast<int>(erasures.size());
+    PracticeChecks(report, options, quietLeft, quietRight);
+    if (!correction.ok) {
+        const bool cutOff = rowsMissing && (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
+        report.problem = cutOff ? "does not decode: the symbol is cut off at the image border"
+                                : "does not decode: more codewords are unread or wrong than its error correction "
+                                  "can make good";
+        return report;
+    }
+    report.errors = correction.errors;
+    const int dataCount = total - checkCount;
+    if (matrix[0] != dataCount) {
+        report.problem = "does not decode: the length descriptor does not match the symbol";
+        return report;
+    }
+    report.dataCodewords = dataCount;
+    try {
+        const Message message = DecodeMessage(std::vector<int>(matrix.begin(), matrix.begin() + dataCount));
+        report.message = message.bytes;
+        report.readerInit = message.readerInit;
+    } catch (const MessageError &e) {
+        report.problem = std::string("does not decode: ") + e.what();
+        return report;
+    }
+    report.decoded = true;
+    for (int i = 0; i < total; ++i)
+        report.codewords[i].value = matrix[i];
+    report.practice.clear();
+    PracticeChecks(report, options, quietLeft, quietRight);
+
+    report.uec = Uec(report.erasures, report.errors, checkCount);
+    report.uecGrade = UnusedCorrectionGrade(report.uec);
+    // Codeword print quality: the best level whose erasures, counting every
+    // codeword graded below it, still leave that level's unused correction.
+    report.printQualityGrade = 0;
+    for (int level = 4; level >= 1; --level) {
+        int below = 0;
+        for (const CodewordResult &c : report.codewords)
+            if (c.read < 0 || c.grade < level)
+                ++below;
+        if (UnusedCorrectionGrade(Uec(below, report.errors, checkCount)) >= level) {
+            report.printQualityGrade = level;
+            break;
+        }
+    }
+    report.overall = std::min({report.startStopGrade, report.yieldGrade, report.uecGrade, report.printQualityGrade});
+    return report;
+}
+
+} // namespace grading
