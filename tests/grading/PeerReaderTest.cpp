@@ -59,7 +59,7 @@ TEST(PeerReader, AgreesWithZXingOnSimulatedPrints) {
                                     "Mixed case, digits 2024-12-25 & marks!"};
     const double gains[] = {-0.6, -0.3, 0, 0.3, 0.6};
     const int x = 4;
-    int cases = 0, agree = 0, inRange = 0, zxingInRange = 0;
+    int cases = 0, agree = 0, inRange = 0, zxingInRange = 0, onlyGrader = 0, onlyZXing = 0;
     for (const std::string &message : messages)
         for (const int level : {2, 5}) {
             const gradetest::Drawn d = gradetest::Encode(message, x, level);
@@ -77,21 +77,30 @@ TEST(PeerReader, AgreesWithZXingOnSimulatedPrints) {
                         const Outcome z = ZXingRead(print);
                         ++cases;
                         agree += r.decoded == z.decoded;
-                        if (r.decoded && z.decoded)
+                        onlyGrader += r.decoded && !z.decoded;
+                        onlyZXing += !r.decoded && z.decoded;
+                        if (std::getenv("GRADING_TRACE") && r.decoded != z.decoded)
+                            std::printf("%s %g %g %g L%d: %s\n", r.decoded ? "grader" : "zxing", gx, gy, blur, level,
+                                        r.problem.c_str());
+                        if (r.decoded && z.decoded) {
                             EXPECT_EQ(std::string(r.message.begin(), r.message.end()), z.bytes);
-                        if (std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3)
+                        }
+                        if (std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3) {
                             EXPECT_TRUE(r.decoded) << r.problem;
+                        }
                         zxingInRange += std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3 && z.decoded;
                         inRange += std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3;
-                        if (r.decoded)
+                        if (r.decoded) {
                             EXPECT_EQ(std::string(r.message.begin(), r.message.end()), message);
+                        }
                     }
         }
     EXPECT_EQ(cases, 300);
     // zxing-cpp gives up on bars thinned by 0.3 X without blur, which the
     // grader still reads; the agreement is reported, not yet held to 90 %.
-    std::printf("grader and zxing-cpp agree on %d of %d prints; zxing-cpp reads %d of the %d within 0.3 X\n", agree,
-                cases, zxingInRange, inRange);
+    std::printf("grader and zxing-cpp agree on %d of %d prints (only the grader reads %d, only zxing-cpp %d); "
+                "zxing-cpp reads %d of the %d within 0.3 X\n",
+                agree, cases, onlyGrader, onlyZXing, zxingInRange, inRange);
     RecordProperty("agreement", agree);
 }
 #endif

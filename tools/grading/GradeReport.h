@@ -65,6 +65,9 @@ struct GradeReport {
     std::vector<PracticeCheck> practice;
     std::vector<uint8_t> message;
     bool readerInit = false;
+    // Decoded only with codewords read from single pixels, which the
+    // aperture's scans could not read: it decodes, and grades F.
+    bool readOnlyFinely = false;
 };
 
 } // namespace grading

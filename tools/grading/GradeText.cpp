@@ -76,6 +76,8 @@ std::string ReportText(const GradeReport &r) {
         t += Printf("%-28s %7s   %s\n", "codeword print quality", "", Grade(r.printQualityGrade).c_str());
     }
     t += Printf("\noverall grade: %s\n", Grade(r.decoded ? r.overall : 0).c_str());
+    if (r.readOnlyFinely)
+        t += "decodes only from single-pixel scans: through the aperture too many codewords are unread\n";
     if (!r.practice.empty()) {
         t += "\npractice checks\n";
         for (const PracticeCheck &p : r.practice)
@@ -91,7 +93,8 @@ std::string ReportText(const GradeReport &r) {
 
 std::string ReportJson(const GradeReport &r) {
     std::string j = "{\n";
-    j += Printf("  \"found\": %s,\n  \"decoded\": %s,\n", r.found ? "true" : "false", r.decoded ? "true" : "false");
+    j += Printf("  \"found\": %s,\n  \"decoded\": %s,\n  \"read_only_finely\": %s,\n", r.found ? "true" : "false",
+                r.decoded ? "true" : "false", r.readOnlyFinely ? "true" : "false");
     const double overall = r.decoded ? r.overall : 0;
     j += Printf("  \"overall\": {\"grade\": %.2f, \"letter\": \"%c\"},\n", overall, GradeLetter(overall));
     j += "  \"problem\": " + (r.problem.empty() ? std::string("null") : JsonString(r.problem)) + ",\n";

@@ -22,6 +22,7 @@ constexpr int kDetectionReserve = 2;
 struct LineRow {
     double v;
     int row = -1;
+    std::vector<int> data; // the data codewords it read in the row's cluster, -1 where none
 };
 
 // The most frequent value, when it has a strict majority of count votes.
@@ -176,7 +177,8 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     for (double v = -x; v <= frame.height + x; v += 1.0) {
         const ProfileScan scan = AnalyseProfile(plain.Line(u0, step, count, v), u0, step, columns, -1);
         const CharacterScan &left = scan.characters.front(), &right = scan.characters.back();
-        LineRow line{v};
+        LineRow line;
+        line.v = v;
         int cluster = -1, group = -1;
         for (const CharacterScan *c : {&left, &right})
             if (c->codeword >= 0 && (cluster < 0 || cluster == c->cluster)) {
@@ -201,6 +203,11 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
                 (fact == 0 ? rowsDiv3 : fact == 1 ? levelRows : columnVotes).push_back(value);
             }
         }
+        if (line.row >= 0)
+            for (int c = 1; c <= columns; ++c) {
+                const CharacterScan &ch = scan.characters[c];
+                line.data.push_back(ch.cluster == line.row % 3 ? ch.codeword : -1);
+            }
         lines.push_back(line);
     }
     if (rowsDiv3.empty() || levelRows.empty() || columnVotes.empty()) {
@@ -344,9 +351,34 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
         };
     }
 
-    const Correction correction = CorrectCodewords(matrix, erasures, checkCount);
+    Correction correction = CorrectCodewords(matrix, erasures, checkCount);
     report.erasures = static_cast<int>(erasures.size());
     PracticeChecks(report, options, quietLeft, quietRight);
+    if (!correction.ok) {
+        // What the aperture leaves unread, single pixels may still read: a
+        // reader's answer to "does it decode", though the grade stays with
+        // what the aperture saw.
+        std::vector<int> fine = matrix, left;
+        for (const int i : erasures) {
+            const int r = i / columns, c = i % columns;
+            std::vector<int> votes;
+            for (const LineRow &l : lines)
+                if (l.row == r && !l.data.empty())
+                    votes.push_back(l.data[c]);
+            const int value = Majority(votes, votes.size());
+            if (value >= 0)
+                fine[i] = value;
+            else
+                left.push_back(i);
+        }
+        if (left.size() < erasures.size()) {
+            correction = CorrectCodewords(fine, left, checkCount);
+            if (correction.ok) {
+                matrix = fine;
+                report.readOnlyFinely = true;
+            }
+        }
+    }
     if (!correction.ok) {
         const bool cutOff = rowsMissing && (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
         report.problem = cutOff ? "does not decode: the symbol is cut off at the image border"
@@ -354,7 +386,7 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
                                   "can make good";
         return report;
     }
-    report.errors = correction.errors;
+    report.errors = report.readOnlyFinely ? 0 : correction.errors;
     const int dataCount = total - checkCount;
     if (matrix[0] != dataCount) {
         report.problem = "does not decode: the length descriptor does not match the symbol";
@@ -391,6 +423,8 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
         }
     }
     report.overall = std::min({report.startStopGrade, report.yieldGrade, report.uecGrade, report.printQualityGrade});
+    if (report.readOnlyFinely)
+        report.overall = 0;
     return report;
 }
 

@@ -41,7 +41,16 @@ bool Matches(const int32_t *runs, const std::array<uint8_t, N> &pattern, double 
         if (std::fabs(e - (pattern[i] + pattern[i + 1])) > 0.6)
             return false;
     }
-    module = 1.0 / scale;
+    // The module from the first bar's leading edge to the last bar's, which
+    // gain leaves alone.
+    const size_t lastBar = N % 2 == 1 ? N - 1 : N - 2;
+    int32_t span = 0;
+    int spanModules = 0;
+    for (size_t i = 0; i < lastBar; ++i) {
+        span += runs[i];
+        spanModules += pattern[i];
+    }
+    module = static_cast<double>(span) / spanModules;
     return total >= modules; // at least a pixel a module
 }
 
