@@ -32,7 +32,7 @@ TEST_P(CleanSymbol, GradesAWithFullYieldAndReadsTheMessage) {
 }
 
 std::vector<Clean> CleanCases() {
-    const std::string kinds[] = {"Invoice 2024-117, paid in full.", std::string("\x01\xff\x80 bytes \x00\x7f", 14),
+    const std::string kinds[] = {"Invoice 2024-117, paid in full.", std::string("\x01\xff\x80 bytes \x00\x7f", 12),
                                  "mixed Text with 0123456789 digits & punctuation: ;<>@[]"};
     std::vector<Clean> cases;
     for (int px = 2; px <= 8; ++px)
