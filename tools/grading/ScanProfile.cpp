@@ -12,18 +12,69 @@ namespace grading {
 
 ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
     : image(image), frame(frame), paper(paper) {
-    if (diameter <= 1.0) {
-        offsets.push_back({0.0, 0.0});
+    if (diameter <= 1.0)
         return;
-    }
-    // Equal weights on a square grid inside the circle, fine enough that
-    // about thirty points fall within it.
+    filtered = true;
+    // Each pixel's share of the disc, from 8 x 8 points within it.
     const double radius = diameter / 2;
-    const double spacing = std::max(diameter / 6.0, 0.25);
-    for (double dy = -radius + spacing / 2; dy < radius; dy += spacing)
-        for (double dx = -radius + spacing / 2; dx < radius; dx += spacing)
-            if (dx * dx + dy * dy <= radius * radius)
-                offsets.push_back({dx, dy});
+    const int reach = static_cast<int>(std::ceil(radius + 0.5));
+    struct Tap {
+        int dx, dy;
+        float weight;
+    };
+    std::vector<Tap> taps;
+    float total = 0;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            int inside = 0;
+            for (int sy = 0; sy < 8; ++sy)
+                for (int sx = 0; sx < 8; ++sx) {
+                    const double px = dx - 0.5 + (sx + 0.5) / 8, py = dy - 0.5 + (sy + 0.5) / 8;
+                    inside += px * px + py * py <= radius * radius;
+                }
+            if (inside > 0) {
+                taps.push_back({dx, dy, static_cast<float>(inside) / 64.0f});
+                total += static_cast<float>(inside) / 64.0f;
+            }
+        }
+    for (Tap &t : taps)
+        t.weight /= total;
+    // The symbol's box with a margin for the quiet zones and the aperture.
+    const double margin = 4 * frame.module + reach + 2;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const double u : {-margin, frame.width + margin})
+        for (const double v : {-margin, frame.height + margin}) {
+            x0 = std::min(x0, frame.X(u, v));
+            x1 = std::max(x1, frame.X(u, v));
+            y0 = std::min(y0, frame.Y(u, v));
+            y1 = std::max(y1, frame.Y(u, v));
+        }
+    boxX = static_cast<int32_t>(std::floor(std::max(x0, -margin)));
+    boxY = static_cast<int32_t>(std::floor(std::max(y0, -margin)));
+    boxW = static_cast<int32_t>(std::ceil(std::min(x1, image.width + margin))) - boxX + 1;
+    boxH = static_cast<int32_t>(std::ceil(std::min(y1, image.height + margin))) - boxY + 1;
+    box.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), paper);
+    auto pixel = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+            return paper;
+        const float r = image.At(x, y);
+        return frame.inverted ? 1.0f - r : r;
+    };
+    for (int32_t j = 0; j < boxH; ++j)
+        for (int32_t i = 0; i < boxW; ++i) {
+            const int32_t x = boxX + i, y = boxY + j;
+            float sum = 0;
+            if (x - reach >= 0 && y - reach >= 0 && x + reach < image.width && y + reach < image.height) {
+                for (const Tap &t : taps) {
+                    const float r = image.At(x + t.dx, y + t.dy);
+                    sum += t.weight * (frame.inverted ? 1.0f - r : r);
+                }
+            } else {
+                for (const Tap &t : taps)
+                    sum += t.weight * pixel(x + t.dx, y + t.dy);
+            }
+            box[static_cast<size_t>(j) * boxW + i] = sum;
+        }
 }
 
 float ApertureSampler::Pixel(double x, double y) const {
@@ -34,12 +85,22 @@ float ApertureSampler::Pixel(double x, double y) const {
     return frame.inverted ? 1.0f - r : r;
 }
 
+float ApertureSampler::Filtered(double x, double y) const {
+    // Between the centres of the four nearest pixels.
+    const double fx = x - 0.5 - boxX, fy = y - 0.5 - boxY;
+    const double ix = std::floor(fx), iy = std::floor(fy);
+    if (ix < 0 || iy < 0 || ix + 1 >= boxW || iy + 1 >= boxH)
+        return paper;
+    const size_t at = static_cast<size_t>(iy) * boxW + static_cast<size_t>(ix);
+    const float ax = static_cast<float>(fx - ix), ay = static_cast<float>(fy - iy);
+    const float top = box[at] + ax * (box[at + 1] - box[at]);
+    const float bottom = box[at + boxW] + ax * (box[at + boxW + 1] - box[at + boxW]);
+    return top + ay * (bottom - top);
+}
+
 float ApertureSampler::At(double u, double v) const {
     const double x = frame.X(u, v), y = frame.Y(u, v);
-    float sum = 0;
-    for (const auto &[dx, dy] : offsets)
-        sum += Pixel(x + dx, y + dy);
-    return sum / static_cast<float>(offsets.size());
+    return filtered ? Filtered(x, y) : Pixel(x, y);
 }
 
 std::vector<float> ApertureSampler::Line(double u0, double step, int count, double v) const {

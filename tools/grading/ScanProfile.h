@@ -20,10 +20,15 @@ public:
 
 private:
     float Pixel(double x, double y) const;
+    float Filtered(double x, double y) const;
     const ReflectanceImage &image;
     const SymbolFrame &frame;
     float paper;
-    std::vector<std::pair<double, double>> offsets; // in image pixels
+    // The image seen through the aperture at every pixel centre of the
+    // symbol's box (area-weighted disc), read between centres bilinearly.
+    bool filtered = false;
+    int32_t boxX = 0, boxY = 0, boxW = 0, boxH = 0;
+    std::vector<float> box;
 };
 
 // One symbol character as one scan saw it.

@@ -82,8 +82,9 @@ float Paper(const ReflectanceImage &image, bool inverted) {
     const size_t step = std::max<size_t>(1, image.r.size() / 65536);
     for (size_t i = 0; i < image.r.size(); i += step)
         sample.push_back(image.r[i]);
-    std::sort(sample.begin(), sample.end());
-    return inverted ? 1.0f - sample[sample.size() / 100] : sample[sample.size() - 1 - sample.size() / 100];
+    const size_t at = inverted ? sample.size() / 100 : sample.size() - 1 - sample.size() / 100;
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(at), sample.end());
+    return inverted ? 1.0f - sample[at] : sample[at];
 }
 
 void PracticeChecks(GradeReport &report, const GradeOptions &options, double quietLeft, double quietRight) {
@@ -172,10 +173,14 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     const double step = x / 6;
     const double u0 = -2 * x;
     const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
+    // Single pixels need fewer samples than the aperture's smooth profile.
+    const double discoveryStep = x / 4;
+    const int discoveryCount = static_cast<int>((frame.width + 4 * x) / discoveryStep) + 1;
     std::vector<LineRow> lines;
     std::vector<int> rowsDiv3, levelRows, columnVotes;
     for (double v = -x; v <= frame.height + x; v += 1.0) {
-        const ProfileScan scan = AnalyseProfile(plain.Line(u0, step, count, v), u0, step, columns, -1);
+        const ProfileScan scan =
+            AnalyseProfile(plain.Line(u0, discoveryStep, discoveryCount, v), u0, discoveryStep, columns, -1);
         const CharacterScan &left = scan.characters.front(), &right = scan.characters.back();
         LineRow line;
         line.v = v;

@@ -142,8 +142,12 @@ Located LocateSymbol(const ReflectanceImage &image) {
     const size_t step = std::max<size_t>(1, image.r.size() / 65536);
     for (size_t i = 0; i < image.r.size(); i += step)
         sample.push_back(image.r[i]);
-    std::sort(sample.begin(), sample.end());
-    const float low = sample[sample.size() / 100], high = sample[sample.size() - 1 - sample.size() / 100];
+    const auto lowAt = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 100);
+    const auto highAt = sample.end() - 1 - static_cast<std::ptrdiff_t>(sample.size() / 100);
+    std::nth_element(sample.begin(), lowAt, sample.end());
+    const float low = *lowAt;
+    std::nth_element(sample.begin(), highAt, sample.end());
+    const float high = *highAt;
     if (high - low < 0.1f) {
         result.problem = "no PDF417 symbol found: the image has no contrast";
         return result;
