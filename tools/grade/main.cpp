@@ -1,4 +1,6 @@
 // pdf417-grade: grades the PDF417 symbol of an image as a verifier would.
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -6,6 +8,9 @@
 #include <string>
 
 #include "GradeMap.h"
+#include "ImageWriters.h"
+#include "Margin.h"
+#include "PrintModel.h"
 #include "GradeText.h"
 #include "Grades.h"
 #include "ImageError.h"
@@ -19,7 +24,9 @@
 namespace {
 
 const char *kUsage = "usage: pdf417-grade IMAGE [--resolution DPI] [--aperture F] [--min-grade A|B|C|D|F] [--json] "
-                     "[--map OUT.png]\n";
+                     "[--map OUT.png]\n"
+                     "         [--print-gain X[,Y]] [--print-blur S] [--print-model OUT.png] [--margin] "
+                     "[--margin-plot OUT.svg]\n";
 
 const char *kHelp =
     R"(pdf417-grade: grade the PDF417 symbol in an image as a barcode verifier would
@@ -34,6 +41,17 @@ const char *kHelp =
   --min-grade L         the lowest overall grade that passes (default C)
   --json                the report as JSON instead of a table
   --map OUT.png         the symbol with each codeword tinted by its grade
+
+The print (the image is then the one-bit master, one pixel a printer dot):
+  --print-gain X[,Y]    dot gain along and across the rows, in dots, or in X
+                        with an X after the number (0.1X); negative for loss;
+                        one value for both
+  --print-blur S        Gaussian blur, sigma in dots
+  --print-model OUT.png write the simulated print (grey PNG)
+  --margin              grade over extra gain from -0.5 X to +0.5 X on each axis
+                        and report the ranges that keep C and B, and the shave
+                        that would centre them
+  --margin-plot OUT.svg the margin as a plot of grade against gain
   --help                this text
 
 Exit status: 0 when the grade is at least --min-grade, 1 when it is below or the
@@ -47,7 +65,32 @@ struct Options {
     int minGrade = 2;
     bool json = false;
     std::optional<std::string> map;
+    // A gain is in dots, or in X when inX says.
+    struct Gain {
+        double value = 0;
+        bool inX = false;
+    };
+    std::optional<std::pair<Gain, Gain>> gain;
+    double blur = 0;
+    std::optional<std::string> printModel;
+    bool margin = false;
+    std::optional<std::string> marginPlot;
+
+    bool Prints() const { return gain || blur > 0 || printModel || margin || marginPlot; }
 };
+
+Options::Gain ParseGain(const std::string &text) {
+    Options::Gain g;
+    std::string number = text;
+    if (!number.empty() && (number.back() == 'X' || number.back() == 'x')) {
+        number.pop_back();
+        g.inX = true;
+    }
+    g.value = ParseDouble(number, true, "--print-gain");
+    if (std::fabs(g.value) > (g.inX ? 2.0 : 100.0))
+        throw UsageError("--print-gain: '" + text + "' is out of range (at most 2 X or 100 dots either way)");
+    return g;
+}
 
 int GradeOfLetter(const std::string &letter) {
     static const char kLetters[] = "FDCBA";
@@ -85,6 +128,21 @@ std::optional<Options> Parse(int argc, char **argv) {
             o.json = true;
         } else if (a == "--map") {
             o.map = value();
+        } else if (a == "--print-gain") {
+            const std::string v = value();
+            const size_t comma = v.find(',');
+            const Options::Gain x = ParseGain(v.substr(0, comma));
+            o.gain = {x, comma == std::string::npos ? x : ParseGain(v.substr(comma + 1))};
+        } else if (a == "--print-blur") {
+            o.blur = ParseDouble(value(), true, a);
+            if (!(o.blur >= 0 && o.blur <= 20))
+                throw UsageError("--print-blur must be 0 to 20 dots");
+        } else if (a == "--print-model") {
+            o.printModel = value();
+        } else if (a == "--margin") {
+            o.margin = true;
+        } else if (a == "--margin-plot") {
+            o.marginPlot = value();
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option " + a);
         } else if (haveImage) {
@@ -97,6 +155,16 @@ std::optional<Options> Parse(int argc, char **argv) {
     if (!haveImage)
         throw UsageError("no image given");
     return o;
+}
+
+// Replaces path only once the whole file is written.
+template <typename Write>
+void WriteFile(const std::string &path, const Write &write) {
+    OutputFile file(path);
+    OutputStreamSink sink(file.Stream());
+    write(sink);
+    file.Finish();
+    file.Commit();
 }
 
 } // namespace
@@ -116,17 +184,45 @@ int main(int argc, char **argv) {
         grading::GradeOptions gradeOptions;
         gradeOptions.apertureModules = options->aperture;
         gradeOptions.ppi = options->resolution ? options->resolution : grey.ppi;
-        const grading::ReflectanceImage image = grading::FromGrey(grey);
-        const grading::GradeReport report = grading::GradeSymbol(image, gradeOptions);
-        const std::string text = options->json ? grading::ReportJson(report) : grading::ReportText(report);
-        std::fputs(text.c_str(), stdout);
-        if (options->map) {
-            OutputFile file(*options->map);
-            OutputStreamSink sink(file.Stream());
-            grading::WriteGradeMap(sink, image, report, gradeOptions.ppi);
-            file.Finish();
-            file.Commit();
+        grading::ReflectanceImage image = grading::FromGrey(grey);
+        std::optional<grading::MarginReport> margin;
+        if (options->Prints()) {
+            // The master's own module sets gains given in X.
+            const grading::GradeReport master = grading::GradeSymbol(image, gradeOptions);
+            if (!master.found || master.frame.module <= 0)
+                throw std::runtime_error("the image holds no symbol to print: " + master.problem);
+            const double x = master.frame.module;
+            grading::PrintSettings settings;
+            if (options->gain) {
+                settings.gainX = options->gain->first.value * (options->gain->first.inX ? x : 1.0);
+                settings.gainY = options->gain->second.value * (options->gain->second.inX ? x : 1.0);
+            }
+            settings.blur = options->blur;
+            const Raster raster = ToRaster(grey);
+            image = grading::SimulatePrint(raster.View(), settings);
+            if (options->printModel) {
+                GreyImage print = grading::ToGrey(image);
+                print.ppi = gradeOptions.ppi;
+                WriteFile(*options->printModel, [&](ByteSink &sink) { WriteGreyPng(sink, print); });
+            }
+            if (options->margin || options->marginPlot)
+                margin = grading::SweepMargin(raster.View(), x, settings, gradeOptions);
         }
+        const grading::GradeReport report = grading::GradeSymbol(image, gradeOptions);
+        std::string text = options->json ? grading::ReportJson(report) : grading::ReportText(report);
+        if (margin && options->margin) {
+            if (options->json)
+                text.insert(text.rfind('}'), ",\n  \"margin\": " + grading::MarginJson(*margin) + "\n");
+            else
+                text += "\n" + grading::MarginText(*margin);
+        }
+        if (margin && options->marginPlot) {
+            const std::string svg = grading::MarginSvg(*margin);
+            WriteFile(*options->marginPlot, [&](ByteSink &sink) { sink.Write(svg.data(), svg.size()); });
+        }
+        std::fputs(text.c_str(), stdout);
+        if (options->map)
+            WriteFile(*options->map, [&](ByteSink &sink) { grading::WriteGradeMap(sink, image, report, gradeOptions.ppi); });
         if (std::fflush(stdout) != 0) {
             std::fprintf(stderr, "pdf417-grade: cannot write the report: %s\n", std::strerror(errno));
             return 1;

@@ -251,12 +251,31 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     for (int r = 0; r < rows; ++r) {
         RowResult row;
         row.row = r;
+        // The longest run of lines that read this row, lines that read no
+        // row not breaking it: a stray misread elsewhere does not stretch it.
         double top = 1e300, bottom = -1e300;
-        for (const LineRow &l : lines)
-            if (l.row == r) {
-                top = std::min(top, l.v - 0.5);
-                bottom = std::max(bottom, l.v + 0.5);
+        int bestCount = 0;
+        for (size_t i = 0; i < lines.size();) {
+            if (lines[i].row != r) {
+                ++i;
+                continue;
             }
+            size_t j = i, last = i;
+            int count = 0;
+            while (j < lines.size() && (lines[j].row == r || lines[j].row < 0)) {
+                if (lines[j].row == r) {
+                    last = j;
+                    ++count;
+                }
+                ++j;
+            }
+            if (count > bestCount) {
+                bestCount = count;
+                top = lines[i].v - 0.5;
+                bottom = lines[last].v + 0.5;
+            }
+            i = last + 1;
+        }
         if (top > bottom) {
             rowsMissing = true;
             report.rowResults.push_back(row);
