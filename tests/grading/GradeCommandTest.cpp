@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "GradingSupport.h"
@@ -110,6 +111,30 @@ TEST(GradeCommand, MinimumGradeSetsTheExitStatus) {
     std::remove(image.c_str());
 }
 
+TEST(GradeCommand, ModelsThePrintAndSweepsItsMargin) {
+    const gradetest::Drawn d = gradetest::Encode("Margin of a label", 4, 3);
+    const std::string image = gradetest::TempPath("master.pgm"), print = gradetest::TempPath("print.png"),
+                      plot = gradetest::TempPath("margin.svg");
+    WritePgm(image, gradetest::Pad(d.grey, 10));
+    const ToolRun run = Grade("'" + image + "' --print-gain 0.1X,1 --print-blur 0.5 --print-model '" + print +
+                              "' --margin --margin-plot '" + plot + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("along rows (x): keeps C"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--xshave"), std::string::npos);
+    const GreyImage modelled = ReadImageFile(print);
+    EXPECT_EQ(modelled.width, d.grey.width + 20);
+    // Paper 85 %, ink 5 %: nothing whiter or blacker than those.
+    EXPECT_EQ(*std::max_element(modelled.pixels.begin(), modelled.pixels.end()), 217);
+    EXPECT_GE(*std::min_element(modelled.pixels.begin(), modelled.pixels.end()), 12);
+    const std::string svg = ReadBytes(plot);
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("<polyline"), std::string::npos);
+    const ToolRun json = Grade("'" + image + "' --json --margin");
+    EXPECT_NE(json.out.find("\"margin\": {\"module_px\": 4.0000"), std::string::npos) << json.out;
+    for (const std::string &p : {image, print, plot})
+        std::remove(p.c_str());
+}
+
 struct BadInput {
     const char *what;
     std::string bytes; // the file; empty for one made by the test body
@@ -191,7 +216,8 @@ TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
 
 TEST(GradeCommand, UsageErrorsExitTwo) {
     for (const char *args : {"", "--min-grade G x.png", "--aperture 0 x.png", "--resolution", "a.png b.png",
-                             "--no-such-option x.png"}) {
+                             "--no-such-option x.png", "--print-gain 3X x.png", "--print-gain 1,y x.png",
+                             "--print-blur -1 x.png"}) {
         SCOPED_TRACE(args);
         const ToolRun run = Grade(args);
         EXPECT_EQ(run.status, 2) << run.out;
