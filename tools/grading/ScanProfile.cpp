@@ -105,8 +105,9 @@ float ApertureSampler::At(double u, double v) const {
 
 std::vector<float> ApertureSampler::Line(double u0, double step, int count, double v) const {
     std::vector<float> line(count);
+    const double x0 = frame.X(u0, v), y0 = frame.Y(u0, v), dx = step * frame.ux, dy = step * frame.uy;
     for (int i = 0; i < count; ++i)
-        line[i] = At(u0 + i * step, v);
+        line[i] = filtered ? Filtered(x0 + i * dx, y0 + i * dy) : Pixel(x0 + i * dx, y0 + i * dy);
     return line;
 }
 

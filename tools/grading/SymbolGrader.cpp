@@ -170,7 +170,7 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
 
     // Which row each pixel line crosses, from its row indicators.
     const ApertureSampler plain(image, frame, 0, paper);
-    const double step = x / 6;
+    const double step = x / 4;
     const double u0 = -2 * x;
     const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
     // Single pixels need fewer samples than the aperture's smooth profile.
