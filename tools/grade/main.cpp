@@ -11,6 +11,7 @@
 #include "ImageWriters.h"
 #include "Margin.h"
 #include "PrintModel.h"
+#include "PrintedGrade.h"
 #include "GradeText.h"
 #include "Grades.h"
 #include "ImageError.h"
@@ -65,12 +66,7 @@ struct Options {
     int minGrade = 2;
     bool json = false;
     std::optional<std::string> map;
-    // A gain is in dots, or in X when inX says.
-    struct Gain {
-        double value = 0;
-        bool inX = false;
-    };
-    std::optional<std::pair<Gain, Gain>> gain;
+    std::optional<std::pair<grading::GainSpec, grading::GainSpec>> gain;
     double blur = 0;
     std::optional<std::string> printModel;
     bool margin = false;
@@ -78,19 +74,6 @@ struct Options {
 
     bool Prints() const { return gain || blur > 0 || printModel || margin || marginPlot; }
 };
-
-Options::Gain ParseGain(const std::string &text) {
-    Options::Gain g;
-    std::string number = text;
-    if (!number.empty() && (number.back() == 'X' || number.back() == 'x')) {
-        number.pop_back();
-        g.inX = true;
-    }
-    g.value = ParseDouble(number, true, "--print-gain");
-    if (std::fabs(g.value) > (g.inX ? 2.0 : 100.0))
-        throw UsageError("--print-gain: '" + text + "' is out of range (at most 2 X or 100 dots either way)");
-    return g;
-}
 
 int GradeOfLetter(const std::string &letter) {
     static const char kLetters[] = "FDCBA";
@@ -129,10 +112,11 @@ std::optional<Options> Parse(int argc, char **argv) {
         } else if (a == "--map") {
             o.map = value();
         } else if (a == "--print-gain") {
-            const std::string v = value();
-            const size_t comma = v.find(',');
-            const Options::Gain x = ParseGain(v.substr(0, comma));
-            o.gain = {x, comma == std::string::npos ? x : ParseGain(v.substr(comma + 1))};
+            try {
+                o.gain = grading::ParseGains(value());
+            } catch (const std::invalid_argument &e) {
+                throw UsageError(std::string("--print-gain: ") + e.what());
+            }
         } else if (a == "--print-blur") {
             o.blur = ParseDouble(value(), true, a);
             if (!(o.blur >= 0 && o.blur <= 20))
@@ -186,29 +170,30 @@ int main(int argc, char **argv) {
         gradeOptions.ppi = options->resolution ? options->resolution : grey.ppi;
         grading::ReflectanceImage image = grading::FromGrey(grey);
         std::optional<grading::MarginReport> margin;
+        grading::GradeReport report;
         if (options->Prints()) {
-            // The master's own module sets gains given in X.
-            const grading::GradeReport master = grading::GradeSymbol(image, gradeOptions);
-            if (!master.found || master.frame.module <= 0)
-                throw std::runtime_error("the image holds no symbol to print: " + master.problem);
-            const double x = master.frame.module;
-            grading::PrintSettings settings;
+            grading::PrintRequest request;
             if (options->gain) {
-                settings.gainX = options->gain->first.value * (options->gain->first.inX ? x : 1.0);
-                settings.gainY = options->gain->second.value * (options->gain->second.inX ? x : 1.0);
+                request.gainX = options->gain->first;
+                request.gainY = options->gain->second;
             }
-            settings.blur = options->blur;
+            request.blur = options->blur;
+            request.margin = options->margin || options->marginPlot;
             const Raster raster = ToRaster(grey);
-            image = grading::SimulatePrint(raster.View(), settings);
+            grading::PrintedGrade printed = grading::GradePrint(raster.View(), request, gradeOptions);
+            if (!printed.report.found)
+                throw std::runtime_error("the image holds no symbol to print: " + printed.report.problem);
+            image = std::move(printed.print);
+            report = std::move(printed.report);
+            margin = std::move(printed.margin);
             if (options->printModel) {
                 GreyImage print = grading::ToGrey(image);
                 print.ppi = gradeOptions.ppi;
                 WriteFile(*options->printModel, [&](ByteSink &sink) { WriteGreyPng(sink, print); });
             }
-            if (options->margin || options->marginPlot)
-                margin = grading::SweepMargin(raster.View(), x, settings, gradeOptions);
+        } else {
+            report = grading::GradeSymbol(image, gradeOptions);
         }
-        const grading::GradeReport report = grading::GradeSymbol(image, gradeOptions);
         std::string text = options->json ? grading::ReportJson(report) : grading::ReportText(report);
         if (margin && options->margin) {
             if (options->json)
