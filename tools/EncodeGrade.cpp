@@ -61,9 +61,9 @@ GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, st
         outcome.report.pop_back(); // the tool ends each note with its own
     const double overall = printed.report.decoded ? printed.report.overall : 0;
     if (!printed.report.decoded)
-        outcome.error = "the symbol as printed " +
+        outcome.error = "the printed symbol: " +
                         (printed.report.problem.empty() ? std::string("does not decode") : printed.report.problem);
     else if (overall < 1.5)
-        outcome.error = std::string("the symbol as printed grades ") + grading::GradeLetter(overall) + ", below C";
+        outcome.error = std::string("the printed symbol grades ") + grading::GradeLetter(overall) + ", below C";
     return outcome;
 }
