@@ -66,6 +66,11 @@ const std::vector<Flag> &Flags() {
              o.verifyRaw = !v.empty();
          }},
         {"verbose", 'v', false, false, [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
+        {"grade", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.grade.grade = true; }},
+        {"print-gain", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { ParsePrintGain(o.grade, v, f); }},
+        {"print-blur", 0, true, false, [](Options &o, const std::string &v, const std::string &f) { ParsePrintBlur(o.grade, v, f); }},
+        {"margin", 0, false, false, [](Options &o, const std::string &, const std::string &) { o.grade.print.margin = true; }},
+        {"print-model", 0, true, false, [](Options &o, const std::string &v, const std::string &) { o.grade.printModel = v; }},
         {"batch", 0, true, false,
          [](Options &o, const std::string &v, const std::string &) {
              o.batch = v;

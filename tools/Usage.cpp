@@ -46,6 +46,16 @@ Output
                             pdf417-encode "ABC" --xshave 1 -o a.png --verify=raw
   -v, --verbose           say what was written: file, pixels, physical size
                             pdf417-encode "ABC" -o abc.png -v
+  --grade                 grade the symbol as it would print (ISO/IEC 15415) and
+                          fail below grade C; the image stays
+                            pdf417-encode "ABC" -o abc.png --grade
+  --print-gain X[,Y]      the printer's dot gain along and across the rows, in
+                          dots, or in X as 0.1X; negative for loss (default 0)
+  --print-blur S          the printer's blur, Gaussian sigma in dots (default 0)
+  --margin                grade over extra gain of -0.5 X to +0.5 X on each axis:
+                          the ranges that keep C and B, and the shave to use
+                            pdf417-encode "ABC" -o abc.png --print-gain 0.1X --margin
+  --print-model OUT.png   write the simulated print as a grey PNG
 
 Symbol settings (sizes in inches; omitted sizes are the plug-in's choice)
   --resolution PPI        pixels per inch of the image (default 300)
