@@ -27,8 +27,11 @@ void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeRepo
                 uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
                 const double du = (u - u0) / (u1 - u0), dv = (v - v0) / (v1 - v0);
                 const bool onCross = cross && (std::fabs(du - dv) < 0.04 || std::fabs(du + dv - 1) < 0.04);
+                // A darker rim, so that neighbouring cells of one grade stay apart.
+                const bool onRim = u - u0 < 1 || u1 - u <= 1 || v - v0 < 1 || v1 - v <= 1;
                 for (int c = 0; c < 3; ++c)
-                    p[c] = onCross ? colour[c] / 2 : static_cast<uint8_t>((p[c] + 2 * colour[c]) / 3);
+                    p[c] = onCross || onRim ? static_cast<uint8_t>(colour[c] / 2)
+                                            : static_cast<uint8_t>((p[c] + colour[c]) / 2);
             }
     };
     static const uint8_t kGreen[3] = {40, 200, 60}, kAmber[3] = {250, 170, 20}, kRed[3] = {230, 30, 30};

@@ -149,7 +149,7 @@ std::string MarginSvg(const MarginReport &m) {
     }
     s += "<text x=\"310\" y=\"305\" text-anchor=\"middle\">print gain added (X)</text>\n";
     for (const auto &[axis, colour, label, y] :
-         {std::tuple{&m.x, "#1f77b4", "along rows", 20}, std::tuple{&m.y, "#ff7f0e", "across rows", 36}}) {
+         {std::tuple{&m.x, "#1f77b4", "along rows", 300}, std::tuple{&m.y, "#ff7f0e", "across rows", 316}}) {
         s += std::string("<polyline fill=\"none\" stroke-width=\"2\" stroke=\"") + colour + "\" points=\"";
         for (const MarginPoint &p : axis->points) {
             std::snprintf(b, sizeof b, "%.1f,%.1f ", px(p.gain), py(p.grade));
