@@ -170,6 +170,11 @@ TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
     cut.pixels.clear();
     for (int y = 0; y < one.height; ++y)
         cut.pixels.insert(cut.pixels.end(), one.Row(y), one.Row(y) + cut.width);
+    // Too many rows gone for the error correction to make good.
+    GreyImage bottomCut = one;
+    bottomCut.height = one.height / 2;
+    bottomCut.pixels.resize(static_cast<size_t>(bottomCut.width) * bottomCut.height);
+    GreyImage stacked = gradetest::Turn(SideBySide(gradetest::Turn(one, 1), gradetest::Turn(one, 1)), 3);
     GreyImage blank = one;
     std::fill(blank.pixels.begin(), blank.pixels.end(), 255);
     std::string clean;
@@ -198,6 +203,8 @@ TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
         {"no symbol", blank, "", "no PDF417 symbol found"},
         {"two symbols", SideBySide(one, one), "", "more than one PDF417 symbol"},
         {"cut off", cut, "", "cut off"},
+        {"cut off at the bottom", bottomCut, "", "cut off at the image border"},
+        {"two symbols stacked", stacked, "", "more than one PDF417 symbol"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

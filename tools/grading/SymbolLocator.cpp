@@ -116,7 +116,7 @@ int CountGroups(const std::vector<Hit> &hits, double ux, double uy, double modul
         std::sort(c.begin(), c.end());
         size_t run = 1;
         for (size_t i = 1; i <= c.size(); ++i) {
-            if (i == c.size() || c[i] - c[i - 1] > 12 * module) {
+            if (i == c.size() || c[i] - c[i - 1] > 4 * module) {
                 if (run >= least)
                     ++groups;
                 run = 1;
@@ -211,7 +211,8 @@ Located LocateSymbol(const ReflectanceImage &image) {
     for (const Hit &hit : chosen.start)
         modules.push_back(hit.module);
     const double scanModule = Median(modules);
-    if (CountGroups(chosen.start, scan.ux, scan.uy, scanModule) > 1 ||
+    // Both patterns apart: a blot across one of them does not make two symbols.
+    if (CountGroups(chosen.start, scan.ux, scan.uy, scanModule) > 1 &&
         CountGroups(chosen.stop, scan.ux, scan.uy, scanModule) > 1) {
         result.problem = "more than one PDF417 symbol in the image: crop it to the one to grade";
         return result;
