@@ -40,11 +40,17 @@ struct Outcome {
 
 Outcome ZXingRead(const grading::ReflectanceImage &print) {
     const GreyImage g = gradetest::Pad(grading::ToGrey(print), 40);
+    // Its default local-average binarizer thins sharp bars that have lost ink
+    // past reading; its global-histogram one is tried after it.
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::PDF417);
     hints.setTryHarder(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(g.pixels.data(), g.width, g.height, ZXing::ImageFormat::Lum), hints);
+    const ZXing::ImageView view(g.pixels.data(), g.width, g.height, ZXing::ImageFormat::Lum);
+    ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid()) {
+        hints.setBinarizer(ZXing::Binarizer::GlobalHistogram);
+        result = ZXing::ReadBarcode(view, hints);
+    }
     Outcome o;
     o.decoded = result.isValid();
     if (o.decoded)
@@ -87,6 +93,7 @@ TEST(PeerReader, AgreesWithZXingOnSimulatedPrints) {
                         }
                         if (std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3) {
                             EXPECT_TRUE(r.decoded) << r.problem;
+                            EXPECT_TRUE(z.decoded);
                         }
                         zxingInRange += std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3 && z.decoded;
                         inRange += std::fabs(gx) <= 0.3 && std::fabs(gy) <= 0.3;
@@ -96,8 +103,10 @@ TEST(PeerReader, AgreesWithZXingOnSimulatedPrints) {
                     }
         }
     EXPECT_EQ(cases, 300);
-    // zxing-cpp gives up on bars thinned by 0.3 X without blur, which the
-    // grader still reads; the agreement is reported, not yet held to 90 %.
+    // The prints they disagree on are those past 0.3 X of loss without blur,
+    // which zxing-cpp gives up on and the grader's edge-to-similar-edge
+    // reading still reads.
+    EXPECT_GE(agree * 10, cases * 9);
     std::printf("grader and zxing-cpp agree on %d of %d prints (only the grader reads %d, only zxing-cpp %d); "
                 "zxing-cpp reads %d of the %d within 0.3 X\n",
                 agree, cases, onlyGrader, onlyZXing, zxingInRange, inRange);

@@ -120,21 +120,21 @@ struct Element {
     float ern;         // highest peak minus lowest valley inside it
 };
 
-std::vector<Element> Elements(const std::vector<float> &p, double u0, double step, float threshold) {
+std::vector<Element> Elements(const std::vector<float> &p, double u0, double step, const std::vector<float> &threshold) {
     std::vector<Element> elements;
     const size_t n = p.size();
     size_t begin = 0;
     auto edgeAt = [&](size_t i) { // between samples i-1 and i
-        const double a = p[i - 1] - threshold, b = p[i] - threshold;
+        const double a = p[i - 1] - threshold[i - 1], b = p[i] - threshold[i];
         const double t = a == b ? 0.5 : a / (a - b);
         return u0 + (static_cast<double>(i - 1) + t) * step;
     };
     double beginU = u0;
     for (size_t i = 1; i <= n; ++i) {
-        if (i < n && (p[i] < threshold) == (p[begin] < threshold))
+        if (i < n && (p[i] < threshold[i]) == (p[begin] < threshold[begin]))
             continue;
         Element e;
-        e.bar = p[begin] < threshold;
+        e.bar = p[begin] < threshold[begin];
         e.begin = beginU;
         e.end = i < n ? edgeAt(i) : u0 + static_cast<double>(n - 1) * step;
         e.low = *std::min_element(p.begin() + begin, p.begin() + i);
@@ -222,7 +222,27 @@ int CharacterGrade(const ProfileScan &scan, const CharacterScan &c) {
     return ScanParameterGrade(scan, c.ecmin, c.defects, c.decodability, c.codeword >= 0);
 }
 
-ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster) {
+namespace {
+
+// Halfway between the local extremes over two modules (eight samples) each
+// side, where they are far enough apart to be an edge; else the global one.
+std::vector<float> LocalThreshold(const std::vector<float> &p, float global, float sc) {
+    const size_t n = p.size(), reach = 5;
+    std::vector<float> t(n, global);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t a = i < reach ? 0 : i - reach, b = std::min(n, i + reach + 1);
+        const auto [low, high] = std::minmax_element(p.begin() + static_cast<std::ptrdiff_t>(a),
+                                                     p.begin() + static_cast<std::ptrdiff_t>(b));
+        if (*high - *low >= sc / 4)
+            t[i] = (*low + *high) / 2;
+    }
+    return t;
+}
+
+} // namespace
+
+ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                           Edges edges) {
     ProfileScan s;
     s.characters.resize(columns + 2);
     if (profile.size() < 4)
@@ -233,7 +253,11 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     s.threshold = s.rmin + s.sc / 2;
     if (s.sc < 0.05)
         return s;
-    const std::vector<Element> el = Elements(profile, u0, step, static_cast<float>(s.threshold));
+    const float global = static_cast<float>(s.threshold);
+    const std::vector<float> threshold = edges == Edges::Local
+                                             ? LocalThreshold(profile, global, static_cast<float>(s.sc))
+                                             : std::vector<float>(profile.size(), global);
+    const std::vector<Element> el = Elements(profile, u0, step, threshold);
     size_t firstBar = 0, lastBar = el.size();
     while (firstBar < el.size() && !el[firstBar].bar)
         ++firstBar;

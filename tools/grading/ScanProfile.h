@@ -55,9 +55,17 @@ struct ProfileScan {
     double firstBar = 0, lastBar = 0; // u of the start's leading and the stop's trailing edge
 };
 
-// Analyses a profile sampled from u0 in steps of step, across a row of
-// columns data columns whose characters should be of cluster (-1: any).
-ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster);
+// Where a profile's edges are: at the global threshold, as ISO/IEC 15416
+// measures; or, for reading only, halfway between the darkest and lightest
+// points within two modules, which finds narrow spaces that ink has nearly
+// closed.
+enum class Edges { Global, Local };
+
+// Analyses a profile sampled from u0 in steps of step (a quarter module),
+// across a row of columns data columns whose characters should be of cluster
+// (-1: any).
+ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                           Edges edges = Edges::Global);
 
 // The grade of one character within its profile.
 int CharacterGrade(const ProfileScan &scan, const CharacterScan &character);

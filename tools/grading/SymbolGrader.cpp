@@ -8,6 +8,7 @@
 #include "Grades.h"
 #include "MessageDecoder.h"
 #include "ReedSolomon929.h"
+#include "RowDiscovery.h"
 #include "ScanProfile.h"
 #include "SymbolLocator.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 // Check codewords kept back for detection, as a verifier counts them.
 constexpr int kDetectionReserve = 2;
-
-// A discovery line: which row it crossed, by the row indicators it read.
-struct LineRow {
-    double v;
-    int row = -1;
-    std::vector<int> data; // the data codewords it read in the row's cluster, -1 where none
-};
 
 // The most frequent value, when it has a strict majority of count votes.
 int Majority(const std::vector<int> &values, size_t count) {
@@ -35,20 +29,6 @@ int Majority(const std::vector<int> &values, size_t count) {
         if (2 * n > count)
             return value;
     return -1;
-}
-
-int MostFrequent(const std::vector<int> &values) {
-    std::map<int, size_t> tally;
-    for (const int v : values)
-        ++tally[v];
-    int best = -1;
-    size_t bestCount = 0;
-    for (const auto &[value, n] : tally)
-        if (n > bestCount) {
-            best = value;
-            bestCount = n;
-        }
-    return best;
 }
 
 // The grade at least half of the scans reach.
@@ -168,68 +148,52 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     const double x = frame.module;
     const float paper = Paper(image, frame.inverted);
 
-    // Which row each pixel line crosses, from its row indicators.
+    // Which row each pixel line crosses, from its row indicators; where the
+    // global threshold reads too little, with local thresholds.
     const ApertureSampler plain(image, frame, 0, paper);
     const double step = x / 4;
     const double u0 = -2 * x;
     const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
-    // Single pixels need fewer samples than the aperture's smooth profile.
-    const double discoveryStep = x / 4;
-    const int discoveryCount = static_cast<int>((frame.width + 4 * x) / discoveryStep) + 1;
-    std::vector<LineRow> lines;
-    std::vector<int> rowsDiv3, levelRows, columnVotes;
-    for (double v = -x; v <= frame.height + x; v += 1.0) {
-        const ProfileScan scan =
-            AnalyseProfile(plain.Line(u0, discoveryStep, discoveryCount, v), u0, discoveryStep, columns, -1);
-        const CharacterScan &left = scan.characters.front(), &right = scan.characters.back();
-        LineRow line;
-        line.v = v;
-        int cluster = -1, group = -1;
-        for (const CharacterScan *c : {&left, &right})
-            if (c->codeword >= 0 && (cluster < 0 || cluster == c->cluster)) {
-                if (group >= 0 && group != c->codeword / 30)
-                    cluster = -2;
-                else if (cluster != -2) {
-                    cluster = c->cluster;
-                    group = c->codeword / 30;
-                }
-            }
-        if (cluster >= 0) {
-            line.row = 3 * group + cluster;
-            const int l = left.codeword >= 0 && left.cluster == cluster ? left.codeword % 30 : -1;
-            const int r = right.codeword >= 0 && right.cluster == cluster ? right.codeword % 30 : -1;
-            // The three facts each cluster's indicators carry.
-            const int facts[3][2] = {{0, 2}, {1, 0}, {2, 1}}; // [cluster][left, right]: 0 rows/3, 1 level, 2 columns
-            for (int side = 0; side < 2; ++side) {
-                const int value = side == 0 ? l : r;
-                if (value < 0)
-                    continue;
-                const int fact = facts[cluster][side];
-                (fact == 0 ? rowsDiv3 : fact == 1 ? levelRows : columnVotes).push_back(value);
-            }
+    RowDiscovery discovery = DiscoverRows(plain, frame, columns, Edges::Global);
+    bool localEdges = false;
+    if (!discovery.problem.empty()) {
+        RowDiscovery local = DiscoverRows(plain, frame, columns, Edges::Local);
+        if (local.problem.empty()) {
+            discovery = std::move(local);
+            localEdges = true;
         }
-        if (line.row >= 0)
-            for (int c = 1; c <= columns; ++c) {
-                const CharacterScan &ch = scan.characters[c];
-                line.data.push_back(ch.cluster == line.row % 3 ? ch.codeword : -1);
+    }
+    if (!discovery.problem.empty()) {
+        report.problem = discovery.problem;
+        return report;
+    }
+    // Rows no line found with the global threshold may show with local ones;
+    // a line keeps what it read first.
+    // A shape read from a few lines only may be wrong: the one that finds
+    // more of its rows wins.
+    const auto rowsSeen = [&](const RowDiscovery &d) {
+        std::vector<bool> seen(d.rows, false);
+        for (const RowLine &l : d.lines)
+            if (l.row >= 0 && l.row < d.rows)
+                seen[l.row] = true;
+        return static_cast<int>(std::count(seen.begin(), seen.end(), true));
+    };
+    if (!localEdges && rowsSeen(discovery) < discovery.rows) {
+        RowDiscovery local = DiscoverRows(plain, frame, columns, Edges::Local);
+        if (local.problem.empty() && local.lines.size() == discovery.lines.size()) {
+            if (local.rows == discovery.rows && local.level == discovery.level) {
+                for (size_t i = 0; i < local.lines.size(); ++i)
+                    if (discovery.lines[i].row < 0)
+                        discovery.lines[i] = local.lines[i];
+            } else if (rowsSeen(local) > rowsSeen(discovery)) {
+                discovery = std::move(local);
             }
-        lines.push_back(line);
+            localEdges = true;
+        }
     }
-    if (rowsDiv3.empty() || levelRows.empty() || columnVotes.empty()) {
-        report.problem = "does not decode: the row indicators cannot be read";
-        return report;
-    }
-    const int levelRow = MostFrequent(levelRows);
-    const int rows = 3 * MostFrequent(rowsDiv3) + levelRow % 3 + 1;
-    report.level = levelRow / 3;
-    if (MostFrequent(columnVotes) + 1 != columns) {
-        report.problem = "does not decode: the row indicators disagree with the symbol's width";
-        return report;
-    }
-    if (rows < 3 || rows > 90 || report.level > 8) {
-        report.problem = "does not decode: the row indicators are not those of a PDF417 symbol";
-        return report;
-    }
+    const std::vector<RowLine> &lines = discovery.lines;
+    const int rows = discovery.rows;
+    report.level = discovery.level;
     report.rows = rows;
     const int checkCount = 2 << report.level;
     const int total = rows * columns;
@@ -382,13 +346,20 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
         // What the aperture leaves unread, single pixels may still read: a
         // reader's answer to "does it decode", though the grade stays with
         // what the aperture saw.
+        RowDiscovery local;
+        if (!localEdges)
+            local = DiscoverRows(plain, frame, columns, Edges::Local);
+        const bool sameShape = local.problem.empty() && local.rows == rows && local.level == report.level;
         std::vector<int> fine = matrix, left;
         for (const int i : erasures) {
             const int r = i / columns, c = i % columns;
             std::vector<int> votes;
-            for (const LineRow &l : lines)
-                if (l.row == r && !l.data.empty())
-                    votes.push_back(l.data[c]);
+            const std::vector<RowLine> *sets[2] = {&lines, sameShape ? &local.lines : nullptr};
+            for (const std::vector<RowLine> *set : sets)
+                if (set != nullptr)
+                    for (const RowLine &l : *set)
+                        if (l.row == r && !l.data.empty())
+                            votes.push_back(l.data[c]);
             const int value = Majority(votes, votes.size());
             if (value >= 0)
                 fine[i] = value;
