@@ -8,9 +8,10 @@
 #include "Raster.h"
 
 // What a reader accepts, checked from the header before any pixel is decoded.
+// The grader holds five bytes a pixel: 40 Mpixels is about 200 MB.
 struct ReadLimits {
-    int64_t maxSide = 100000;
-    int64_t maxPixels = int64_t{100} * 1000 * 1000;
+    int64_t maxSide = 60000;
+    int64_t maxPixels = int64_t{40} * 1000 * 1000;
     size_t maxFileBytes = size_t{256} << 20;
 };
 
