@@ -53,28 +53,31 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
     boxY = static_cast<int32_t>(std::floor(std::max(y0, -margin)));
     boxW = static_cast<int32_t>(std::ceil(std::min(x1, image.width + margin))) - boxX + 1;
     boxH = static_cast<int32_t>(std::ceil(std::min(y1, image.height + margin))) - boxY + 1;
-    box.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), paper);
-    auto pixel = [&](int32_t x, int32_t y) {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-            return paper;
-        const float r = image.At(x, y);
-        return frame.inverted ? 1.0f - r : r;
-    };
-    for (int32_t j = 0; j < boxH; ++j)
-        for (int32_t i = 0; i < boxW; ++i) {
-            const int32_t x = boxX + i, y = boxY + j;
-            float sum = 0;
-            if (x - reach >= 0 && y - reach >= 0 && x + reach < image.width && y + reach < image.height) {
-                for (const Tap &t : taps) {
-                    const float r = image.At(x + t.dx, y + t.dy);
-                    sum += t.weight * (frame.inverted ? 1.0f - r : r);
-                }
-            } else {
-                for (const Tap &t : taps)
-                    sum += t.weight * pixel(x + t.dx, y + t.dy);
-            }
-            box[static_cast<size_t>(j) * boxW + i] = sum;
+    // The box's pixels with reach more on each side, paper outside the
+    // image; then each tap added over whole rows at once.
+    const int32_t padW = boxW + 2 * reach, padH = boxH + 2 * reach;
+    std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
+    for (int32_t j = 0; j < padH; ++j) {
+        const int32_t y = boxY - reach + j;
+        if (y < 0 || y >= image.height)
+            continue;
+        const int32_t xFrom = std::max(0, boxX - reach), xTo = std::min(image.width, boxX - reach + padW);
+        float *out = padded.data() + static_cast<size_t>(j) * padW;
+        for (int32_t x = xFrom; x < xTo; ++x) {
+            const float r = image.At(x, y);
+            out[x - (boxX - reach)] = frame.inverted ? 1.0f - r : r;
         }
+    }
+    box.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 0.0f);
+    for (int32_t j = 0; j < boxH; ++j) {
+        float *out = box.data() + static_cast<size_t>(j) * boxW;
+        for (const Tap &t : taps) {
+            const float *in = padded.data() + static_cast<size_t>(j + reach + t.dy) * padW + (reach + t.dx);
+            const float w = t.weight;
+            for (int32_t i = 0; i < boxW; ++i)
+                out[i] += w * in[i];
+        }
+    }
 }
 
 float ApertureSampler::Pixel(double x, double y) const {
@@ -106,6 +109,29 @@ float ApertureSampler::At(double u, double v) const {
 std::vector<float> ApertureSampler::Line(double u0, double step, int count, double v) const {
     std::vector<float> line(count);
     const double x0 = frame.X(u0, v), y0 = frame.Y(u0, v), dx = step * frame.ux, dy = step * frame.uy;
+    if (filtered && dy == 0) {
+        // Along an image row: the two box rows blended once.
+        const double fy = y0 - 0.5 - boxY, iy = std::floor(fy);
+        if (iy < 0 || iy + 1 >= boxH) {
+            std::fill(line.begin(), line.end(), paper);
+            return line;
+        }
+        const float ay = static_cast<float>(fy - iy);
+        const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
+        for (int i = 0; i < count; ++i) {
+            const double fx = x0 + i * dx - 0.5 - boxX, ix = std::floor(fx);
+            if (ix < 0 || ix + 1 >= boxW) {
+                line[i] = paper;
+                continue;
+            }
+            const size_t at = static_cast<size_t>(ix);
+            const float ax = static_cast<float>(fx - ix);
+            const float a = top[at] + ay * (bottom[at] - top[at]);
+            const float b = top[at + 1] + ay * (bottom[at + 1] - top[at + 1]);
+            line[i] = a + ax * (b - a);
+        }
+        return line;
+    }
     for (int i = 0; i < count; ++i)
         line[i] = filtered ? Filtered(x0 + i * dx, y0 + i * dy) : Pixel(x0 + i * dx, y0 + i * dy);
     return line;
