@@ -21,8 +21,8 @@ void ParsePrintGain(GradeRequest &request, const std::string &value, const std::
 }
 
 void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::string &flag) {
-    request.print.blur = ParseDouble(value, true, flag);
-    if (!(request.print.blur >= 0 && request.print.blur <= 20))
+    request.print.rest.blur = ParseDouble(value, true, flag);
+    if (!(request.print.rest.blur >= 0 && request.print.rest.blur <= 20))
         throw UsageError(flag + " must be 0 to 20 dots");
 }
 

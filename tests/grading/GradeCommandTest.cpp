@@ -129,6 +129,12 @@ TEST(GradeCommand, ModelsThePrintAndSweepsItsMargin) {
     const std::string svg = ReadBytes(plot);
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("<polyline"), std::string::npos);
+    // Ink and paper as asked.
+    const ToolRun dim = Grade("'" + image + "' --print-ink 0.2 --print-paper 0.7 --print-model '" + print + "'");
+    EXPECT_EQ(dim.status, 0) << dim.out;
+    const GreyImage dimmed = ReadImageFile(print);
+    EXPECT_EQ(*std::max_element(dimmed.pixels.begin(), dimmed.pixels.end()), 179);
+    EXPECT_EQ(*std::min_element(dimmed.pixels.begin(), dimmed.pixels.end()), 51);
     const ToolRun json = Grade("'" + image + "' --json --margin");
     EXPECT_NE(json.out.find("\"margin\": {\"module_px\": 4.0000"), std::string::npos) << json.out;
     for (const std::string &p : {image, print, plot})
@@ -224,7 +230,7 @@ TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
 TEST(GradeCommand, UsageErrorsExitTwo) {
     for (const char *args : {"", "--min-grade G x.png", "--aperture 0 x.png", "--resolution", "a.png b.png",
                              "--no-such-option x.png", "--print-gain 3X x.png", "--print-gain 1,y x.png",
-                             "--print-blur -1 x.png"}) {
+                             "--print-blur -1 x.png", "--print-ink 2 x.png", "--print-seed -1 x.png"}) {
         SCOPED_TRACE(args);
         const ToolRun run = Grade(args);
         EXPECT_EQ(run.status, 2) << run.out;

@@ -26,7 +26,9 @@ namespace {
 
 const char *kUsage = "usage: pdf417-grade IMAGE [--resolution DPI] [--aperture F] [--min-grade A|B|C|D|F] [--json] "
                      "[--map OUT.png]\n"
-                     "         [--print-gain X[,Y]] [--print-blur S] [--print-model OUT.png] [--margin] "
+                     "         [--print-gain X[,Y]] [--print-blur S] [--print-ink R] [--print-paper R] "
+                     "[--print-noise S] [--print-voids F] [--print-seed N]\n"
+                     "         [--print-model OUT.png] [--margin] "
                      "[--margin-plot OUT.svg]\n";
 
 const char *kHelp =
@@ -48,6 +50,11 @@ The print (the image is then the one-bit master, one pixel a printer dot):
                         with an X after the number (0.1X); negative for loss;
                         one value for both
   --print-blur S        Gaussian blur, sigma in dots
+  --print-ink R, --print-paper R
+                        reflectance of ink and paper, 0 to 1 (0.05 and 0.85)
+  --print-noise S       seeded reflectance noise, sigma (default 0)
+  --print-voids F       share of inked dots left bare, seeded (default 0)
+  --print-seed N        the seed of noise and voids (default 1)
   --print-model OUT.png write the simulated print (grey PNG)
   --margin              grade over extra gain from -0.5 X to +0.5 X on each axis
                         and report the ranges that keep C and B, and the shave
@@ -67,13 +74,21 @@ struct Options {
     bool json = false;
     std::optional<std::string> map;
     std::optional<std::pair<grading::GainSpec, grading::GainSpec>> gain;
-    double blur = 0;
+    grading::PrintSettings print; // all but the gains
+    bool printGiven = false;
     std::optional<std::string> printModel;
     bool margin = false;
     std::optional<std::string> marginPlot;
 
-    bool Prints() const { return gain || blur > 0 || printModel || margin || marginPlot; }
+    bool Prints() const { return gain || printGiven || printModel || margin || marginPlot; }
 };
+
+double Ranged(const std::string &flag, const std::string &text, double low, double high) {
+    const double v = ParseDouble(text, true, flag);
+    if (!(v >= low && v <= high))
+        throw UsageError(flag + " must be " + FormatDouble(low) + " to " + FormatDouble(high));
+    return v;
+}
 
 int GradeOfLetter(const std::string &letter) {
     static const char kLetters[] = "FDCBA";
@@ -118,9 +133,23 @@ std::optional<Options> Parse(int argc, char **argv) {
                 throw UsageError(std::string("--print-gain: ") + e.what());
             }
         } else if (a == "--print-blur") {
-            o.blur = ParseDouble(value(), true, a);
-            if (!(o.blur >= 0 && o.blur <= 20))
-                throw UsageError("--print-blur must be 0 to 20 dots");
+            o.print.blur = Ranged(a, value(), 0, 20);
+            o.printGiven = true;
+        } else if (a == "--print-ink") {
+            o.print.ink = Ranged(a, value(), 0, 1);
+            o.printGiven = true;
+        } else if (a == "--print-paper") {
+            o.print.paper = Ranged(a, value(), 0, 1);
+            o.printGiven = true;
+        } else if (a == "--print-noise") {
+            o.print.noise = Ranged(a, value(), 0, 1);
+            o.printGiven = true;
+        } else if (a == "--print-voids") {
+            o.print.voids = Ranged(a, value(), 0, 1);
+            o.printGiven = true;
+        } else if (a == "--print-seed") {
+            o.print.seed = static_cast<uint32_t>(ParseInteger(value(), 0, UINT32_MAX, a));
+            o.printGiven = true;
         } else if (a == "--print-model") {
             o.printModel = value();
         } else if (a == "--margin") {
@@ -177,7 +206,7 @@ int main(int argc, char **argv) {
                 request.gainX = options->gain->first;
                 request.gainY = options->gain->second;
             }
-            request.blur = options->blur;
+            request.rest = options->print;
             request.margin = options->margin || options->marginPlot;
             const Raster raster = ToRaster(grey);
             grading::PrintedGrade printed = grading::GradePrint(raster.View(), request, gradeOptions);

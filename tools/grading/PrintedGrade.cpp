@@ -52,10 +52,9 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
         return result;
     }
     const double module = clean.frame.module;
-    PrintSettings settings;
+    PrintSettings settings = request.rest;
     settings.gainX = request.gainX.Dots(module);
     settings.gainY = request.gainY.Dots(module);
-    settings.blur = request.blur;
     result.print = SimulatePrint(master, settings);
     result.report = GradeSymbol(result.print, options);
     if (request.margin)

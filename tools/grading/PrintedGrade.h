@@ -24,7 +24,7 @@ std::pair<GainSpec, GainSpec> ParseGains(const std::string &text);
 
 struct PrintRequest {
     GainSpec gainX, gainY;
-    double blur = 0;
+    PrintSettings rest; // blur, ink, paper, noise, voids, seed; its gains are ignored
     bool margin = false;
 };
 
