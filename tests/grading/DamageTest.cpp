@@ -2,6 +2,12 @@
 // unused correction the formula gives; beyond it, F and "does not decode".
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <array>
+#include <cstring>
+
+#include "GradeMap.h"
 #include "GradingSupport.h"
 #include "SymbolGrader.h"
 
@@ -59,6 +65,46 @@ const Blot kBlots[] = {
     {2, 1, false}, {2, 3, true}, {2, 6, false}, {2, 8, true}, {2, 9, false},
     {3, 10, true}, {3, 16, false}, {3, 17, true}, {5, 40, false}, {5, 48, true}, {5, 65, false},
 };
+
+class MemorySink : public ByteSink {
+public:
+    void Write(const void *data, size_t size) override {
+        bytes.insert(bytes.end(), static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// The map tints a read codeword green and an unread one red.
+TEST(GradeMap, TintsEachCodewordByItsGrade) {
+    GreyImage g = gradetest::Encode("A map of the damage, codeword by codeword.", 4, 2).grey;
+    const grading::GradeReport clean = grading::GradeSymbol(grading::FromGrey(g));
+    ASSERT_TRUE(clean.decoded) << clean.problem;
+    const size_t blotted = clean.codewords.size() / 2;
+    Cover(g, clean, blotted, false);
+    const grading::ReflectanceImage image = grading::FromGrey(g);
+    const grading::GradeReport r = grading::GradeSymbol(image);
+    ASSERT_TRUE(r.decoded) << r.problem;
+    ASSERT_EQ(r.codewords[blotted].read, -1);
+    MemorySink sink;
+    grading::WriteGradeMap(sink, image, r, std::nullopt);
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&png, sink.bytes.data(), sink.bytes.size()));
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+    // Where a cell's diagonal would not run: a quarter in from its left, at mid-height.
+    auto colour = [&](const grading::CodewordResult &c) {
+        const grading::RowResult &row = r.rowResults[c.row];
+        const double u = c.left + (c.right - c.left) / 4, v = row.top + (row.bottom - row.top) / 2;
+        const size_t at = (static_cast<size_t>(r.frame.Y(u, v)) * png.width + static_cast<size_t>(r.frame.X(u, v))) * 3;
+        return std::array<int, 3>{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    const std::array<int, 3> red = colour(r.codewords[blotted]), green = colour(r.codewords[0]);
+    EXPECT_GT(red[0], red[1] + 50);
+    EXPECT_GT(green[1], green[0] + 50);
+}
 
 INSTANTIATE_TEST_SUITE_P(Blots, Blotted, ::testing::ValuesIn(kBlots), [](const ::testing::TestParamInfo<Blot> &i) {
     return "level" + std::to_string(i.param.level) + "_" + std::to_string(i.param.count) +
