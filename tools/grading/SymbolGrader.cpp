@@ -240,6 +240,9 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
             }
             i = last + 1;
         }
+        // No row reaches past the symbol's own edges, which blur may smear.
+        top = std::max(top, 0.0);
+        bottom = std::min(bottom, frame.height);
         if (top > bottom) {
             rowsMissing = true;
             report.rowResults.push_back(row);
