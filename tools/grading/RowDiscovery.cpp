@@ -1,5 +1,6 @@
 #include "RowDiscovery.h"
 
+#include <algorithm>
 #include <map>
 
 namespace grading {
@@ -73,6 +74,71 @@ RowDiscovery DiscoverRows(const ApertureSampler &plain, const SymbolFrame &frame
     else if (d.rows < 3 || d.rows > 90 || d.level > 8)
         d.problem = "does not decode: the row indicators are not those of a PDF417 symbol";
     return d;
+}
+
+RowDiscovery FindRows(const ApertureSampler &plain, const SymbolFrame &frame, int columns, bool &localEdges) {
+    localEdges = false;
+    RowDiscovery discovery = DiscoverRows(plain, frame, columns, Edges::Global);
+    if (!discovery.problem.empty()) {
+        RowDiscovery local = DiscoverRows(plain, frame, columns, Edges::Local);
+        if (local.problem.empty()) {
+            localEdges = true;
+            return local;
+        }
+        return discovery;
+    }
+    const auto rowsSeen = [](const RowDiscovery &d) {
+        std::vector<bool> seen(d.rows, false);
+        for (const RowLine &l : d.lines)
+            if (l.row >= 0 && l.row < d.rows)
+                seen[l.row] = true;
+        return std::count(seen.begin(), seen.end(), true);
+    };
+    if (rowsSeen(discovery) < discovery.rows) {
+        RowDiscovery local = DiscoverRows(plain, frame, columns, Edges::Local);
+        if (local.problem.empty() && local.lines.size() == discovery.lines.size()) {
+            if (local.rows == discovery.rows && local.level == discovery.level) {
+                for (size_t i = 0; i < local.lines.size(); ++i)
+                    if (discovery.lines[i].row < 0)
+                        discovery.lines[i] = local.lines[i];
+            } else if (rowsSeen(local) > rowsSeen(discovery)) {
+                discovery = std::move(local);
+            }
+            localEdges = true;
+        }
+    }
+    return discovery;
+}
+
+RowExtent ExtentOf(const std::vector<RowLine> &lines, int r, double height) {
+    RowExtent e;
+    int bestCount = 0;
+    for (size_t i = 0; i < lines.size();) {
+        if (lines[i].row != r) {
+            ++i;
+            continue;
+        }
+        size_t j = i, last = i;
+        int count = 0;
+        while (j < lines.size() && (lines[j].row == r || lines[j].row < 0)) {
+            if (lines[j].row == r) {
+                last = j;
+                ++count;
+            }
+            ++j;
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            e.top = lines[i].v - 0.5;
+            e.bottom = lines[last].v + 0.5;
+        }
+        i = last + 1;
+    }
+    if (bestCount == 0)
+        return RowExtent{};
+    e.top = std::max(e.top, 0.0);
+    e.bottom = std::min(e.bottom, height);
+    return e;
 }
 
 } // namespace grading
