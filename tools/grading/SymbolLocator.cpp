@@ -128,6 +128,9 @@ int CountGroups(const std::vector<Hit> &hits, double ux, double uy, double modul
     return groups;
 }
 
+// Start and stop patterns on this many scan lines make a symbol found.
+constexpr size_t kEnoughHits = 8;
+
 } // namespace
 
 Located LocateSymbol(const ReflectanceImage &image) {
@@ -179,7 +182,13 @@ Located LocateSymbol(const ReflectanceImage &image) {
             return Hit{static_cast<double>(along), y + 0.5, module};
         });
     }
-    for (int32_t x = 0; x < w; ++x) {
+    // A symbol across the rows leaves the columns nothing to find: they are
+    // scanned only when the rows found no symbol of their own.
+    size_t alongRows = 0;
+    for (const int d : {0, 2})
+        for (int p = 0; p < 2; ++p)
+            alongRows = std::max(alongRows, std::min(hits[d][p].start.size(), hits[d][p].stop.size()));
+    for (int32_t x = 0; x < w && alongRows < kEnoughHits; ++x) {
         const bool firstDark = lineRuns(h, [&](int32_t y) { return image.At(x, y); });
         FindPatterns(runs, firstDark, hits, 1, 3, [&](int, int32_t along, double module) {
             return Hit{x + 0.5, static_cast<double>(along), module};
