@@ -4,23 +4,25 @@
 #include <string>
 
 #include "ImageFormat.h"
+#include "ImageWriters.h"
 #include "OutputFile.h"
 #include "Raster.h"
 
-// Writers: the image as it is, one pixel per pixel; ppi, when known, gives the
-// physical size.  All throw ToolError (FileError for the system's failures).
+// The image room's writers and readers in pdf417-encode's terms: an
+// OutputStream as the sink, ToolError (FileError for the system's failures)
+// for what goes wrong.
 
-// 1-bit grayscale, with pHYs.
-void WritePng(OutputStream &out, const RasterView &image, std::optional<double> ppi);
-// Binary P4; its set bit is black, the opposite of the plug-in's.
-void WritePbm(OutputStream &out, const RasterView &image);
-// One rect per run of bar pixels, identical rows merged, sized in inches.
-void WriteSvg(OutputStream &out, const RasterView &image, std::optional<double> ppi);
+// An OutputStream as a writer's sink.
+class OutputStreamSink : public ByteSink {
+public:
+    explicit OutputStreamSink(OutputStream &out) : out(out) {}
+    void Write(const void *data, size_t size) override { out.Write(data, size); }
+
+private:
+    OutputStream &out;
+};
 
 void WriteImage(OutputStream &out, ImageFormat format, const RasterView &image, std::optional<double> ppi);
-
-// The largest width and height the PNG writer takes, in pixels.
-constexpr int64_t kMaxPngSide = 1000000;
 
 // Throws ToolError, in the tool's words, for a PNG the writer cannot make;
 // what names where the size came from.

@@ -75,6 +75,32 @@ const std::vector<FlagGroup> kGroups = {
           {"pdf417-encode \"ABC\" -o abc.png -v"},
           [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
      }},
+    {"Grading",
+     "How the symbol will scan once printed, graded as a verifier grades (ISO/IEC 15415 and 15416); pdf417-grade "
+     "grades any image",
+     {
+         {"grade", 0, nullptr, false,
+          "grade the symbol as it would print, with the printer below, and fail below grade C; an image that "
+          "fails does not take the file's place but is kept beside it, as with --verify",
+          {"pdf417-encode \"ABC\" -o abc.png --grade"},
+          [](Options &o, const std::string &, const std::string &) { o.grade.grade = true; }},
+         {"print-gain", 0, "X[,Y]", false,
+          "the printer's dot gain along and across the rows, in printer dots, or in module widths as 0.1X; "
+          "negative for loss (default 0)",
+          {"pdf417-encode \"ABC\" -o abc.png --grade --print-gain 0.1X"},
+          [](Options &o, const std::string &v, const std::string &f) { ParsePrintGain(o.grade, v, f); }},
+         {"print-blur", 0, "S", false, "the printer's blur, a Gaussian sigma in dots (default 0)",
+          {"pdf417-encode \"ABC\" -o abc.png --grade --print-blur 0.7"},
+          [](Options &o, const std::string &v, const std::string &f) { ParsePrintBlur(o.grade, v, f); }},
+         {"margin", 0, nullptr, false,
+          "grade over extra gain of -0.5 X to +0.5 X on each axis: the ranges that keep grade C and B, and the "
+          "shave that centres them for this printer",
+          {"pdf417-encode \"ABC\" -o abc.png --print-gain 0.1X --margin"},
+          [](Options &o, const std::string &, const std::string &) { o.grade.print.margin = true; }},
+         {"print-model", 0, "OUT.png", false, "write the simulated print as a grey PNG",
+          {"pdf417-encode \"ABC\" -o abc.png --print-gain 0.1X --print-model print.png"},
+          [](Options &o, const std::string &v, const std::string &) { o.grade.printModel = v; }},
+     }},
     {"Symbol settings",
      "Sizes in inches, never negative; omitted sizes are the plug-in's choice",
      {
@@ -258,7 +284,7 @@ const ToolText kText = {
      {"A file of labels, one a line, into a folder:",
       "pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.png'"},
      {"The records a host would send, in the paper scheme:", "pdf417-encode \"ABC\" --scheme paper --print-params"}},
-    {"zint(1)"},
+    {"pdf417-grade(1), zint(1)"},
 };
 
 } // namespace

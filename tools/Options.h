@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EncodeGrade.h"
 #include "ImageFormat.h"
 #include "ParamRecord.h"
 #include "Scheme.h"
@@ -33,6 +34,7 @@ struct Options {
     bool verify = false;
     bool verifyRaw = false; // --verify=raw: the image as drawn, not as it prints
     bool verbose = false;
+    GradeRequest grade; // --grade, --print-gain, --print-blur, --margin, --print-model
 
     std::optional<std::string> batch;
     std::optional<std::string> outputPattern;

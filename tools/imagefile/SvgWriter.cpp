@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ImageFiles.h"
-#include "Numbers.h"
+#include "ImageWriters.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ std::string Length(int32_t pixels, double ppi) {
 
 } // namespace
 
-void WriteSvg(OutputStream &out, const RasterView &image, std::optional<double> ppi) {
+void WriteSvg(ByteSink &out, const RasterView &image, std::optional<double> ppi) {
     const double resolution = ppi.value_or(0.0);
     const std::string w = std::to_string(image.width);
     const std::string h = std::to_string(image.height);

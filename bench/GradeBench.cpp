@@ -1,0 +1,99 @@
+// Images graded per second: the grader on symbols as the plug-in draws them
+// (300 ppi, 4-pixel modules), beside zxing-cpp's fastest read of the same
+// image, and the margin sweep.
+//
+//   pdf417_grade_bench [--plugin=PATH] [Google Benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchCases.h"
+#include "Margin.h"
+#include "PrintModel.h"
+#include "SymbolGrader.h"
+
+#if PDF417_BENCH_HAVE_ZXING
+#include <ZXing/ReadBarcode.h>
+#endif
+
+namespace {
+
+struct Drawn {
+    Raster raster;
+    grading::ReflectanceImage image;
+    std::vector<uint8_t> grey;
+};
+
+Drawn Draw(bench::Encoder &encoder, size_t bytes, int level) {
+    const auto records = bench::HostRecords(level);
+    PMPImageBuffer info{};
+    std::vector<unsigned char> pixels;
+    if (encoder.Encode(*records, bench::Text(bytes), &info, &pixels) != PMP_SUCCESS)
+        throw std::runtime_error("the plug-in did not encode the benchmark's message");
+    Drawn d;
+    d.raster.width = info.width;
+    d.raster.height = info.height;
+    d.raster.bits.assign(pixels.begin(), pixels.end());
+    d.image = grading::SimulatePrint(d.raster.View(), {});
+    for (const float r : d.image.r)
+        d.grey.push_back(static_cast<uint8_t>(r * 255));
+    return d;
+}
+
+void Grade(benchmark::State &state, const Drawn *d) {
+    for (auto _ : state) {
+        const grading::GradeReport r = grading::GradeSymbol(d->image);
+        if (!r.decoded)
+            state.SkipWithError("the grader did not decode the symbol");
+        benchmark::DoNotOptimize(r.overall);
+    }
+    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+#if PDF417_BENCH_HAVE_ZXING
+void ZXingRead(benchmark::State &state, const Drawn *d) {
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::PDF417);
+    hints.setTryHarder(false);
+    hints.setTryRotate(false);
+    const ZXing::ImageView view(d->grey.data(), d->image.width, d->image.height, ZXing::ImageFormat::Lum);
+    for (auto _ : state) {
+        const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+        if (!r.isValid())
+            state.SkipWithError("zxing-cpp did not read the symbol");
+        benchmark::DoNotOptimize(r.bytes().size());
+    }
+    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+#endif
+
+void Margin(benchmark::State &state, const Drawn *d) {
+    for (auto _ : state) {
+        const grading::MarginReport m = grading::SweepMargin(d->raster.View(), 4, {}, {});
+        benchmark::DoNotOptimize(m.x.best);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    testhost::Plugin plugin(bench::PluginPath(argc, argv).c_str());
+    bench::Encoder encoder(plugin);
+    static const Drawn small = Draw(encoder, 40, 2), large = Draw(encoder, 400, 5);
+    for (const auto &[name, d] : {std::pair{"40B_level2", &small}, std::pair{"400B_level5", &large}}) {
+        benchmark::RegisterBenchmark((std::string("grade/") + name).c_str(), Grade, d)->Unit(benchmark::kMillisecond);
+#if PDF417_BENCH_HAVE_ZXING
+        benchmark::RegisterBenchmark((std::string("zxing_read/") + name).c_str(), ZXingRead, d)
+            ->Unit(benchmark::kMillisecond);
+#endif
+    }
+    benchmark::RegisterBenchmark("margin_sweep/40B_level2", Margin, &small)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("margin_sweep/400B_level5", Margin, &large)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

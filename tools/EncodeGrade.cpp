@@ -1,0 +1,69 @@
+#include "EncodeGrade.h"
+
+#include <stdexcept>
+
+#include "GradeText.h"
+#include "Grades.h"
+#include "ImageError.h"
+#include "ImageFiles.h"
+#include "Numbers.h"
+#include "OutputFile.h"
+#include "ToolErrors.h"
+
+void ParsePrintGain(GradeRequest &request, const std::string &value, const std::string &flag) {
+    try {
+        const auto [x, y] = grading::ParseGains(value);
+        request.print.gainX = x;
+        request.print.gainY = y;
+    } catch (const std::invalid_argument &e) {
+        throw UsageError(flag + ": " + e.what());
+    }
+}
+
+void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::string &flag) {
+    request.print.rest.blur = ParseDouble(value, true, flag);
+    if (!(request.print.rest.blur >= 0 && request.print.rest.blur <= 20))
+        throw UsageError(flag + " must be 0 to 20 dots");
+}
+
+GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, std::optional<double> ppi, int shaveX,
+                        int shaveY) {
+    grading::GradeOptions options;
+    options.ppi = ppi;
+    const grading::PrintedGrade printed = grading::GradePrint(drawn, request.print, options);
+    GradeOutcome outcome;
+    if (request.printModel && printed.report.found) {
+        GreyImage print = grading::ToGrey(printed.print);
+        print.ppi = ppi;
+        OutputFile file(*request.printModel, false);
+        OutputStreamSink sink(file.Stream());
+        try {
+            WriteGreyPng(sink, print);
+        } catch (const ImageError &e) {
+            throw ToolError(*request.printModel + ": " + e.what());
+        }
+        file.Finish();
+        file.Commit();
+    }
+    if (request.grade || !request.print.margin)
+        outcome.report = "grade as printed:\n" + grading::ReportText(printed.report);
+    if (printed.margin) {
+        outcome.report += "\n" + grading::MarginText(*printed.margin);
+        auto absolute = [](const std::optional<int> &centring, int own, const char *flag) {
+            return centring ? std::string(flag) + " " + std::to_string(own + *centring) : std::string();
+        };
+        const std::string x = absolute(printed.margin->x.centringShave, shaveX, "--xshave");
+        const std::string y = absolute(printed.margin->y.centringShave, shaveY, "--yshave");
+        if (!x.empty() || !y.empty())
+            outcome.report += "for this printer, encode with " + x + (x.empty() || y.empty() ? "" : " ") + y + "\n";
+    }
+    while (!outcome.report.empty() && outcome.report.back() == '\n')
+        outcome.report.pop_back(); // the tool ends each note with its own
+    const double overall = printed.report.decoded ? printed.report.overall : 0;
+    if (!printed.report.decoded)
+        outcome.error = "the printed symbol: " +
+                        (printed.report.problem.empty() ? std::string("does not decode") : printed.report.problem);
+    else if (overall < 1.5)
+        outcome.error = std::string("the printed symbol grades ") + grading::GradeLetter(overall) + ", below C";
+    return outcome;
+}

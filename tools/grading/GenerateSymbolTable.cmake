@@ -1,0 +1,17 @@
+# Writes the symbol-character widths of data/pdf417-symbol-patterns.txt as a
+# C++ initialiser: one {cluster 0, 3, 6} triple of 8-digit numbers per codeword.
+file(STRINGS ${INPUT} lines REGEX "^[0-9]")
+set(body "")
+set(expected 0)
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([0-9]+) ([1-6]+) ([1-6]+) ([1-6]+)$" matched "${line}")
+  if(NOT matched OR NOT CMAKE_MATCH_1 EQUAL expected)
+    message(FATAL_ERROR "${INPUT}: unexpected line '${line}'")
+  endif()
+  string(APPEND body "{${CMAKE_MATCH_2}, ${CMAKE_MATCH_3}, ${CMAKE_MATCH_4}},\n")
+  math(EXPR expected "${expected} + 1")
+endforeach()
+if(NOT expected EQUAL 929)
+  message(FATAL_ERROR "${INPUT}: ${expected} codewords, not 929")
+endif()
+file(CONFIGURE OUTPUT ${OUTPUT} CONTENT "${body}")

@@ -1,0 +1,166 @@
+#include "Margin.h"
+
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+#include "Grades.h"
+#include "SymbolGrader.h"
+
+namespace grading {
+
+namespace {
+
+constexpr int kSteps = 10; // each side of zero, 0.05 X apart
+constexpr double kStep = 0.05;
+
+// The longest run of points at or above the grade.
+std::optional<GainRange> Range(const std::vector<MarginPoint> &p, double grade) {
+    std::optional<GainRange> best;
+    size_t bestLength = 0;
+    for (size_t i = 0; i < p.size();) {
+        if (p[i].grade < grade) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < p.size() && p[j].grade >= grade)
+            ++j;
+        if (j - i > bestLength) {
+            bestLength = j - i;
+            best = GainRange{p[i].gain, p[j - 1].gain};
+        }
+        i = j;
+    }
+    return best;
+}
+
+MarginAxis Sweep(const RasterView &image, double module, PrintSettings settings, const GradeOptions &options,
+                 bool alongRows) {
+    MarginAxis axis;
+    const double base = alongRows ? settings.gainX : settings.gainY;
+    for (int k = -kSteps; k <= kSteps; ++k) {
+        const double gain = k * kStep;
+        (alongRows ? settings.gainX : settings.gainY) = base + gain * module;
+        const GradeReport r = GradeSymbol(SimulatePrint(image, settings), options);
+        axis.points.push_back({gain, r.decoded ? r.overall : 0});
+    }
+    axis.keepsC = Range(axis.points, 1.5);
+    axis.keepsB = Range(axis.points, 2.5);
+    double top = -1;
+    for (const MarginPoint &p : axis.points)
+        top = std::max(top, p.grade);
+    if (const std::optional<GainRange> plateau = Range(axis.points, top))
+        axis.best = (plateau->low + plateau->high) / 2;
+    if (axis.keepsC)
+        axis.centringShave = static_cast<int>(std::lround(-(axis.keepsC->low + axis.keepsC->high) / 2 * module / 2));
+    return axis;
+}
+
+std::string RangeText(const std::optional<GainRange> &r) {
+    if (!r)
+        return "none";
+    char b[64];
+    std::snprintf(b, sizeof b, "%+.2f X to %+.2f X", r->low, r->high);
+    return b;
+}
+
+} // namespace
+
+MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
+                         const GradeOptions &options) {
+    MarginReport m;
+    m.module = modulePx;
+    m.x = Sweep(image, modulePx, settings, options, true);
+    m.y = Sweep(image, modulePx, settings, options, false);
+    return m;
+}
+
+std::string MarginText(const MarginReport &m) {
+    std::string t = "print gain margin (gain added to the printer's, in X = " + std::to_string(m.module).substr(0, 5) +
+                    " px)\n\n   gain   along rows   across rows\n";
+    char b[160];
+    for (size_t i = 0; i < m.x.points.size(); ++i) {
+        std::snprintf(b, sizeof b, "  %+.2f   %c (%.1f)      %c (%.1f)\n", m.x.points[i].gain,
+                      GradeLetter(m.x.points[i].grade), m.x.points[i].grade, GradeLetter(m.y.points[i].grade),
+                      m.y.points[i].grade);
+        t += b;
+    }
+    for (const auto &[name, axis, flag] : {std::tuple{"along rows (x)", &m.x, "--xshave"},
+                                           std::tuple{"across rows (y)", &m.y, "--yshave"}}) {
+        t += std::string("\n") + name + ": keeps C " + RangeText(axis->keepsC) + ", keeps B " +
+             RangeText(axis->keepsB);
+        std::snprintf(b, sizeof b, "; best at %+.2f X", axis->best);
+        t += b;
+        if (axis->centringShave) {
+            std::snprintf(b, sizeof b, "; %s %+d (added to the image's) centres the C range", flag,
+                          *axis->centringShave);
+            t += b;
+        }
+        t += "\n";
+    }
+    return t;
+}
+
+std::string MarginJson(const MarginReport &m) {
+    char b[160];
+    auto range = [&](const std::optional<GainRange> &r) {
+        if (!r)
+            return std::string("null");
+        std::snprintf(b, sizeof b, "[%.2f, %.2f]", r->low, r->high);
+        return std::string(b);
+    };
+    std::snprintf(b, sizeof b, "{\"module_px\": %.4f", m.module);
+    std::string j = b;
+    for (const auto &[name, axis] : {std::pair{"x", &m.x}, std::pair{"y", &m.y}}) {
+        j += std::string(", \"") + name + "\": {\"points\": [";
+        for (size_t i = 0; i < axis->points.size(); ++i) {
+            std::snprintf(b, sizeof b, "%s[%.2f, %.2f]", i ? ", " : "", axis->points[i].gain, axis->points[i].grade);
+            j += b;
+        }
+        j += "], \"keeps_c\": " + range(axis->keepsC) + ", \"keeps_b\": " + range(axis->keepsB);
+        std::snprintf(b, sizeof b, ", \"best\": %.2f, \"centring_shave\": ", axis->best);
+        j += b;
+        j += axis->centringShave ? std::to_string(*axis->centringShave) : "null";
+        j += "}";
+    }
+    return j + "}";
+}
+
+std::string MarginSvg(const MarginReport &m) {
+    // 0.5 X of gain is 250 units, a grade 60; the plot's corner at (60, 20).
+    auto px = [](double gain) { return 60 + (gain + 0.5) * 500; };
+    auto py = [](double grade) { return 20 + (4 - grade) * 60; };
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"330\" viewBox=\"0 0 600 330\" "
+                    "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"600\" height=\"330\" fill=\"#fff\"/>\n";
+    char b[256];
+    for (int g = 0; g <= 4; ++g) {
+        std::snprintf(b, sizeof b,
+                      "<line x1=\"60\" y1=\"%.1f\" x2=\"560\" y2=\"%.1f\" stroke=\"#ccc\"/>"
+                      "<text x=\"40\" y=\"%.1f\">%c</text>\n",
+                      py(g), py(g), py(g) + 4, "FDCBA"[g]);
+        s += b;
+    }
+    for (int k = -10; k <= 10; k += 2) {
+        std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"280\" text-anchor=\"middle\">%+.1f</text>\n", px(k * 0.05),
+                      k * 0.05);
+        s += b;
+    }
+    s += "<text x=\"310\" y=\"305\" text-anchor=\"middle\">print gain added (X)</text>\n";
+    for (const auto &[axis, colour, label, y] :
+         {std::tuple{&m.x, "#1f77b4", "along rows", 300}, std::tuple{&m.y, "#ff7f0e", "across rows", 316}}) {
+        s += std::string("<polyline fill=\"none\" stroke-width=\"2\" stroke=\"") + colour + "\" points=\"";
+        for (const MarginPoint &p : axis->points) {
+            std::snprintf(b, sizeof b, "%.1f,%.1f ", px(p.gain), py(p.grade));
+            s += b;
+        }
+        std::snprintf(b, sizeof b, "\"/>\n<text x=\"470\" y=\"%d\" fill=\"%s\">%s</text>\n", y, colour,
+                      label);
+        s += b;
+    }
+    s += "</svg>\n";
+    return s;
+}
+
+} // namespace grading

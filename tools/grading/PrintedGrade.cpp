@@ -1,0 +1,65 @@
+#include "PrintedGrade.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "SymbolGrader.h"
+
+namespace grading {
+
+namespace {
+
+GainSpec ParseGain(std::string text) {
+    GainSpec g;
+    if (!text.empty() && (text.back() == 'X' || text.back() == 'x')) {
+        text.pop_back();
+        g.inX = true;
+    }
+    char *end = nullptr;
+    g.value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(g.value))
+        throw std::invalid_argument("'" + text + "' is not a number of dots or of X (such as 0.1X)");
+    if (std::fabs(g.value) > (g.inX ? 2.0 : 100.0))
+        throw std::invalid_argument("'" + text + "' is out of range (at most 2 X or 100 dots either way)");
+    return g;
+}
+
+ReflectanceImage Master(const RasterView &master) {
+    ReflectanceImage image;
+    image.width = master.width;
+    image.height = master.height;
+    image.r.resize(static_cast<size_t>(master.width) * static_cast<size_t>(master.height));
+    for (int32_t y = 0; y < master.height; ++y)
+        for (int32_t x = 0; x < master.width; ++x)
+            image.r[static_cast<size_t>(y) * master.width + x] = (master.Row(y)[x / 8] & (0x80u >> (x % 8))) ? 1.0f : 0.0f;
+    return image;
+}
+
+} // namespace
+
+std::pair<GainSpec, GainSpec> ParseGains(const std::string &text) {
+    const size_t comma = text.find(',');
+    const GainSpec x = ParseGain(text.substr(0, comma));
+    return {x, comma == std::string::npos ? x : ParseGain(text.substr(comma + 1))};
+}
+
+PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, const GradeOptions &options) {
+    PrintedGrade result;
+    const GradeReport clean = GradeSymbol(Master(master), options);
+    if (!clean.found) {
+        result.report = clean;
+        return result;
+    }
+    const double module = clean.frame.module;
+    PrintSettings settings = request.rest;
+    settings.gainX = request.gainX.Dots(module);
+    settings.gainY = request.gainY.Dots(module);
+    result.print = SimulatePrint(master, settings);
+    result.report = GradeSymbol(result.print, options);
+    if (request.margin)
+        result.margin = SweepMargin(master, module, settings, options);
+    return result;
+}
+
+} // namespace grading

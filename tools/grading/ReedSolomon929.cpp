@@ -1,0 +1,170 @@
+#include "ReedSolomon929.h"
+
+#include <algorithm>
+
+namespace grading {
+
+namespace {
+
+constexpr int kPrime = 929;
+constexpr int kGenerator = 3;
+
+int Add(int a, int b) { return (a + b) % kPrime; }
+int Sub(int a, int b) { return (a - b + kPrime) % kPrime; }
+int Mul(int a, int b) { return static_cast<int>(static_cast<int64_t>(a) * b % kPrime); }
+
+int Pow(int base, int64_t exponent) {
+    int result = 1;
+    exponent %= kPrime - 1;
+    for (; exponent > 0; exponent >>= 1) {
+        if (exponent & 1)
+            result = Mul(result, base);
+        base = Mul(base, base);
+    }
+    return result;
+}
+
+int Inverse(int a) { return Pow(a, kPrime - 2); }
+
+// Polynomials hold the coefficient of x^i at [i].
+using Poly = std::vector<int>;
+
+int Evaluate(const Poly &p, int x) {
+    int value = 0;
+    for (size_t i = p.size(); i-- > 0;)
+        value = Add(Mul(value, x), p[i]);
+    return value;
+}
+
+Poly Multiply(const Poly &a, const Poly &b) {
+    Poly r(a.size() + b.size() - 1, 0);
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j)
+            r[i + j] = Add(r[i + j], Mul(a[i], b[j]));
+    return r;
+}
+
+void Trim(Poly &p) {
+    while (p.size() > 1 && p.back() == 0)
+        p.pop_back();
+}
+
+// S_1 .. S_d; S_j is the received word at 3^j.
+std::vector<int> Syndromes(const std::vector<int> &cw, int checkCount) {
+    std::vector<int> s(checkCount + 1, 0);
+    for (int j = 1; j <= checkCount; ++j) {
+        const int x = Pow(kGenerator, j);
+        int value = 0;
+        for (const int c : cw)
+            value = Add(Mul(value, x), c);
+        s[j] = value;
+    }
+    return s;
+}
+
+} // namespace
+
+Correction CorrectCodewords(std::vector<int> &codewords, const std::vector<int> &erasures, int checkCount) {
+    Correction result;
+    const int n = static_cast<int>(codewords.size());
+    const int e = static_cast<int>(erasures.size());
+    result.erasures = e;
+    if (n > kPrime - 1 || checkCount < 1 || e > checkCount)
+        return result;
+    const std::vector<int> s = Syndromes(codewords, checkCount);
+    if (std::all_of(s.begin() + 1, s.end(), [](int v) { return v == 0; })) {
+        result.ok = true;
+        return result;
+    }
+    auto locator = [n](int position) { return Pow(kGenerator, n - 1 - position); };
+
+    // The erasure locator starts Berlekamp-Massey (Blahut's form for erasures).
+    Poly lambda{1};
+    for (const int position : erasures)
+        lambda = Multiply(lambda, Poly{1, Sub(0, locator(position))});
+    Poly b = lambda;
+    int length = e;
+    for (int r = e + 1; r <= checkCount; ++r) {
+        int delta = 0;
+        for (size_t j = 0; j < lambda.size() && static_cast<int>(j) < r; ++j)
+            delta = Add(delta, Mul(lambda[j], s[r - j]));
+        Poly shifted(b.size() + 1, 0);
+        std::copy(b.begin(), b.end(), shifted.begin() + 1);
+        if (delta == 0) {
+            b = shifted;
+            continue;
+        }
+        Poly next(std::max(lambda.size(), shifted.size()), 0);
+        for (size_t i = 0; i < next.size(); ++i)
+            next[i] = Sub(i < lambda.size() ? lambda[i] : 0, i < shifted.size() ? Mul(delta, shifted[i]) : 0);
+        if (2 * length <= r - 1 + e) {
+            const int inv = Inverse(delta);
+            b.assign(lambda.size(), 0);
+            for (size_t i = 0; i < lambda.size(); ++i)
+                b[i] = Mul(inv, lambda[i]);
+            length = r - length + e;
+        } else {
+            b = shifted;
+        }
+        lambda = next;
+    }
+    Trim(lambda);
+    const int degree = static_cast<int>(lambda.size()) - 1;
+    if (degree != length || e + 2 * (degree - e) > checkCount)
+        return result;
+
+    // Roots by trying every position; magnitudes by Forney.
+    std::vector<int> positions;
+    for (int i = 0; i < n && static_cast<int>(positions.size()) <= degree; ++i)
+        if (Evaluate(lambda, Inverse(locator(i))) == 0)
+            positions.push_back(i);
+    if (static_cast<int>(positions.size()) != degree)
+        return result;
+    Poly syndrome(s.begin() + 1, s.end());
+    Poly omega = Multiply(syndrome, lambda);
+    omega.resize(checkCount);
+    Poly derivative(std::max<size_t>(1, lambda.size() - 1), 0);
+    for (size_t i = 1; i < lambda.size(); ++i)
+        derivative[i - 1] = Mul(static_cast<int>(i % kPrime), lambda[i]);
+    std::vector<int> corrected = codewords;
+    int errors = 0;
+    for (const int position : positions) {
+        const int xInv = Inverse(locator(position));
+        const int denominator = Evaluate(derivative, xInv);
+        if (denominator == 0)
+            return result;
+        const int magnitude = Sub(0, Mul(Evaluate(omega, xInv), Inverse(denominator)));
+        corrected[position] = Sub(corrected[position], magnitude);
+        if (magnitude != 0 && std::find(erasures.begin(), erasures.end(), position) == erasures.end())
+            ++errors;
+    }
+    if (e + 2 * errors > checkCount)
+        return result;
+    const std::vector<int> check = Syndromes(corrected, checkCount);
+    if (!std::all_of(check.begin() + 1, check.end(), [](int v) { return v == 0; }))
+        return result;
+    codewords = corrected;
+    result.errors = errors;
+    result.ok = true;
+    return result;
+}
+
+std::vector<int> CheckCodewords(const std::vector<int> &data, int checkCount) {
+    // g(x) = (x - 3)(x - 3^2) ... (x - 3^d), highest power last.
+    Poly g{1};
+    for (int j = 1; j <= checkCount; ++j)
+        g = Multiply(g, Poly{Sub(0, Pow(kGenerator, j)), 1});
+    // The remainder of data * x^d by g, by long division from the top.
+    std::vector<int> remainder(checkCount, 0); // highest power first
+    for (const int d : data) {
+        const int factor = Add(d, remainder[0]);
+        for (int i = 0; i < checkCount - 1; ++i)
+            remainder[i] = Sub(remainder[i + 1], Mul(factor, g[checkCount - 1 - i]));
+        remainder[checkCount - 1] = Sub(0, Mul(factor, g[0]));
+    }
+    for (int &r : remainder)
+        r = Sub(0, r);
+    return remainder;
+}
+
+} // namespace grading

@@ -1,0 +1,28 @@
+#include "Reflectance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace grading {
+
+ReflectanceImage FromGrey(const GreyImage &grey) {
+    ReflectanceImage image;
+    image.width = grey.width;
+    image.height = grey.height;
+    image.r.resize(grey.pixels.size());
+    for (size_t i = 0; i < grey.pixels.size(); ++i)
+        image.r[i] = grey.pixels[i] / 255.0f;
+    return image;
+}
+
+GreyImage ToGrey(const ReflectanceImage &image) {
+    GreyImage grey;
+    grey.width = image.width;
+    grey.height = image.height;
+    grey.pixels.resize(image.r.size());
+    for (size_t i = 0; i < image.r.size(); ++i)
+        grey.pixels[i] = static_cast<uint8_t>(std::lround(std::clamp(image.r[i], 0.0f, 1.0f) * 255.0f));
+    return grey;
+}
+
+} // namespace grading

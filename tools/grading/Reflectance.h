@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "GreyImage.h"
+
+namespace grading {
+
+// Reflectance 0 (black) to 1 (white) per pixel, as a verifier's calibrated
+// camera would see the print.
+struct ReflectanceImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> r;
+
+    float At(int32_t x, int32_t y) const { return r[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// Grey values taken as linear reflectance.
+ReflectanceImage FromGrey(const GreyImage &grey);
+// Rounded to grey values, for writing.
+GreyImage ToGrey(const ReflectanceImage &image);
+
+} // namespace grading

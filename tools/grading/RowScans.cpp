@@ -1,0 +1,113 @@
+#include "RowScans.h"
+
+#include <algorithm>
+
+#include "Grades.h"
+
+namespace grading {
+
+namespace {
+
+// The profile parameters across all scans: the worst value and the mean grade.
+struct ParameterTally {
+    double sumSc = 0, sumRmin = 0, sumEc = 0, sumMod = 0, sumDefects = 0, sumDecodability = 0;
+    double worstSc = 1, worstRmin = 0, worstEc = 1, worstMod = 1, worstDefects = 0, worstDecodability = 1;
+
+    void Add(const ProfileScan &s) {
+        sumSc += SymbolContrastGrade(s.sc);
+        sumRmin += ReflectanceGrade(s.rmin, s.rmax);
+        sumEc += EdgeContrastGrade(s.ecmin);
+        sumMod += s.sc > 0 ? ModulationGrade(s.mod) : 0;
+        sumDefects += s.sc > 0 ? DefectsGrade(s.defects) : 0;
+        sumDecodability += DecodabilityGrade(s.decodability);
+        worstSc = std::min(worstSc, s.sc);
+        worstRmin = std::max(worstRmin, s.rmin);
+        worstEc = std::min(worstEc, s.ecmin);
+        worstMod = std::min(worstMod, s.mod);
+        worstDefects = std::max(worstDefects, s.defects);
+        worstDecodability = std::min(worstDecodability, s.decodability);
+    }
+
+    std::vector<Parameter> Parameters(int scans) const {
+        if (scans == 0)
+            return {};
+        const double n = scans;
+        return {
+            {"symbol contrast", worstSc, sumSc / n},      {"Rmin", worstRmin, sumRmin / n},
+            {"edge contrast ECmin", worstEc, sumEc / n},  {"modulation", worstMod, sumMod / n},
+            {"defects", worstDefects, sumDefects / n},    {"decodability", worstDecodability, sumDecodability / n},
+        };
+    }
+};
+
+} // namespace
+
+RowScans ScanRows(const ApertureSampler &aperture, const SymbolFrame &frame, const std::vector<RowLine> &lines,
+                  int rows, int columns, double apertureDiameter, int scansPerRow) {
+    const int total = rows * columns;
+    RowScans out;
+    out.reads.resize(total);
+    out.grades.resize(total);
+    out.decodability.assign(total, 0);
+    out.left.assign(total, 0);
+    out.right.assign(total, 0);
+    out.scansOfRow.assign(rows, 0);
+    const double x = frame.module, step = x / 4, u0 = -2 * x;
+    const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
+    const int scans = std::max(10, scansPerRow);
+    ParameterTally tally;
+    for (int r = 0; r < rows; ++r) {
+        RowResult row;
+        row.row = r;
+        const RowExtent extent = ExtentOf(lines, r, frame.height);
+        if (extent.Empty()) {
+            out.rowsMissing = true;
+            out.rows.push_back(row);
+            continue;
+        }
+        row.top = extent.top;
+        row.bottom = extent.bottom;
+        row.scans = scans;
+        out.scansOfRow[r] = scans;
+        row.sc = 1;
+        row.mod = 1;
+        row.decodability = 1;
+        const double height = row.bottom - row.top;
+        const double bandTop = height > apertureDiameter ? row.top + apertureDiameter / 2 : row.top + height / 2;
+        const double bandBottom = height > apertureDiameter ? row.bottom - apertureDiameter / 2 : bandTop;
+        double scanGradeSum = 0, startStop = 0;
+        for (int k = 0; k < scans; ++k) {
+            const double v = bandTop + (k + 0.5) * (bandBottom - bandTop) / scans;
+            const ProfileScan s = AnalyseProfile(aperture.Line(u0, step, count, v), u0, step, columns, r % 3);
+            scanGradeSum += s.grade;
+            startStop += std::max(s.startGrade, s.stopGrade);
+            tally.Add(s);
+            row.rmin = std::max(row.rmin, s.rmin);
+            row.rmax = std::max(row.rmax, s.rmax);
+            row.sc = std::min(row.sc, s.sc);
+            row.mod = std::min(row.mod, s.mod);
+            row.defects = std::max(row.defects, s.defects);
+            row.decodability = std::min(row.decodability, s.decodability);
+            for (int c = 0; c < columns; ++c) {
+                const CharacterScan &ch = s.characters[c + 1];
+                const int at = r * columns + c;
+                out.reads[at].push_back(ch.codeword);
+                out.grades[at].push_back(CharacterGrade(s, ch));
+                out.decodability[at] += ch.decodability / scans;
+                if (ch.right > ch.left) {
+                    out.left[at] = ch.left;
+                    out.right[at] = ch.right;
+                }
+            }
+        }
+        row.scanGrade = scanGradeSum / scans;
+        row.startStopGrade = startStop / scans;
+        out.startStopSum += startStop;
+        out.scans += scans;
+        out.rows.push_back(row);
+    }
+    out.parameters = tally.Parameters(out.scans);
+    return out;
+}
+
+} // namespace grading

@@ -1,0 +1,355 @@
+#include "ScanProfile.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <cmath>
+
+#include "Grades.h"
+#include "SymbolCharacters.h"
+
+namespace grading {
+
+ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
+    : image(image), frame(frame), paper(paper) {
+    if (diameter <= 1.0)
+        return;
+    filtered = true;
+    // Each pixel's share of the disc, from 8 x 8 points within it.
+    const double radius = diameter / 2;
+    const int reach = static_cast<int>(std::ceil(radius + 0.5));
+    struct Tap {
+        int dx, dy;
+        float weight;
+    };
+    std::vector<Tap> taps;
+    float total = 0;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            int inside = 0;
+            for (int sy = 0; sy < 8; ++sy)
+                for (int sx = 0; sx < 8; ++sx) {
+                    const double px = dx - 0.5 + (sx + 0.5) / 8, py = dy - 0.5 + (sy + 0.5) / 8;
+                    inside += px * px + py * py <= radius * radius;
+                }
+            if (inside > 0) {
+                taps.push_back({dx, dy, static_cast<float>(inside) / 64.0f});
+                total += static_cast<float>(inside) / 64.0f;
+            }
+        }
+    for (Tap &t : taps)
+        t.weight /= total;
+    // The symbol's box with a margin for the quiet zones and the aperture.
+    const double margin = 4 * frame.module + reach + 2;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const double u : {-margin, frame.width + margin})
+        for (const double v : {-margin, frame.height + margin}) {
+            x0 = std::min(x0, frame.X(u, v));
+            x1 = std::max(x1, frame.X(u, v));
+            y0 = std::min(y0, frame.Y(u, v));
+            y1 = std::max(y1, frame.Y(u, v));
+        }
+    boxX = static_cast<int32_t>(std::floor(std::max(x0, -margin)));
+    boxY = static_cast<int32_t>(std::floor(std::max(y0, -margin)));
+    boxW = static_cast<int32_t>(std::ceil(std::min(x1, image.width + margin))) - boxX + 1;
+    boxH = static_cast<int32_t>(std::ceil(std::min(y1, image.height + margin))) - boxY + 1;
+    // The box's pixels with reach more on each side, paper outside the
+    // image; then each tap added over whole rows at once.
+    const int32_t padW = boxW + 2 * reach, padH = boxH + 2 * reach;
+    std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
+    for (int32_t j = 0; j < padH; ++j) {
+        const int32_t y = boxY - reach + j;
+        if (y < 0 || y >= image.height)
+            continue;
+        const int32_t xFrom = std::max(0, boxX - reach), xTo = std::min(image.width, boxX - reach + padW);
+        float *out = padded.data() + static_cast<size_t>(j) * padW;
+        for (int32_t x = xFrom; x < xTo; ++x) {
+            const float r = image.At(x, y);
+            out[x - (boxX - reach)] = frame.inverted ? 1.0f - r : r;
+        }
+    }
+    box.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 0.0f);
+    for (int32_t j = 0; j < boxH; ++j) {
+        float *out = box.data() + static_cast<size_t>(j) * boxW;
+        for (const Tap &t : taps) {
+            const float *in = padded.data() + static_cast<size_t>(j + reach + t.dy) * padW + (reach + t.dx);
+            const float w = t.weight;
+            for (int32_t i = 0; i < boxW; ++i)
+                out[i] += w * in[i];
+        }
+    }
+}
+
+float ApertureSampler::Pixel(double x, double y) const {
+    const double fx = std::floor(x), fy = std::floor(y);
+    if (fx < 0 || fy < 0 || fx >= image.width || fy >= image.height)
+        return paper;
+    const float r = image.At(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+    return frame.inverted ? 1.0f - r : r;
+}
+
+float ApertureSampler::Filtered(double x, double y) const {
+    // Between the centres of the four nearest pixels.
+    const double fx = x - 0.5 - boxX, fy = y - 0.5 - boxY;
+    const double ix = std::floor(fx), iy = std::floor(fy);
+    if (ix < 0 || iy < 0 || ix + 1 >= boxW || iy + 1 >= boxH)
+        return paper;
+    const size_t at = static_cast<size_t>(iy) * boxW + static_cast<size_t>(ix);
+    const float ax = static_cast<float>(fx - ix), ay = static_cast<float>(fy - iy);
+    const float top = box[at] + ax * (box[at + 1] - box[at]);
+    const float bottom = box[at + boxW] + ax * (box[at + boxW + 1] - box[at + boxW]);
+    return top + ay * (bottom - top);
+}
+
+float ApertureSampler::At(double u, double v) const {
+    const double x = frame.X(u, v), y = frame.Y(u, v);
+    return filtered ? Filtered(x, y) : Pixel(x, y);
+}
+
+std::vector<float> ApertureSampler::Line(double u0, double step, int count, double v) const {
+    std::vector<float> line(count);
+    const double x0 = frame.X(u0, v), y0 = frame.Y(u0, v), dx = step * frame.ux, dy = step * frame.uy;
+    if (filtered && dy == 0) {
+        // Along an image row: the two box rows blended once.
+        const double fy = y0 - 0.5 - boxY, iy = std::floor(fy);
+        if (iy < 0 || iy + 1 >= boxH) {
+            std::fill(line.begin(), line.end(), paper);
+            return line;
+        }
+        const float ay = static_cast<float>(fy - iy);
+        const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
+        for (int i = 0; i < count; ++i) {
+            const double fx = x0 + i * dx - 0.5 - boxX, ix = std::floor(fx);
+            if (ix < 0 || ix + 1 >= boxW) {
+                line[i] = paper;
+                continue;
+            }
+            const size_t at = static_cast<size_t>(ix);
+            const float ax = static_cast<float>(fx - ix);
+            const float a = top[at] + ay * (bottom[at] - top[at]);
+            const float b = top[at + 1] + ay * (bottom[at + 1] - top[at + 1]);
+            line[i] = a + ax * (b - a);
+        }
+        return line;
+    }
+    for (int i = 0; i < count; ++i)
+        line[i] = filtered ? Filtered(x0 + i * dx, y0 + i * dy) : Pixel(x0 + i * dx, y0 + i * dy);
+    return line;
+}
+
+namespace {
+
+struct Element {
+    bool bar;
+    double begin, end; // u of its edges
+    float low, high;   // its lowest and highest reflectance
+    float ern;         // highest peak minus lowest valley inside it
+};
+
+std::vector<Element> Elements(const std::vector<float> &p, double u0, double step, const std::vector<float> &threshold) {
+    std::vector<Element> elements;
+    const size_t n = p.size();
+    size_t begin = 0;
+    auto edgeAt = [&](size_t i) { // between samples i-1 and i
+        const double a = p[i - 1] - threshold[i - 1], b = p[i] - threshold[i];
+        const double t = a == b ? 0.5 : a / (a - b);
+        return u0 + (static_cast<double>(i - 1) + t) * step;
+    };
+    double beginU = u0;
+    for (size_t i = 1; i <= n; ++i) {
+        if (i < n && (p[i] < threshold[i]) == (p[begin] < threshold[begin]))
+            continue;
+        Element e;
+        e.bar = p[begin] < threshold[begin];
+        e.begin = beginU;
+        e.end = i < n ? edgeAt(i) : u0 + static_cast<double>(n - 1) * step;
+        e.low = *std::min_element(p.begin() + begin, p.begin() + i);
+        e.high = *std::max_element(p.begin() + begin, p.begin() + i);
+        // Non-uniformity: for a bar, the highest inner peak above its
+        // darkest point; for a space, the mirror.
+        float ern = 0;
+        for (size_t k = begin + 1; k + 1 < i; ++k) {
+            if (e.bar && p[k] >= p[k - 1] && p[k] > p[k + 1])
+                ern = std::max(ern, p[k] - e.low);
+            if (!e.bar && p[k] <= p[k - 1] && p[k] < p[k + 1])
+                ern = std::max(ern, e.high - p[k]);
+        }
+        e.ern = ern;
+        elements.push_back(e);
+        begin = i;
+        if (i < n)
+            beginU = e.end;
+    }
+    return elements;
+}
+
+float Reflectance(const Element &e) { return e.bar ? e.low : e.high; }
+
+// A character from element first on, against its own width in modules; its
+// reference edge widths are ref when known (start and stop), else looked up.
+CharacterScan ReadCharacter(const std::vector<Element> &el, size_t first, size_t count, int modules,
+                            const uint8_t *reference, int cluster) {
+    CharacterScan c;
+    c.left = el[first].begin;
+    c.right = count == 8 ? el[first + 8].begin : el[first + count - 1].end;
+    const double width = c.right - c.left;
+    if (width <= 0)
+        return c;
+    const size_t pairs = count - 2;
+    std::array<uint8_t, 7> rounded{};
+    double margin = 1;
+    for (size_t i = 0; i < pairs; ++i) {
+        const double e = (el[first + i + 2].begin - el[first + i].begin) * modules / width;
+        const double n = reference ? reference[i] : std::max(2.0, std::round(e));
+        rounded[i] = static_cast<uint8_t>(std::min(15.0, n));
+        margin = std::min(margin, 1 - 2 * std::fabs(e - n));
+    }
+    float ecmin = 1, ern = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Element &e = el[first + i];
+        ern = std::max(ern, e.ern);
+        if (first + i > 0)
+            ecmin = std::min(ecmin, std::fabs(Reflectance(e) - Reflectance(el[first + i - 1])));
+    }
+    c.ecmin = ecmin;
+    c.defects = ern;
+    if (reference) {
+        c.decodability = std::max(0.0, margin);
+        c.codeword = margin > 0 ? 0 : -1;
+        return c;
+    }
+    EdgeWidths e;
+    std::copy(rounded.begin(), rounded.begin() + 6, e.begin());
+    const std::optional<int> k = ClusterOf(e);
+    if (!k)
+        return c;
+    c.cluster = *k;
+    const std::optional<int> cw = CodewordOf(*k, e);
+    if (cw && (cluster < 0 || cluster == *k)) {
+        c.codeword = *cw;
+        c.decodability = std::max(0.0, margin);
+    }
+    return c;
+}
+
+constexpr uint8_t kStartEdges[6] = {9, 2, 2, 2, 2, 2};
+constexpr uint8_t kStopEdges[7] = {8, 2, 4, 4, 2, 2, 3};
+
+int ScanParameterGrade(const ProfileScan &s, double ecmin, double defects, double decodability, bool decoded) {
+    if (!decoded || s.sc <= 0)
+        return 0;
+    return std::min({SymbolContrastGrade(s.sc), ReflectanceGrade(s.rmin, s.rmax), EdgeContrastGrade(ecmin),
+                     ModulationGrade(ecmin / s.sc), DefectsGrade(defects / s.sc), DecodabilityGrade(decodability)});
+}
+
+} // namespace
+
+int CharacterGrade(const ProfileScan &scan, const CharacterScan &c) {
+    return ScanParameterGrade(scan, c.ecmin, c.defects, c.decodability, c.codeword >= 0);
+}
+
+namespace {
+
+// Halfway between the local extremes over two modules (eight samples) each
+// side, where they are far enough apart to be an edge; else the global one.
+std::vector<float> LocalThreshold(const std::vector<float> &p, float global, float sc) {
+    const size_t n = p.size(), reach = 5;
+    std::vector<float> t(n, global);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t a = i < reach ? 0 : i - reach, b = std::min(n, i + reach + 1);
+        const auto [low, high] = std::minmax_element(p.begin() + static_cast<std::ptrdiff_t>(a),
+                                                     p.begin() + static_cast<std::ptrdiff_t>(b));
+        if (*high - *low >= sc / 4)
+            t[i] = (*low + *high) / 2;
+    }
+    return t;
+}
+
+} // namespace
+
+ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                           Edges edges) {
+    ProfileScan s;
+    s.characters.resize(columns + 2);
+    if (profile.size() < 4)
+        return s;
+    s.rmin = *std::min_element(profile.begin(), profile.end());
+    s.rmax = *std::max_element(profile.begin(), profile.end());
+    s.sc = s.rmax - s.rmin;
+    s.threshold = s.rmin + s.sc / 2;
+    if (s.sc < 0.05)
+        return s;
+    const float global = static_cast<float>(s.threshold);
+    const std::vector<float> threshold = edges == Edges::Local
+                                             ? LocalThreshold(profile, global, static_cast<float>(s.sc))
+                                             : std::vector<float>(profile.size(), global);
+    const std::vector<Element> el = Elements(profile, u0, step, threshold);
+    size_t firstBar = 0, lastBar = el.size();
+    while (firstBar < el.size() && !el[firstBar].bar)
+        ++firstBar;
+    while (lastBar > firstBar && !el[lastBar - 1].bar)
+        --lastBar;
+    if (lastBar <= firstBar + 17)
+        return s;
+    --lastBar;
+    s.firstBar = el[firstBar].begin;
+    s.lastBar = el[lastBar].end;
+    const int modules = 17 * columns + 69;
+    const double module = (s.lastBar - s.firstBar) / modules;
+    s.edgesOk = lastBar - firstBar + 1 == static_cast<size_t>(8 * columns + 33);
+
+    // Profile-wide parameters, quiet zones included.
+    float ecmin = 1, ern = 0;
+    for (size_t i = 0; i < el.size(); ++i) {
+        ern = std::max(ern, el[i].ern);
+        if (i > 0)
+            ecmin = std::min(ecmin, std::fabs(Reflectance(el[i]) - Reflectance(el[i - 1])));
+    }
+    s.ecmin = ecmin;
+    s.mod = ecmin / s.sc;
+    s.defects = ern / s.sc;
+
+    // Each character from the bar nearest where it should begin.
+    std::vector<size_t> bars;
+    for (size_t i = firstBar; i <= lastBar; ++i)
+        if (el[i].bar)
+            bars.push_back(i);
+    auto nearestBar = [&](double u) -> std::optional<size_t> {
+        const auto it = std::lower_bound(bars.begin(), bars.end(), u,
+                                         [&](size_t i, double value) { return el[i].begin < value; });
+        std::optional<size_t> best;
+        double distance = 2 * module;
+        for (auto j = it == bars.begin() ? it : it - 1; j != bars.end() && j <= it; ++j)
+            if (std::fabs(el[*j].begin - u) < distance) {
+                distance = std::fabs(el[*j].begin - u);
+                best = *j;
+            }
+        return best;
+    };
+    s.start = ReadCharacter(el, firstBar, 8, 17, kStartEdges, -1);
+    bool decoded = s.edgesOk && s.start.codeword == 0;
+    double decodability = s.start.decodability;
+    for (int k = 0; k < columns + 2; ++k) {
+        const std::optional<size_t> b = nearestBar(s.firstBar + 17.0 * (k + 1) * module);
+        if (b && *b + 8 <= lastBar)
+            s.characters[k] = ReadCharacter(el, *b, 8, 17, nullptr, cluster);
+        decoded = decoded && s.characters[k].codeword >= 0;
+        decodability = std::min(decodability, s.characters[k].decodability);
+    }
+    const std::optional<size_t> stopBar = nearestBar(s.lastBar - 18 * module);
+    if (stopBar && *stopBar + 8 == lastBar)
+        s.stop = ReadCharacter(el, *stopBar, 9, 18, kStopEdges, -1);
+    decoded = decoded && s.stop.codeword == 0;
+    s.decodability = std::min(decodability, s.stop.decodability);
+    s.grade = ScanParameterGrade(s, s.ecmin, ern, s.decodability, decoded);
+
+    // The start and stop patterns with their quiet zones.
+    auto quietZone = [&](size_t i) { return i < el.size() && !el[i].bar ? el[i].ern : 0.0f; };
+    const double startDefects = std::max<double>(s.start.defects, firstBar > 0 ? quietZone(firstBar - 1) : 0);
+    const double stopDefects = std::max<double>(s.stop.defects, quietZone(lastBar + 1));
+    s.startGrade = ScanParameterGrade(s, s.start.ecmin, startDefects, s.start.decodability, s.start.codeword == 0);
+    s.stopGrade = ScanParameterGrade(s, s.stop.ecmin, stopDefects, s.stop.decodability, s.stop.codeword == 0);
+    return s;
+}
+
+} // namespace grading

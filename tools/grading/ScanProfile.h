@@ -1,0 +1,73 @@
+#pragma once
+
+#include <vector>
+
+#include "Reflectance.h"
+#include "SymbolFrame.h"
+
+namespace grading {
+
+// Reflectance seen through a circular aperture at points of the symbol's
+// frame; dark bars always read low (a light-on-dark symbol is read inverted),
+// and what lies outside the image reads as the paper around it.
+class ApertureSampler {
+public:
+    // diameter in pixels; 0 samples single pixels.
+    ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper);
+    float At(double u, double v) const;
+    // Samples from u0 in steps of step along the row at v.
+    std::vector<float> Line(double u0, double step, int count, double v) const;
+
+private:
+    float Pixel(double x, double y) const;
+    float Filtered(double x, double y) const;
+    const ReflectanceImage &image;
+    const SymbolFrame &frame;
+    float paper;
+    // The image seen through the aperture at every pixel centre of the
+    // symbol's box (area-weighted disc), read between centres bilinearly.
+    bool filtered = false;
+    int32_t boxX = 0, boxY = 0, boxW = 0, boxH = 0;
+    std::vector<float> box;
+};
+
+// One symbol character as one scan saw it.
+struct CharacterScan {
+    int codeword = -1;  // -1 when not decoded in the expected cluster
+    int cluster = -1;   // the cluster its widths imply, -1 for none
+    double decodability = 0;
+    double ecmin = 0;
+    double defects = 0; // largest element non-uniformity, not yet divided by SC
+    double left = 0, right = 0; // u of its leading edge and of the next character's
+};
+
+// The ISO/IEC 15416 parameters of one scan reflectance profile across one
+// symbol row, and what it read.
+struct ProfileScan {
+    double rmin = 0, rmax = 0, sc = 0, threshold = 0;
+    double ecmin = 0, mod = 0, defects = 0, decodability = 0;
+    bool edgesOk = false; // the element count matched the row's pattern
+    int grade = 0;        // lowest parameter grade, decode included
+    int startGrade = 0, stopGrade = 0;
+    // Slots: left row indicator, the data columns, right row indicator.
+    std::vector<CharacterScan> characters;
+    CharacterScan start, stop;
+    double firstBar = 0, lastBar = 0; // u of the start's leading and the stop's trailing edge
+};
+
+// Where a profile's edges are: at the global threshold, as ISO/IEC 15416
+// measures; or, for reading only, halfway between the darkest and lightest
+// points within two modules, which finds narrow spaces that ink has nearly
+// closed.
+enum class Edges { Global, Local };
+
+// Analyses a profile sampled from u0 in steps of step (a quarter module),
+// across a row of columns data columns whose characters should be of cluster
+// (-1: any).
+ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                           Edges edges = Edges::Global);
+
+// The grade of one character within its profile.
+int CharacterGrade(const ProfileScan &scan, const CharacterScan &character);
+
+} // namespace grading

@@ -1,0 +1,301 @@
+#include "SymbolGrader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "Grades.h"
+#include "MessageDecoder.h"
+#include "ReedSolomon929.h"
+#include "RowDiscovery.h"
+#include "RowScans.h"
+#include "ScanProfile.h"
+#include "SymbolLocator.h"
+
+namespace grading {
+
+namespace {
+
+// Check codewords kept back for detection, as a verifier counts them.
+constexpr int kDetectionReserve = 2;
+
+// The most frequent value, when it has a strict majority of count votes.
+int Majority(const std::vector<int> &values, size_t count) {
+    std::map<int, size_t> tally;
+    for (const int v : values)
+        if (v >= 0)
+            ++tally[v];
+    for (const auto &[value, n] : tally)
+        if (2 * n > count)
+            return value;
+    return -1;
+}
+
+// The grade at least half of the scans reach.
+int MedianGrade(std::vector<int> grades) {
+    if (grades.empty())
+        return 0;
+    std::sort(grades.begin(), grades.end(), std::greater<int>());
+    return grades[(grades.size() - 1) / 2];
+}
+
+double Uec(int erasures, int errors, int checkCount) {
+    const int usable = checkCount - kDetectionReserve;
+    const int used = erasures + 2 * errors;
+    if (usable <= 0)
+        return used == 0 ? 1.0 : 0.0;
+    return std::clamp(1.0 - static_cast<double>(used) / usable, 0.0, 1.0);
+}
+
+int RecommendedLevel(int dataCodewords) {
+    return dataCodewords <= 40 ? 2 : dataCodewords <= 160 ? 3 : dataCodewords <= 320 ? 4 : 5;
+}
+
+std::string Format(const char *format, double a, double b = 0, double c = 0) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+float Paper(const ReflectanceImage &image, bool inverted) {
+    std::vector<float> sample;
+    const size_t step = std::max<size_t>(1, image.r.size() / 65536);
+    for (size_t i = 0; i < image.r.size(); i += step)
+        sample.push_back(image.r[i]);
+    const size_t at = inverted ? sample.size() / 100 : sample.size() - 1 - sample.size() / 100;
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(at), sample.end());
+    return inverted ? 1.0f - sample[at] : sample[at];
+}
+
+void PracticeChecks(GradeReport &report, const GradeOptions &options, double quietLeft, double quietRight) {
+    const double x = report.frame.module;
+    std::vector<PracticeCheck> &p = report.practice;
+    if (options.ppi && *options.ppi > 0) {
+        const double inches = x / *options.ppi;
+        p.push_back({"module width X", Format("%.3f mm, %.1f mils, %.2f dots", inches * 25.4, inches * 1000, x),
+                     std::fabs(x - std::round(x)) < 0.05, "X should be a whole number of printer dots"});
+    } else {
+        p.push_back({"module width X", Format("%.2f dots (resolution unknown: give --resolution)", x),
+                     std::fabs(x - std::round(x)) < 0.05, "X should be a whole number of printer dots"});
+    }
+    p.push_back({"module width in dots", Format("%.2f", x), x >= 2 - 0.05,
+                 "modules under 2 dots wide print unreliably: use a wider module"});
+    if (report.rows > 0) {
+        const double rowHeight = report.frame.height / report.rows / x;
+        p.push_back({"row height", Format("%.2f X", rowHeight), rowHeight >= 3 - 0.05,
+                     "rows should be at least 3 X high"});
+    }
+    const double quiet = std::min(quietLeft, quietRight);
+    p.push_back({"quiet zones", Format("left %.1f X, right %.1f X", quietLeft, quietRight), quiet >= 2 - 0.05,
+                 "leave at least 2 X clear on both sides"});
+    if (report.level >= 0 && report.dataCodewords > 0) {
+        const int recommended = RecommendedLevel(report.dataCodewords);
+        p.push_back({"error correction level",
+                     Format("level %.0f for %.0f data codewords (recommended at least %.0f)", report.level,
+                            report.dataCodewords, recommended),
+                     report.level >= recommended, "raise the error correction level"});
+    }
+}
+
+// How far the row at v stays light to the left of the start or right of the
+// stop pattern, in X, up to 10 X or the image's edge.
+double QuietZone(const ReflectanceImage &image, const SymbolFrame &f, double v, double threshold, int side) {
+    // Pixel by pixel outwards, each looked at in its middle.
+    const double x = f.module;
+    for (double d = 0.5; d <= 10 * x; d += 1) {
+        const double u = side < 0 ? -d : f.width + d;
+        const double px = f.X(u, v), py = f.Y(u, v);
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height)
+            return (d - 0.5) / x;
+        float r = image.At(static_cast<int32_t>(px), static_cast<int32_t>(py));
+        if (f.inverted)
+            r = 1 - r;
+        if (r < threshold)
+            return (d - 0.5) / x;
+    }
+    return 10;
+}
+
+bool NearBorder(const ReflectanceImage &image, const SymbolFrame &f, double v) {
+    for (const double u : {0.0, f.width}) {
+        const double px = f.X(u, v), py = f.Y(u, v);
+        if (px < 2 || py < 2 || px > image.width - 2 || py > image.height - 2)
+            return true;
+    }
+    return false;
+}
+
+// The codeword matrix corrected, with single-pixel reads (fineReads, asked
+// for only then) standing in for what the aperture left unread when that
+// alone does not decode: a reader's
+// answer to "does it decode", though the grade stays with what the aperture
+// saw.  finely says whether they were needed.
+Correction Correct(std::vector<int> &matrix, const std::vector<int> &erasures, int checkCount, int columns,
+                   const std::function<std::vector<std::vector<RowLine>>()> &fineReads, bool &finely) {
+    finely = false;
+    Correction correction = CorrectCodewords(matrix, erasures, checkCount);
+    if (correction.ok)
+        return correction;
+    const std::vector<std::vector<RowLine>> fineLines = fineReads();
+    std::vector<int> fine = matrix, left;
+    for (const int i : erasures) {
+        std::vector<int> votes;
+        for (const std::vector<RowLine> &set : fineLines)
+            for (const RowLine &l : set)
+                if (l.row == i / columns && !l.data.empty())
+                    votes.push_back(l.data[i % columns]);
+        const int value = Majority(votes, votes.size());
+        if (value >= 0)
+            fine[i] = value;
+        else
+            left.push_back(i);
+    }
+    if (left.size() == erasures.size())
+        return correction;
+    const Correction second = CorrectCodewords(fine, left, checkCount);
+    if (!second.ok)
+        return correction;
+    matrix = fine;
+    finely = true;
+    return second;
+}
+
+// Codeword print quality: the best level whose erasures, counting every
+// codeword graded below it, still leave that level's unused correction.
+int PrintQuality(const std::vector<CodewordResult> &codewords, int errors, int checkCount) {
+    for (int level = 4; level >= 1; --level) {
+        int below = 0;
+        for (const CodewordResult &c : codewords)
+            if (c.read < 0 || c.grade < level)
+                ++below;
+        if (UnusedCorrectionGrade(Uec(below, errors, checkCount)) >= level)
+            return level;
+    }
+    return 0;
+}
+
+} // namespace
+
+GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options) {
+    GradeReport report;
+    const Located located = LocateSymbol(image);
+    if (!located.found) {
+        report.problem = located.problem;
+        return report;
+    }
+    SymbolFrame frame = located.frame;
+    const int columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
+    if (columns < 1 || columns > 30) {
+        report.problem = "no PDF417 symbol found: its width fits no column count";
+        return report;
+    }
+    report.found = true;
+    frame.module = frame.width / (17 * columns + 69);
+    report.frame = frame;
+    report.columns = columns;
+    const float paper = Paper(image, frame.inverted);
+
+    const ApertureSampler plain(image, frame, 0, paper);
+    bool localEdges = false;
+    const RowDiscovery discovery = FindRows(plain, frame, columns, localEdges);
+    if (!discovery.problem.empty()) {
+        report.problem = discovery.problem;
+        return report;
+    }
+    const int rows = discovery.rows;
+    report.rows = rows;
+    report.level = discovery.level;
+    const int checkCount = 2 << report.level;
+    const int total = rows * columns;
+
+    const double diameter = options.apertureModules * frame.module;
+    const ApertureSampler aperture(image, frame, diameter, paper);
+    const RowScans scans = ScanRows(aperture, frame, discovery.lines, rows, columns, diameter, options.scansPerRow);
+    report.rowResults = scans.rows;
+    report.profileParameters = scans.parameters;
+    report.startStopGrade = scans.scans > 0 ? scans.startStopSum / scans.scans : 0;
+    double quietLeft = 10, quietRight = 10;
+    for (const RowResult &row : scans.rows)
+        if (row.bottom > row.top) {
+            const double middle = (row.top + row.bottom) / 2;
+            quietLeft = std::min(quietLeft, QuietZone(image, frame, middle, paper / 2, -1));
+            quietRight = std::min(quietRight, QuietZone(image, frame, middle, paper / 2, 1));
+        }
+
+    // A codeword is read when most of its row's scans read it the same.
+    std::vector<int> matrix(total, 0), erasures;
+    for (int i = 0; i < total; ++i) {
+        CodewordResult c;
+        c.row = i / columns;
+        c.column = i % columns;
+        c.left = scans.left[i];
+        c.right = scans.right[i];
+        c.decodability = scans.decodability[i];
+        c.read = Majority(scans.reads[i], static_cast<size_t>(scans.scansOfRow[c.row]));
+        if (c.read >= 0) {
+            std::vector<int> agreeing;
+            for (size_t k = 0; k < scans.reads[i].size(); ++k)
+                agreeing.push_back(scans.reads[i][k] == c.read ? scans.grades[i][k] : 0);
+            c.grade = MedianGrade(agreeing);
+            matrix[i] = c.read;
+        } else {
+            erasures.push_back(i);
+        }
+        report.codewords.push_back(c);
+    }
+    report.erasures = static_cast<int>(erasures.size());
+    report.yield = static_cast<double>(total - report.erasures) / total;
+    report.yieldGrade = YieldGrade(report.yield);
+
+    const auto fineReads = [&] {
+        std::vector<std::vector<RowLine>> sets{discovery.lines};
+        if (!localEdges) {
+            RowDiscovery local = DiscoverRows(plain, frame, columns, Edges::Local);
+            if (local.problem.empty() && local.rows == rows && local.level == report.level)
+                sets.push_back(std::move(local.lines));
+        }
+        return sets;
+    };
+    const Correction correction = Correct(matrix, erasures, checkCount, columns, fineReads, report.readOnlyFinely);
+    PracticeChecks(report, options, quietLeft, quietRight);
+    if (!correction.ok) {
+        const bool cutOff =
+            scans.rowsMissing && (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
+        report.problem = cutOff ? "does not decode: the symbol is cut off at the image border"
+                                : "does not decode: more codewords are unread or wrong than its error correction "
+                                  "can make good";
+        return report;
+    }
+    report.errors = report.readOnlyFinely ? 0 : correction.errors;
+    const int dataCount = total - checkCount;
+    if (matrix[0] != dataCount) {
+        report.problem = "does not decode: the length descriptor does not match the symbol";
+        return report;
+    }
+    report.dataCodewords = dataCount;
+    try {
+        const Message message = DecodeMessage(std::vector<int>(matrix.begin(), matrix.begin() + dataCount));
+        report.message = message.bytes;
+        report.readerInit = message.readerInit;
+    } catch (const MessageError &e) {
+        report.problem = std::string("does not decode: ") + e.what();
+        return report;
+    }
+    report.decoded = true;
+    for (int i = 0; i < total; ++i)
+        report.codewords[i].value = matrix[i];
+    report.practice.clear();
+    PracticeChecks(report, options, quietLeft, quietRight);
+
+    report.uec = Uec(report.erasures, report.errors, checkCount);
+    report.uecGrade = UnusedCorrectionGrade(report.uec);
+    report.printQualityGrade = PrintQuality(report.codewords, report.errors, checkCount);
+    report.overall = std::min({report.startStopGrade, report.yieldGrade, report.uecGrade, report.printQualityGrade});
+    if (report.readOnlyFinely)
+        report.overall = 0;
+    return report;
+}
+
+} // namespace grading
