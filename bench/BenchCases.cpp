@@ -65,8 +65,10 @@ std::vector<Case> StandardCases(Encoder &encoder, const Accepts &also) {
         add("text100", Text(100), level);
         add("random100", Random(100), level);
         add("text400", Text(400), level);
-        const size_t largestText = Largest(encoder, level, [](size_t n) { return Text(n); }, also);
-        const size_t largestBinary = Largest(encoder, level, [](size_t n) { return Random(n); }, also);
+        const size_t largestText = Largest(
+            encoder, level, [](size_t n) { return Text(n); }, also);
+        const size_t largestBinary = Largest(
+            encoder, level, [](size_t n) { return Random(n); }, also);
         add("text" + std::to_string(largestText), Text(largestText), level);
         add("random" + std::to_string(largestBinary), Random(largestBinary), level);
     }

@@ -159,8 +159,8 @@ bool CheckZint(const Case &c) {
         return false;
     }
     if (image.width != 4 * zint.SymbolWidth() || image.height != 8 * zint.SymbolRows()) {
-        std::fprintf(stderr, "zint drew %s at %dx%d pixels for %d modules x %d rows\n", c.name.c_str(),
-                     image.width, image.height, zint.SymbolWidth(), zint.SymbolRows());
+        std::fprintf(stderr, "zint drew %s at %dx%d pixels for %d modules x %d rows\n", c.name.c_str(), image.width,
+                     image.height, zint.SymbolWidth(), zint.SymbolRows());
         return false;
     }
     bench::PackedImage rgb;
@@ -216,9 +216,9 @@ public:
                " memset: a memset of a buffer of our output size, allocated once; new+mset: a new[] array of that"
                " size, memset and delete[] each time, what the host receives.  Goals: ours/zint <= 0.1;"
                " ours/new+mset <= 10, <= 2 on the fixed 2400 x 1200 images\n";
-        std::snprintf(line, sizeof line, "%-36s %8s %9s %9s %9s %8s %8s %9s %9s %9s %9s  %-9s %-9s", "case",
-                      "bytes", "ours", "zint", "zint_rgb", "memset", "new+mset", "ours/zint", "/zint_rgb",
-                      "ours/mset", "/new+mset", "<=0.1zint", "new+mset");
+        std::snprintf(line, sizeof line, "%-36s %8s %9s %9s %9s %8s %8s %9s %9s %9s %9s  %-9s %-9s", "case", "bytes",
+                      "ours", "zint", "zint_rgb", "memset", "new+mset", "ours/zint", "/zint_rgb", "ours/mset",
+                      "/new+mset", "<=0.1zint", "new+mset");
         out << line << (g_baseline ? "  baseline  speed-up\n" : "\n");
         for (size_t i = 0; i < g_run.cases.size(); ++i) {
             const Case &c = g_run.cases[i];
@@ -228,10 +228,9 @@ public:
             const double vsZint = f.ours / f.zint;
             const double vsAlloc = f.ours / f.allocMemset;
             std::snprintf(line, sizeof line,
-                          "%-36s %8u %9.3f %9.3f %9.3f %8.4f %8.4f %9.3f %9.3f %9.2f %9.2f  %-9s %-9s",
-                          c.name.c_str(), f.bytes, f.ours, f.zint, f.zintRgb, f.memset, f.allocMemset, vsZint,
-                          f.ours / f.zintRgb, f.ours / f.memset, vsAlloc,
-                          Verdict(!c.largeImage, vsZint <= 0.1, std::isnan(vsZint)),
+                          "%-36s %8u %9.3f %9.3f %9.3f %8.4f %8.4f %9.3f %9.3f %9.2f %9.2f  %-9s %-9s", c.name.c_str(),
+                          f.bytes, f.ours, f.zint, f.zintRgb, f.memset, f.allocMemset, vsZint, f.ours / f.zintRgb,
+                          f.ours / f.memset, vsAlloc, Verdict(!c.largeImage, vsZint <= 0.1, std::isnan(vsZint)),
                           Verdict(true, vsAlloc <= (c.largeImage ? 2.0 : 10.0), std::isnan(vsAlloc)));
             out << line;
             if (g_baseline) {
@@ -418,8 +417,8 @@ int main(int argc, char **argv) {
         g_run.figures[i].bytes = image.size;
         // A before/after comparison only counts if both draw the same bytes.
         std::vector<unsigned char> basePixels;
-        if (baseEncoder && (baseEncoder->Encode(*records, c.message, nullptr, &basePixels) != PMP_SUCCESS ||
-                            basePixels != pixels))
+        if (baseEncoder &&
+            (baseEncoder->Encode(*records, c.message, nullptr, &basePixels) != PMP_SUCCESS || basePixels != pixels))
             std::fprintf(stderr, "warning: case %s: the baseline draws a different image\n", c.name.c_str());
 #if PDF417_BENCH_HAVE_ZINT
         if (!CheckZint(c))

@@ -50,7 +50,8 @@ void Grade(benchmark::State &state, const Drawn *d) {
             state.SkipWithError("the grader did not decode the symbol");
         benchmark::DoNotOptimize(r.overall);
     }
-    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 #if PDF417_BENCH_HAVE_ZXING
@@ -66,7 +67,8 @@ void ZXingRead(benchmark::State &state, const Drawn *d) {
             state.SkipWithError("zxing-cpp did not read the symbol");
         benchmark::DoNotOptimize(r.bytes().size());
     }
-    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 #endif
 

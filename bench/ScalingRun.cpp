@@ -86,13 +86,12 @@ public:
         bench::PackedImage packed;
         if (p.size.width == 0 && zintEncoder.Encode(p.message, 2, packed)) {
             char text[32];
-            std::snprintf(text, sizeof text, "%.3f",
-                          Microseconds([&] { zintEncoder.Encode(p.message, 2, packed); }));
+            std::snprintf(text, sizeof text, "%.3f", Microseconds([&] { zintEncoder.Encode(p.message, 2, packed); }));
             zint = text;
         }
 #endif
-        std::fprintf(out, "%s,%zu,%d,%d,%u,%.3f,%s,%.4f\n", p.series, p.length, image.width, image.height,
-                     image.size, ours, zint.c_str(), memset);
+        std::fprintf(out, "%s,%zu,%d,%d,%u,%.3f,%s,%.4f\n", p.series, p.length, image.width, image.height, image.size,
+                     ours, zint.c_str(), memset);
         std::fflush(out);
     }
 

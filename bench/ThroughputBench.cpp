@@ -187,8 +187,8 @@ public:
                 const double plugin = Scaling("plugin", s.name, t);
                 const double reference = Scaling("reference", s.name, t);
                 const double writes = Scaling("writes", s.name, t);
-                std::printf("| %s | %u | %d | %.2f | %.2f | %.2f | %.2f | %.2f |\n", s.name.c_str(), s.outputBytes,
-                            t, plugin, reference, plugin / reference, writes, plugin / writes);
+                std::printf("| %s | %u | %d | %.2f | %.2f | %.2f | %.2f | %.2f |\n", s.name.c_str(), s.outputBytes, t,
+                            plugin, reference, plugin / reference, writes, plugin / writes);
             }
     }
 
@@ -260,8 +260,8 @@ int main(int argc, char **argv) {
     // falls on both alike.
     for (const Subject &s : g_subjects)
         for (const int t : g_threadCounts)
-            for (const auto &[kind, run] : {std::pair{"plugin", PluginEncode}, std::pair{"reference", Reference},
-                                            std::pair{"writes", Writes}})
+            for (const auto &[kind, run] :
+                 {std::pair{"plugin", PluginEncode}, std::pair{"reference", Reference}, std::pair{"writes", Writes}})
                 benchmark::RegisterBenchmark((std::string(kind) + "/" + s.name).c_str(), run, &s)
                     ->Threads(t)
                     ->UseRealTime()

@@ -79,7 +79,8 @@ bool ZintEncoder::Encode(const std::string &message, int level, PackedImage &out
     if (!EncodeBitmap(message, level, true))
         return false;
     Allocate(*symbol, out);
-    Pack<1>(*symbol, [](unsigned char c) { return c == '1'; }, out);
+    Pack<1>(
+        *symbol, [](unsigned char c) { return c == '1'; }, out);
     return true;
 }
 
@@ -87,7 +88,8 @@ bool ZintEncoder::EncodeRgb(const std::string &message, int level, PackedImage &
     if (!EncodeBitmap(message, level, false))
         return false;
     Allocate(*symbol, out);
-    Pack<3>(*symbol, [](unsigned char red) { return red < 0x80; }, out);
+    Pack<3>(
+        *symbol, [](unsigned char red) { return red < 0x80; }, out);
     return true;
 }
 

@@ -35,12 +35,12 @@ inline const std::vector<std::string> &KnownNames() {
 // The first byte of an input: below kShapeNormalEnd an ordinary call,
 // otherwise one of the host's mistakes.
 enum class CallShape : uint8_t {
-    NullMessage = 0xF8,       // no message record
-    NullImage = 0xF9,         // no image record
-    NullRecords = 0xFA,       // records pointer null, count as given
+    NullMessage = 0xF8,        // no message record
+    NullImage = 0xF9,          // no image record
+    NullRecords = 0xFA,        // records pointer null, count as given
     NullDataWithLength = 0xFB, // message data null, length = the message's length
-    NullEncoder = 0xFC,       // encoder handle null
-    NullDataEmpty = 0xFD,     // message data null, length 0: a valid empty message
+    NullEncoder = 0xFC,        // encoder handle null
+    NullDataEmpty = 0xFD,      // message data null, length 0: a valid empty message
 };
 constexpr uint8_t kShapeNormalEnd = 0xF8;
 constexpr uint8_t kMaxRecords = 32; // count byte modulo kMaxRecords + 1

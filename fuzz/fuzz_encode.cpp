@@ -328,8 +328,8 @@ void TakeImage(PMPObject *encoder, PMPImageBuffer &image, Outcome &out) {
     Require(Table().PMPFreeImage(encoder, &image) == PMP_SUCCESS);
 }
 
-Outcome EncodeOnce(const HostRun &run, const PMPGenParam *records, const PMPMessageBuffer *message,
-                   bool nullImage, bool nullEncoder) {
+Outcome EncodeOnce(const HostRun &run, const PMPGenParam *records, const PMPMessageBuffer *message, bool nullImage,
+                   bool nullEncoder) {
     const ZephrinPMPInterface &t = Table();
     PMPObject *object = nullptr;
     PMPHost *host = nullptr;
@@ -341,8 +341,7 @@ Outcome EncodeOnce(const HostRun &run, const PMPGenParam *records, const PMPMess
     std::memcpy(&before, &image, sizeof image);
 
     Outcome out;
-    out.status = t.PMPEncode(nullEncoder ? nullptr : object, records, run.count, message,
-                             nullImage ? nullptr : &image);
+    out.status = t.PMPEncode(nullEncoder ? nullptr : object, records, run.count, message, nullImage ? nullptr : &image);
     if (out.status == PMP_SUCCESS) {
         Require(!nullImage);
         TakeImage(object, image, out);
@@ -415,8 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // What the host handed over is only read.
     const std::vector<PMPGenParam> recordsBefore(run.records.get(), run.records.get() + run.count);
-    const Outcome first =
-        EncodeOnce(run, records, nullMessage ? nullptr : &message, nullImage, nullEncoder);
+    const Outcome first = EncodeOnce(run, records, nullMessage ? nullptr : &message, nullImage, nullEncoder);
     if (Tracing())
         Trace(run, message, first);
     Require(run.count == 0 ||

@@ -94,8 +94,8 @@ const Expected *FirstNamed(const std::vector<Expected> &expected, const std::str
 
 EGPScheme ExpectedScheme(const std::vector<Expected> &expected) {
     const Expected *type = FirstNamed(expected, "Type");
-    if (type != nullptr && type->bytes == std::vector<uint8_t>{'P', 'a', 'p', 'e', 'r', 'M', 'e', 't', 'a', 'D',
-                                                                'a', 't', 'a'})
+    if (type != nullptr &&
+        type->bytes == std::vector<uint8_t>{'P', 'a', 'p', 'e', 'r', 'M', 'e', 't', 'a', 'D', 'a', 't', 'a'})
         return EGPSchemePaperMetaData;
     if (FirstNamed(expected, "nCodeWordCol") != nullptr && FirstNamed(expected, "nCodeWordRow") != nullptr)
         return EGPSchemeCodeWordCount;
@@ -106,8 +106,8 @@ EGPScheme ExpectedScheme(const std::vector<Expected> &expected) {
 // library's parameter exceptions; the answer is the host's value when the
 // host sent one of the accessor's tag, else the table's default.
 template <typename Read, typename Pick>
-void CheckAccessor(const EncoderGenParams &gp, const std::vector<Expected> &expected, int32_t index,
-                   int32_t tag, Read read, Pick pick) {
+void CheckAccessor(const EncoderGenParams &gp, const std::vector<Expected> &expected, int32_t index, int32_t tag,
+                   Read read, Pick pick) {
     const EGPDefaultTable &table = gp.CurrentDefaults();
     const EGPDefault *const entry = table.Find(index);
     try {
@@ -131,9 +131,7 @@ template <typename Fn, typename DefaultFn> struct Accessor {
     auto operator()(int32_t index) const { return fn(index); }
     auto Default(const PMPGenParamValue &prototype) const { return defaultFn(prototype); }
 };
-template <typename Fn, typename DefaultFn> Accessor<Fn, DefaultFn> MakeAccessor(Fn fn, DefaultFn d) {
-    return {fn, d};
-}
+template <typename Fn, typename DefaultFn> Accessor<Fn, DefaultFn> MakeAccessor(Fn fn, DefaultFn d) { return {fn, d}; }
 
 // Doubles compare by their bits, so that NaN equals itself.
 uint64_t Bits(double d) {
@@ -210,8 +208,7 @@ void CheckParameterSet(const ParamList &list, bool inPlace, const std::vector<Ex
     for (const char *name : {"XShave", "YShave", "ReaderInitialization"}) {
         const Expected *sent = FirstNamed(expected, name);
         const uint32_t value = gp->GetUIntByName(name, 0xFEEDu);
-        Require(value == (sent != nullptr && sent->host.type == PMP_TYPE_UINT ? sent->host.value.uintValue
-                                                                               : 0xFEEDu));
+        Require(value == (sent != nullptr && sent->host.type == PMP_TYPE_UINT ? sent->host.value.uintValue : 0xFEEDu));
     }
 }
 

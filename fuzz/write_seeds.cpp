@@ -165,9 +165,7 @@ public:
         pool += v;
         return Record(name, PMP_TYPE_BYTES, value, static_cast<uint32_t>(v.size()));
     }
-    IntakeSeed &NullText(const std::string &name, uint32_t length) {
-        return Record(name, PMP_TYPE_BYTES, 0, length);
-    }
+    IntakeSeed &NullText(const std::string &name, uint32_t length) { return Record(name, PMP_TYPE_BYTES, 0, length); }
     IntakeSeed &RawName(const std::string &field, int32_t type) {
         Record("", type, 7);
         std::memcpy(records.back().name, field.data(), std::min(field.size(), sizeof records.back().name));
@@ -226,8 +224,7 @@ void WriteEncodeSeeds(const std::string &dir) {
     Write(dir, "message-too-big", General("8").Finish(std::string(1500, '\xE9')));
     Write(dir, "resolution-below-one", EncodeSeed().Double("Resolution", 0.999).Finish("x"));
     Write(dir, "resolution-nan", EncodeSeed().Double("Resolution", std::nan("")).Finish("x"));
-    Write(dir, "width-huge",
-          General("2", 1e300).Finish("too wide"));
+    Write(dir, "width-huge", General("2", 1e300).Finish("too wide"));
     Write(dir, "type-as-integer", General().Int("Type", PMP_TYPE_INT, 1).Finish("x"));
     Write(dir, "type-near-miss", General().Text("type", "PaperMetaData").Text("Types", "PaperMetaData").Finish("x"));
     Write(dir, "name-without-nul", General().NameWithoutNul().Finish("x"));
@@ -239,9 +236,9 @@ void WriteEncodeSeeds(const std::string &dir) {
           General().Int("XShave", PMP_TYPE_UINT, 0x80000000).Int("YShave", PMP_TYPE_UINT, 0x7FFFFFFF).Finish("x"));
     Write(dir, "no-records", EncodeSeed().Finish("nothing"));
     const std::pair<const char *, CallShape> shapes[] = {
-        {"shape-null-message", CallShape::NullMessage},     {"shape-null-image", CallShape::NullImage},
-        {"shape-null-records", CallShape::NullRecords},     {"shape-null-data", CallShape::NullDataWithLength},
-        {"shape-null-encoder", CallShape::NullEncoder},     {"shape-null-data-empty", CallShape::NullDataEmpty},
+        {"shape-null-message", CallShape::NullMessage}, {"shape-null-image", CallShape::NullImage},
+        {"shape-null-records", CallShape::NullRecords}, {"shape-null-data", CallShape::NullDataWithLength},
+        {"shape-null-encoder", CallShape::NullEncoder}, {"shape-null-data-empty", CallShape::NullDataEmpty},
     };
     for (const auto &[name, shape] : shapes) {
         EncodeSeed s(static_cast<uint8_t>(shape));
@@ -252,41 +249,45 @@ void WriteEncodeSeeds(const std::string &dir) {
 
 void WriteIntakeSeeds(const std::string &dir) {
     Write(dir, "empty", IntakeSeed().Finish());
-    Write(dir, "general", IntakeSeed()
-                              .Double("Resolution", 300.0)
-                              .Double("Width", 0.0)
-                              .Double("Height", 0.0)
-                              .Text("errorCorrectionLevel", "4")
-                              .Record("XShave", PMP_TYPE_UINT, 1)
-                              .Finish());
-    Write(dir, "papermetadata", IntakeSeed()
-                                    .Text("Type", "PaperMetaData")
-                                    .Double("Width", 1.0)
-                                    .Double("Height", 1.0)
-                                    .Double("Resolution", 300.0)
-                                    .Record("XSymWidth", PMP_TYPE_UINT, 3)
-                                    .Record("XSymHeight", PMP_TYPE_UINT, 9)
-                                    .Record("ECC", PMP_TYPE_UINT, 2)
-                                    .Record("nCodeWordCol", PMP_TYPE_UINT, 2)
-                                    .Record("nCodeWordRow", PMP_TYPE_UINT, 2)
-                                    .Finish());
-    Write(dir, "codewordcount", IntakeSeed()
-                                    .Record("Width", PMP_TYPE_INT, 400)
-                                    .Record("Height", PMP_TYPE_INT, 0)
-                                    .Record("nCodeWordCol", PMP_TYPE_SHORT, 0xFFFF)
-                                    .Text("nCodeWordRow", "any")
-                                    .Record("XSymWidth", PMP_TYPE_SHORT, 2)
-                                    .Record("XSymHeight", PMP_TYPE_SHORT, 6)
-                                    .Record("ECC", PMP_TYPE_SHORT, 3)
-                                    .Finish());
+    Write(dir, "general",
+          IntakeSeed()
+              .Double("Resolution", 300.0)
+              .Double("Width", 0.0)
+              .Double("Height", 0.0)
+              .Text("errorCorrectionLevel", "4")
+              .Record("XShave", PMP_TYPE_UINT, 1)
+              .Finish());
+    Write(dir, "papermetadata",
+          IntakeSeed()
+              .Text("Type", "PaperMetaData")
+              .Double("Width", 1.0)
+              .Double("Height", 1.0)
+              .Double("Resolution", 300.0)
+              .Record("XSymWidth", PMP_TYPE_UINT, 3)
+              .Record("XSymHeight", PMP_TYPE_UINT, 9)
+              .Record("ECC", PMP_TYPE_UINT, 2)
+              .Record("nCodeWordCol", PMP_TYPE_UINT, 2)
+              .Record("nCodeWordRow", PMP_TYPE_UINT, 2)
+              .Finish());
+    Write(dir, "codewordcount",
+          IntakeSeed()
+              .Record("Width", PMP_TYPE_INT, 400)
+              .Record("Height", PMP_TYPE_INT, 0)
+              .Record("nCodeWordCol", PMP_TYPE_SHORT, 0xFFFF)
+              .Text("nCodeWordRow", "any")
+              .Record("XSymWidth", PMP_TYPE_SHORT, 2)
+              .Record("XSymHeight", PMP_TYPE_SHORT, 6)
+              .Record("ECC", PMP_TYPE_SHORT, 3)
+              .Finish());
     Write(dir, "type-not-bytes", IntakeSeed().Record("Type", PMP_TYPE_INT, 1).Finish());
     Write(dir, "type-with-zero-byte", IntakeSeed().Text("Type", std::string("PaperMetaData\0", 14)).Finish());
-    Write(dir, "duplicates-first-wins", IntakeSeed()
-                                            .Double("Resolution", 300.0)
-                                            .Double("Resolution", 0.5)
-                                            .Text("Symbology", std::string("a\0b", 3))
-                                            .Record("Symbology", 99, 0xFFFFFFFFFFFFFFFFull, 1000)
-                                            .Finish());
+    Write(dir, "duplicates-first-wins",
+          IntakeSeed()
+              .Double("Resolution", 300.0)
+              .Double("Resolution", 0.5)
+              .Text("Symbology", std::string("a\0b", 3))
+              .Record("Symbology", 99, 0xFFFFFFFFFFFFFFFFull, 1000)
+              .Finish());
     Write(dir, "name-without-nul", IntakeSeed().RawName(std::string(256, 'Z'), PMP_TYPE_UINT).Finish());
     Write(dir, "name-with-leftovers",
           IntakeSeed().RawName(std::string("Width\0leftover", 14), PMP_TYPE_DOUBLE).Finish());

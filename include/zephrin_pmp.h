@@ -150,8 +150,7 @@ typedef int32_t(PMP_CALL *PMPStringQueryFn)(char *buffer, uint32_t size, uint32_
 typedef int32_t(PMP_CALL *PMPQueryLibraryStatusFn)(void);
 typedef int32_t(PMP_CALL *PMPCreateWorldFn)(void *hostContext);
 typedef int32_t(PMP_CALL *PMPDestroyWorldFn)(void);
-typedef int32_t(PMP_CALL *PMPCreateObjectFn)(void *hostContext, uint32_t typeCode, PMPObject **object,
-                                             PMPHost **host);
+typedef int32_t(PMP_CALL *PMPCreateObjectFn)(void *hostContext, uint32_t typeCode, PMPObject **object, PMPHost **host);
 typedef int32_t(PMP_CALL *PMPQueryObjectStatusFn)(PMPObject *object);
 typedef int32_t(PMP_CALL *PMPDestroyObjectFn)(PMPObject *object, PMPHost *host);
 typedef int32_t(PMP_CALL *PMPEncodeFn)(PMPObject *encoder, const PMPGenParam *params, uint32_t count,
@@ -175,12 +174,10 @@ typedef struct ZephrinPMPInterface {
     PMPFreeImageFn PMPFreeImage;                   /* 12 */
 } ZephrinPMPInterface;
 
-typedef bool(PMP_CALL *GetZephrinPMPInterfaceFn)(uint32_t version, uint32_t reserved,
-                                                 ZephrinPMPInterface *table);
+typedef bool(PMP_CALL *GetZephrinPMPInterfaceFn)(uint32_t version, uint32_t reserved, ZephrinPMPInterface *table);
 
 /* Fills the table and returns true for PMP_INTERFACE_VERSION only. */
-PMP_EXPORT bool PMP_CALL GetZephrinPMPInterface(uint32_t version, uint32_t reserved,
-                                                ZephrinPMPInterface *table);
+PMP_EXPORT bool PMP_CALL GetZephrinPMPInterface(uint32_t version, uint32_t reserved, ZephrinPMPInterface *table);
 
 #ifdef __cplusplus
 }

@@ -55,8 +55,8 @@ Options ParseFlags(const std::vector<std::string> &flags) {
     // The parser asks where the message comes from and where the image goes.
     argv.insert(argv.end(), {"-i", "-", "--print-params"});
     Options o = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    if (o.mode != Options::Mode::Encode || o.message || o.output || o.format || o.plugin || o.verify ||
-        o.verbose || o.input != "-" || o.batch || o.outputPattern || o.jobs || o.failFast)
+    if (o.mode != Options::Mode::Encode || o.message || o.output || o.format || o.plugin || o.verify || o.verbose ||
+        o.input != "-" || o.batch || o.outputPattern || o.jobs || o.failFast)
         throw UsageError("the preview takes only symbol settings and parameter records");
     return o;
 }

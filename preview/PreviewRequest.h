@@ -14,12 +14,12 @@
 struct PreviewOutcome {
     enum class Kind { Image, Refused, Usage, Error };
     Kind kind = Kind::Error;
-    int32_t status = 0;      // what the plug-in returned
-    std::string statusName;  // for a refusal
-    std::string text;        // a refusal explained, a usage or other error, in the tool's words
-    std::string params;      // as --print-params prints them
-    std::string notes;       // as the tool notes them before encoding
-    Raster image;            // the plug-in's pixels, unchanged
+    int32_t status = 0;     // what the plug-in returned
+    std::string statusName; // for a refusal
+    std::string text;       // a refusal explained, a usage or other error, in the tool's words
+    std::string params;     // as --print-params prints them
+    std::string notes;      // as the tool notes them before encoding
+    Raster image;           // the plug-in's pixels, unchanged
     std::optional<double> ppi;
 };
 

@@ -186,9 +186,9 @@ private:
     const size_t window;
 
     std::mutex mutex;
-    std::condition_variable workReady;   // a line waits for a thread
-    std::condition_variable resultReady; // the first line in order is done
-    std::condition_variable spaceFree;   // the reader may read ahead again
+    std::condition_variable workReady;          // a line waits for a thread
+    std::condition_variable resultReady;        // the first line in order is done
+    std::condition_variable spaceFree;          // the reader may read ahead again
     std::deque<std::unique_ptr<Task>> inFlight; // in line order
     std::deque<Task *> pending;                 // not yet started
     bool readDone = false;
@@ -212,7 +212,8 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
     const bool oneFolder = FolderOf(pattern.Format(1)) == FolderOf(pattern.Format(2));
     const EncodeSession session(o, plan);
     LineReader reader(*o.batch);
-    const std::string capacity = CapacityText(MeasureCapacity(session.Encoder(), plan.Level().value_or(o.settings.ecc)));
+    const std::string capacity = CapacityText(
+        MeasureCapacity(session.Encoder(), plan.Level().value_or(o.settings.ecc)));
 
     Progress progress(stderr);
     size_t written = 0;
@@ -227,8 +228,9 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
         while (std::unique_ptr<Task> task = pipeline.Next()) {
             if (reader.ByteOrderMarkDropped() && !bomNoted) {
                 progress.Clear();
-                std::fprintf(stderr, "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part "
-                                     "of line 1: dropped\n",
+                std::fprintf(stderr,
+                             "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part "
+                             "of line 1: dropped\n",
                              o.batch->c_str());
                 bomNoted = true;
             }
@@ -305,8 +307,8 @@ int RunBatch(const Options &o, const RecordPlan &plan) {
             summary += ", the rest of the input not read (" + stoppedBy + ")";
     }
     if (InterruptSignal() != 0) {
-        summary = "pdf417-encode: batch " + *o.batch + ": " + stoppedBy + ": " + std::to_string(written) +
-                  " image" + (written == 1 ? "" : "s") + " placed, each complete" +
+        summary = "pdf417-encode: batch " + *o.batch + ": " + stoppedBy + ": " + std::to_string(written) + " image" +
+                  (written == 1 ? "" : "s") + " placed, each complete" +
                   (failedLines.empty() ? std::string() : ", " + std::to_string(failedLines.size()) + " failed") +
                   "; the rest of the input was not written";
         std::fprintf(stderr, "%s\n", summary.c_str());

@@ -48,8 +48,8 @@ std::string CapacityText(const SymbolCapacity &c) {
            " bytes of text or " + std::to_string(c.binaryBytes) + " bytes of other data";
 }
 
-RecordPlan::FailureContext FailureContextFor(const PluginEncoder &encoder, const RecordPlan &plan, int32_t fallbackLevel,
-                                             int32_t status, size_t messageBytes) {
+RecordPlan::FailureContext FailureContextFor(const PluginEncoder &encoder, const RecordPlan &plan,
+                                             int32_t fallbackLevel, int32_t status, size_t messageBytes) {
     RecordPlan::FailureContext context;
     context.messageBytes = messageBytes;
     if (status == PMP_ENCODER_MESSAGE_TOO_BIG)

@@ -25,5 +25,5 @@ std::string CapacityText(const SymbolCapacity &capacity);
 
 // What a refusal of this status says beyond the records: the limit at the
 // records' level (or fallbackLevel) when the message is too big, and its length.
-RecordPlan::FailureContext FailureContextFor(const PluginEncoder &encoder, const RecordPlan &plan, int32_t fallbackLevel,
-                                             int32_t status, size_t messageBytes);
+RecordPlan::FailureContext FailureContextFor(const PluginEncoder &encoder, const RecordPlan &plan,
+                                             int32_t fallbackLevel, int32_t status, size_t messageBytes);

@@ -1,6 +1,5 @@
 #include "EncodeSession.h"
 
-
 #include "ImageFiles.h"
 #include "Numbers.h"
 #include "ToolErrors.h"
@@ -25,8 +24,10 @@ void EncodeResult::Commit() {
     try {
         if (unverified && file->HeldBack()) {
             const std::string kept = file->CommitBeside(".unverified", Extension(file->Name()));
-            error += "; " + file->Name() + " is left as it was (or not made), and the image that failed is kept "
-                     "as " + kept;
+            error += "; " + file->Name() +
+                     " is left as it was (or not made), and the image that failed is kept "
+                     "as " +
+                     kept;
         } else {
             file->Commit();
         }
@@ -40,7 +41,6 @@ void EncodeResult::Commit() {
     }
     file.reset();
 }
-
 
 EncodeSession::EncodeSession(const Options &options, const RecordPlan &plan)
     : options(options), plan(plan), plugin(options.plugin), encoder(plugin) {}
@@ -72,7 +72,8 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         if (options.verify)
             Verify(message, view, format, result);
         if (options.grade.Any()) {
-            const GradeOutcome graded = GradeDrawn(options.grade, view, plan.Resolution(), plan.BarShave().x, plan.BarShave().y);
+            const GradeOutcome graded = GradeDrawn(options.grade, view, plan.Resolution(), plan.BarShave().x,
+                                                   plan.BarShave().y);
             result.notes.push_back(graded.report);
             if (result.error.empty() && !graded.error.empty()) {
                 result.error = graded.error;

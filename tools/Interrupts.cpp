@@ -52,8 +52,7 @@ void InstallInterruptHandlers(bool exitAtOnce) {
 
 int InterruptSignal() { return g_signal.load(); }
 
-InFlightFile::InFlightFile(const std::string &path)
-    : slot(kNoSlot), copy(std::make_unique<char[]>(path.size() + 1)) {
+InFlightFile::InFlightFile(const std::string &path) : slot(kNoSlot), copy(std::make_unique<char[]>(path.size() + 1)) {
     std::memcpy(copy.get(), path.c_str(), path.size() + 1);
     for (size_t tries = 0; tries < kSlots; ++tries) {
         const size_t at = g_nextSlot.fetch_add(1) % kSlots;

@@ -43,7 +43,7 @@ int64_t ParseInteger(const std::string &text, int64_t min, int64_t max, const st
     const bool fits = errno != ERANGE && (negative ? magnitude <= kMaxMagnitude : magnitude < kMaxMagnitude);
     int64_t value = 0;
     if (fits)
-        value = !negative ? static_cast<int64_t>(magnitude)
+        value = !negative                    ? static_cast<int64_t>(magnitude)
                 : magnitude == kMaxMagnitude ? INT64_MIN
                                              : -static_cast<int64_t>(magnitude);
     if (!fits || value < min || value > max)

@@ -27,37 +27,62 @@ const std::vector<FlagGroup> kGroups = {
      "Raw bytes; nothing is added or stripped unless asked; a message, a -i input and a batch line are read up to "
      "2048 bytes, a little above what the largest symbol holds",
      {
-         {"MESSAGE", 0, nullptr, false, "the message itself; put -- before one that starts with -",
-          {"pdf417-encode \"Hello, PDF417\" -o hello.png", "pdf417-encode -o neg.png -- -42"}, nullptr},
-         {"input", 'i', "FILE|-", false,
+         {"MESSAGE",
+          0,
+          nullptr,
+          false,
+          "the message itself; put -- before one that starts with -",
+          {"pdf417-encode \"Hello, PDF417\" -o hello.png", "pdf417-encode -o neg.png -- -42"},
+          nullptr},
+         {"input",
+          'i',
+          "FILE|-",
+          false,
           "read the message from a file, or from standard input; a UTF-8 byte-order mark at its start is dropped, "
           "with a note",
           {"pdf417-encode -i ticket.bin -o ticket.png", "printf 'ABC' | pdf417-encode -i - -o abc.png"},
           [](Options &o, const std::string &v, const std::string &) { o.input = v; }},
-         {"strip-newline", 0, nullptr, false, "drop one trailing newline (\\n or \\r\\n) from -i input",
+         {"strip-newline",
+          0,
+          nullptr,
+          false,
+          "drop one trailing newline (\\n or \\r\\n) from -i input",
           {"echo 'ABC' | pdf417-encode -i - --strip-newline -o abc.png"},
           [](Options &o, const std::string &, const std::string &) { o.stripNewline = true; }},
      }},
     {"Output",
      nullptr,
      {
-         {"output", 'o', "FILE|-", false,
+         {"output",
+          'o',
+          "FILE|-",
+          false,
           "the image; the format follows the extension (.png, .pbm, .svg); - writes PBM to standard output",
           {"pdf417-encode \"ABC\" -o abc.svg", "pdf417-encode \"ABC\" -o - > abc.pbm"},
           [](Options &o, const std::string &v, const std::string &) { o.output = v; }},
-         {"format", 0, "png|pbm|svg", false, "the format, whatever the file name says",
+         {"format",
+          0,
+          "png|pbm|svg",
+          false,
+          "the format, whatever the file name says",
           {"pdf417-encode \"ABC\" --format png -o - > abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.format = FormatFromName(v);
               if (!o.format)
                   throw UsageError(f + ": '" + v + "' is not png, pbm or svg");
           }},
-         {"force", 0, nullptr, false,
+         {"force",
+          0,
+          nullptr,
+          false,
           "replace an existing file even when it is read-only (without it, a read-only file is left as it was and "
           "the run fails)",
           {"pdf417-encode \"ABC\" -o locked.png --force"},
           [](Options &o, const std::string &, const std::string &) { o.force = true; }},
-         {"verify", 0, "raw", true,
+         {"verify",
+          0,
+          "raw",
+          true,
           "read the written symbol back with zxing-cpp and fail unless it gives exactly the message bytes (PNG "
           "and PBM files are read back from disk); with a shave the bars are first spread back by it, as ink "
           "spreads in print; =raw reads the image as drawn. An image that fails does not take the file's place: "
@@ -71,7 +96,11 @@ const std::vector<FlagGroup> kGroups = {
               o.verify = true;
               o.verifyRaw = !v.empty();
           }},
-         {"verbose", 'v', nullptr, false, "say what was written: file, pixels, physical size",
+         {"verbose",
+          'v',
+          nullptr,
+          false,
+          "say what was written: file, pixels, physical size",
           {"pdf417-encode \"ABC\" -o abc.png -v"},
           [](Options &o, const std::string &, const std::string &) { o.verbose = true; }},
      }},
@@ -79,56 +108,92 @@ const std::vector<FlagGroup> kGroups = {
      "How the symbol will scan once printed, graded as a verifier grades (ISO/IEC 15415 and 15416); pdf417-grade "
      "grades any image",
      {
-         {"grade", 0, nullptr, false,
+         {"grade",
+          0,
+          nullptr,
+          false,
           "grade the symbol as it would print, with the printer below, and fail below grade C; an image that "
           "fails does not take the file's place but is kept beside it, as with --verify",
           {"pdf417-encode \"ABC\" -o abc.png --grade"},
           [](Options &o, const std::string &, const std::string &) { o.grade.grade = true; }},
-         {"print-gain", 0, "X[,Y]", false,
+         {"print-gain",
+          0,
+          "X[,Y]",
+          false,
           "the printer's dot gain along and across the rows, in printer dots, or in module widths as 0.1X; "
           "negative for loss (default 0)",
           {"pdf417-encode \"ABC\" -o abc.png --grade --print-gain 0.1X"},
           [](Options &o, const std::string &v, const std::string &f) { ParsePrintGain(o.grade, v, f); }},
-         {"print-blur", 0, "S", false, "the printer's blur, a Gaussian sigma in dots (default 0)",
+         {"print-blur",
+          0,
+          "S",
+          false,
+          "the printer's blur, a Gaussian sigma in dots (default 0)",
           {"pdf417-encode \"ABC\" -o abc.png --grade --print-blur 0.7"},
           [](Options &o, const std::string &v, const std::string &f) { ParsePrintBlur(o.grade, v, f); }},
-         {"margin", 0, nullptr, false,
+         {"margin",
+          0,
+          nullptr,
+          false,
           "grade over extra gain of -0.5 X to +0.5 X on each axis: the ranges that keep grade C and B, and the "
           "shave that centres them for this printer",
           {"pdf417-encode \"ABC\" -o abc.png --print-gain 0.1X --margin"},
           [](Options &o, const std::string &, const std::string &) { o.grade.print.margin = true; }},
-         {"print-model", 0, "OUT.png", false, "write the simulated print as a grey PNG",
+         {"print-model",
+          0,
+          "OUT.png",
+          false,
+          "write the simulated print as a grey PNG",
           {"pdf417-encode \"ABC\" -o abc.png --print-gain 0.1X --print-model print.png"},
           [](Options &o, const std::string &v, const std::string &) { o.grade.printModel = v; }},
      }},
     {"Symbol settings",
      "Sizes in inches, never negative; omitted sizes are the plug-in's choice",
      {
-         {"resolution", 0, "PPI", false, "pixels per inch of the image (default 300)",
+         {"resolution",
+          0,
+          "PPI",
+          false,
+          "pixels per inch of the image (default 300)",
           {"pdf417-encode \"ABC\" --resolution 600 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.settings.resolution = Length(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"module-width", 0, "IN", false, "width of the narrowest bar (default 0.01333333, 4 pixels at 300 ppi)",
+         {"module-width",
+          0,
+          "IN",
+          false,
+          "width of the narrowest bar (default 0.01333333, 4 pixels at 300 ppi)",
           {"pdf417-encode \"ABC\" --module-width 0.01 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.settings.moduleWidth = Length(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"row-height", 0, "IN", false, "height of one symbol row (default 0.02666667, 8 pixels at 300 ppi)",
+         {"row-height",
+          0,
+          "IN",
+          false,
+          "height of one symbol row (default 0.02666667, 8 pixels at 300 ppi)",
           {"pdf417-encode \"ABC\" --row-height 0.04 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.settings.rowHeight = Length(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"ecc", 0, "N", false, "error-correction level, 0 to 8 (default 2)",
+         {"ecc",
+          0,
+          "N",
+          false,
+          "error-correction level, 0 to 8 (default 2)",
           {"pdf417-encode \"ABC\" --ecc 5 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.settings.ecc = Int32(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"width", 0, "IN", false,
+         {"width",
+          0,
+          "IN",
+          false,
           "image width; the symbol is centred in it. A symbol is at most 30 data columns wide, so a width beyond "
           "that symbol's is white margin",
           {"pdf417-encode \"ABC\" --width 2.5 -o abc.png"},
@@ -136,14 +201,20 @@ const std::vector<FlagGroup> kGroups = {
               o.settings.width = Length(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"height", 0, "IN", false,
+         {"height",
+          0,
+          "IN",
+          false,
           "image height; with --width as well, the rows grow to fill it, up to 90 rows of 20 module widths each",
           {"pdf417-encode \"ABC\" --width 2.5 --height 1 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.settings.height = Length(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"xshave", 0, "PX", false,
+         {"xshave",
+          0,
+          "PX",
+          false,
           "pixels taken off each side of every bar (negative: added) to make up for ink spread; from a quarter of "
           "the module width on, the drawn image reads poorly on screen; a shave that takes all of the narrowest "
           "bars (or spaces) is refused",
@@ -152,14 +223,21 @@ const std::vector<FlagGroup> kGroups = {
               o.settings.xShave = Int32(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"yshave", 0, "PX", false,
+         {"yshave",
+          0,
+          "PX",
+          false,
           "pixels taken off the top and bottom of every bar; a shave that takes whole rows is refused",
           {"pdf417-encode \"ABC\" --yshave 1 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
               o.settings.yShave = Int32(v, f);
               o.symbolFlags.push_back(f);
           }},
-         {"reader-init", 0, nullptr, false, "mark the symbol for reader initialisation",
+         {"reader-init",
+          0,
+          nullptr,
+          false,
+          "mark the symbol for reader initialisation",
           {"pdf417-encode \"ABC\" --reader-init -o abc.png"},
           [](Options &o, const std::string &, const std::string &f) {
               o.settings.readerInit = true;
@@ -169,7 +247,10 @@ const std::vector<FlagGroup> kGroups = {
     {"Parameter records",
      nullptr,
      {
-         {"scheme", 0, "paper|general|codewords", false,
+         {"scheme",
+          0,
+          "paper|general|codewords",
+          false,
           "send the settings under that scheme's names and types (default general); all three draw the same image",
           {"pdf417-encode \"ABC\" --scheme paper -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) {
@@ -179,20 +260,29 @@ const std::vector<FlagGroup> kGroups = {
               o.scheme = *s;
               o.symbolFlags.push_back(f);
           }},
-         {"param", 0, "NAME:TYPE=VALUE", false,
+         {"param",
+          0,
+          "NAME:TYPE=VALUE",
+          false,
           "add a raw record (repeatable); TYPE is short, int, uint, double, bytes or a numeric tag; it replaces "
           "the record of the same name; in bytes, \\\\ is a backslash and \\xHH a byte",
           {"pdf417-encode \"ABC\" --param XShave:uint=1 -o abc.png",
            "pdf417-encode \"ABC\" --param 'errorCorrectionLevel:bytes=4' -o abc.png",
            "pdf417-encode \"ABC\" --param Custom:5=12 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &) { o.rawParams.push_back(ParseParamRecord(v)); }},
-         {"params-only", 0, nullptr, false,
+         {"params-only",
+          0,
+          nullptr,
+          false,
           "send only the --param records, exactly as given; the symbol settings and --scheme, which it would "
           "drop, are refused beside it",
           {"pdf417-encode \"ABC\" --params-only --param Resolution:double=300 --param Width:double=0 --param "
            "Height:double=0 -o abc.png"},
           [](Options &o, const std::string &, const std::string &) { o.paramsOnly = true; }},
-         {"print-params", 0, nullptr, false,
+         {"print-params",
+          0,
+          nullptr,
+          false,
           "show the records that will be sent, one --param value a line; without -o nothing is encoded",
           {"pdf417-encode \"ABC\" --scheme codewords --print-params"},
           [](Options &o, const std::string &, const std::string &) { o.printParams = true; }},
@@ -200,7 +290,10 @@ const std::vector<FlagGroup> kGroups = {
     {"Batch",
      nullptr,
      {
-         {"batch", 0, "FILE|-", false,
+         {"batch",
+          0,
+          "FILE|-",
+          false,
           "encode every line of FILE (a message per line, line ends not included, empty lines skipped, a UTF-8 "
           "byte-order mark at the start dropped with a note), line by line as they come; failures are reported "
           "with their line number and the others still written; a write failure that every later line would "
@@ -211,15 +304,25 @@ const std::vector<FlagGroup> kGroups = {
               o.batch = v;
               o.mode = Options::Mode::Batch;
           }},
-         {"output-pattern", 0, "PAT", false,
+         {"output-pattern",
+          0,
+          "PAT",
+          false,
           "file names, with one %d, %4d or %04d for the line number (default pdf417-%04d.png); the extension "
           "gives the format",
           {"pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.svg'"},
           [](Options &o, const std::string &v, const std::string &) { o.outputPattern = v; }},
-         {"fail-fast", 0, nullptr, false, "stop at the first line that fails",
+         {"fail-fast",
+          0,
+          nullptr,
+          false,
+          "stop at the first line that fails",
           {"pdf417-encode --batch labels.txt --fail-fast"},
           [](Options &o, const std::string &, const std::string &) { o.failFast = true; }},
-         {"jobs", 'j', "N", false,
+         {"jobs",
+          'j',
+          "N",
+          false,
           "encode on N threads (default: one per core); files, messages and exit status are those of -j 1",
           {"pdf417-encode --batch labels.txt -j 1"},
           [](Options &o, const std::string &v, const std::string &f) {
@@ -229,18 +332,28 @@ const std::vector<FlagGroup> kGroups = {
     {"Plug-in",
      nullptr,
      {
-         {"plugin", 0, "PATH", false,
+         {"plugin",
+          0,
+          "PATH",
+          false,
           "the plug-in to load (default: the one beside this program, else the installed one, else the build "
           "tree's)",
           {"pdf417-encode \"ABC\" --plugin ./liborvane_pdf417.so -o abc.png"},
           [](Options &o, const std::string &v, const std::string &) { o.plugin = v; }},
-         {"info", 0, nullptr, false, "print the plug-in's five identity strings; takes no message and no -o",
+         {"info",
+          0,
+          nullptr,
+          false,
+          "print the plug-in's five identity strings; takes no message and no -o",
           {"pdf417-encode --info"},
           [](Options &o, const std::string &, const std::string &f) {
               o.mode = Options::Mode::Info;
               o.modeFlag = f;
           }},
-         {"version", 0, nullptr, false,
+         {"version",
+          0,
+          nullptr,
+          false,
           "print this program's version and the plug-in's name, version and interface version; takes no message "
           "and no -o",
           {"pdf417-encode --version"},
@@ -248,7 +361,12 @@ const std::vector<FlagGroup> kGroups = {
               o.mode = Options::Mode::Version;
               o.modeFlag = f;
           }},
-         {"help", 'h', nullptr, false, "print this text", {"pdf417-encode --help"},
+         {"help",
+          'h',
+          nullptr,
+          false,
+          "print this text",
+          {"pdf417-encode --help"},
           [](Options &o, const std::string &, const std::string &) { o.mode = Options::Mode::Help; }},
      }},
 };

@@ -33,7 +33,7 @@ const Flag *FindShortFlag(char name);
 
 // The prose around the flags.
 struct ToolText {
-    const char *name;    // what the tool is, in a line
+    const char *name;                   // what the tool is, in a line
     std::vector<const char *> synopsis; // after the program name, one form a line
     std::vector<const char *> description;
     std::vector<const char *> files;

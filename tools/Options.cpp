@@ -29,7 +29,9 @@ void CheckCombination(const Options &o) {
         return;
     }
     if (o.outputPattern || o.failFast || o.jobs)
-        throw UsageError(std::string(o.outputPattern ? "--output-pattern" : o.failFast ? "--fail-fast" : "-j") +
+        throw UsageError(std::string(o.outputPattern ? "--output-pattern"
+                                     : o.failFast    ? "--fail-fast"
+                                                     : "-j") +
                          " belongs to --batch");
     if (o.message && o.input)
         throw UsageError("give the message either on the command line or with -i, not both");

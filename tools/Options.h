@@ -19,7 +19,7 @@ struct Options {
     std::optional<std::string> message; // given on the command line
     std::optional<std::string> input;   // -i FILE, "-" for standard input
     bool stripNewline = false;
-    std::optional<std::string> output;  // -o FILE, "-" for standard output
+    std::optional<std::string> output; // -o FILE, "-" for standard output
     std::optional<ImageFormat> format;
     bool force = false; // replace a read-only file too
 

@@ -63,9 +63,7 @@ mode_t NewFileMode() {
     return mode;
 }
 
-OutputStream::OutputStream(int fd, std::string name) : fd(fd), name(std::move(name)) {
-    buffer.reserve(kBufferBytes);
-}
+OutputStream::OutputStream(int fd, std::string name) : fd(fd), name(std::move(name)) { buffer.reserve(kBufferBytes); }
 
 void OutputStream::Write(const void *data, size_t size) {
     if (buffer.size() + size > kBufferBytes)
@@ -129,7 +127,8 @@ OutputFile::OutputFile(const std::string &path, bool force) : name(path == "-" ?
         struct stat existing {};
         replacing = stat(finalPath.c_str(), &existing) == 0;
         if (replacing && !force && !Writable(finalPath, existing))
-            throw ToolError("cannot write " + name + ": it is read-only, so it is left as it was (--force replaces "
+            throw ToolError("cannot write " + name +
+                            ": it is read-only, so it is left as it was (--force replaces "
                             "it)");
         const mode_t fileMode = replacing ? existing.st_mode & 07777 : NewFileMode();
         const std::string folder = Folder(finalPath);

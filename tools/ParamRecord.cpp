@@ -15,7 +15,7 @@ struct TagName {
 };
 
 constexpr TagName kTagNames[] = {
-    {"short", PMP_TYPE_SHORT}, {"int", PMP_TYPE_INT},     {"uint", PMP_TYPE_UINT},
+    {"short", PMP_TYPE_SHORT},   {"int", PMP_TYPE_INT},     {"uint", PMP_TYPE_UINT},
     {"double", PMP_TYPE_DOUBLE}, {"bytes", PMP_TYPE_BYTES},
 };
 
@@ -145,11 +145,13 @@ ParamRecord ParseParamRecord(const std::string &text) {
     switch (tag) {
     case PMP_TYPE_SHORT:
         // Negative values are taken as their 16-bit pattern.
-        return ParamRecord::Short(std::move(name), static_cast<uint16_t>(ParseInteger(value, INT16_MIN, UINT16_MAX, what)));
+        return ParamRecord::Short(std::move(name),
+                                  static_cast<uint16_t>(ParseInteger(value, INT16_MIN, UINT16_MAX, what)));
     case PMP_TYPE_INT:
         return ParamRecord::Int(std::move(name), static_cast<int32_t>(ParseInteger(value, INT32_MIN, INT32_MAX, what)));
     case PMP_TYPE_UINT:
-        return ParamRecord::UInt(std::move(name), static_cast<uint32_t>(ParseInteger(value, INT32_MIN, UINT32_MAX, what)));
+        return ParamRecord::UInt(std::move(name),
+                                 static_cast<uint32_t>(ParseInteger(value, INT32_MIN, UINT32_MAX, what)));
     case PMP_TYPE_DOUBLE:
         return ParamRecord::Double(std::move(name), ParseDouble(value, false, what));
     case PMP_TYPE_BYTES:
@@ -202,7 +204,8 @@ std::vector<PMPGenParam> ToRecords(const std::vector<ParamRecord> &params) {
         std::memcpy(r.name, param.name.data(), param.name.size());
         r.type = param.tag;
         if (param.tag == PMP_TYPE_BYTES) {
-            r.value.bytesValue = param.bytes.empty() ? nullptr : reinterpret_cast<const unsigned char *>(param.bytes.data());
+            r.value.bytesValue = param.bytes.empty() ? nullptr
+                                                     : reinterpret_cast<const unsigned char *>(param.bytes.data());
             r.length = static_cast<uint32_t>(param.bytes.size());
         } else {
             r.value = param.value;

@@ -11,8 +11,7 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 } // namespace
 
 Progress::Progress(std::FILE *out)
-    : out(out), terminal(isatty(fileno(out)) != 0), start(std::chrono::steady_clock::now()),
-      last(start) {}
+    : out(out), terminal(isatty(fileno(out)) != 0), start(std::chrono::steady_clock::now()), last(start) {}
 
 void Progress::Update(size_t done, size_t failed) {
     if (!terminal)

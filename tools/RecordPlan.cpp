@@ -54,8 +54,7 @@ std::optional<int32_t> RecordPlan::Level() const {
         return std::nullopt;
     switch (p->tag) {
     case PMP_TYPE_BYTES: {
-        if (p->bytes.empty() || p->bytes.size() > 9 ||
-            p->bytes.find_first_not_of("0123456789") != std::string::npos)
+        if (p->bytes.empty() || p->bytes.size() > 9 || p->bytes.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         return static_cast<int32_t>(std::stol(p->bytes));
     }
@@ -87,9 +86,11 @@ std::optional<std::string> RecordPlan::ShaveRefusal() const {
     const bool rowsKept = Pixels(Setting::ImageWidth).value_or(0) < 1 || Pixels(Setting::ImageHeight).value_or(0) < 1;
     const std::optional<int32_t> row = Pixels(Setting::RowHeight);
     if (rowsKept && row && *row > 0 && shave.y > 0 && 2 * static_cast<int64_t>(shave.y) >= *row)
-        return "--yshave " + std::to_string(shave.y) + " takes all " + std::to_string(*row) +
-               " pixels of every row (" + std::to_string(shave.y) + " off the top and the bottom of every bar), so "
-               "the image would be blank; give a --yshave below " + std::to_string((*row + 1) / 2);
+        return "--yshave " + std::to_string(shave.y) + " takes all " + std::to_string(*row) + " pixels of every row (" +
+               std::to_string(shave.y) +
+               " off the top and the bottom of every bar), so "
+               "the image would be blank; give a --yshave below " +
+               std::to_string((*row + 1) / 2);
     return std::nullopt;
 }
 
@@ -192,8 +193,7 @@ std::string RecordPlan::ExplainFailure(int32_t status, bool withDetails, const F
             text += std::string("\n  the image the plug-in would choose is too large at these module sizes: lower ") +
                     (across ? "--module-width" : "--module-width or --row-height") + " or --resolution";
         else
-            text += std::string("\n  it is too large: lower ") + (across ? "--width" : "--height") +
-                    " or --resolution";
+            text += std::string("\n  it is too large: lower ") + (across ? "--width" : "--height") + " or --resolution";
     }
     const std::vector<Setting> settings = SettingsFor(status);
     const std::optional<double> ppi = Resolution();
@@ -258,18 +258,23 @@ std::string RecordPlan::ExplainSize(int32_t status, const FailureContext &contex
             why = "\n  the image is larger than one symbol may be: at these module sizes it has room for more than "
                   "928 codeword places (columns x rows); give a smaller --width/--height or larger modules";
         } else if (w >= 1 && h >= 1 && (h - 4 * mw) / kMaxRows > kMaxRowModules * mw) {
-            why = "\n  the image is too large: it is " + std::to_string(h) + " pixels high, but the tallest symbol at "
-                  "this module width (90 rows of at most 20 modules, " + std::to_string(kMaxRowModules * mw) +
-                  " pixels each, and its quiet zone) is " + std::to_string(TallestSymbol(mw)) +
-                  " pixels; give a --height of at most " + InchesOf(TallestSymbol(mw), ppi) +
-                  ", leave it out, or give a larger --module-width";
+            why = "\n  the image is too large: it is " + std::to_string(h) +
+                  " pixels high, but the tallest symbol at "
+                  "this module width (90 rows of at most 20 modules, " +
+                  std::to_string(kMaxRowModules * mw) + " pixels each, and its quiet zone) is " +
+                  std::to_string(TallestSymbol(mw)) + " pixels; give a --height of at most " +
+                  InchesOf(TallestSymbol(mw), ppi) + ", leave it out, or give a larger --module-width";
             if (w > SymbolWidth(kMaxColumns, mw))
                 why += " (its width, " + std::to_string(w) + " pixels, is also more than the widest symbol, " +
                        std::to_string(SymbolWidth(kMaxColumns, mw)) + " pixels: the rest is margin)";
         } else if (w >= 1 && w < SymbolWidth(1, mw)) {
-            why = "\n  the image is too narrow: " + std::to_string(w) + " pixels, but a symbol of one data column "
-                  "is " + std::to_string(SymbolWidth(1, mw)) + " pixels wide at this module width; give a --width "
-                  "of at least " + InchesOf(SymbolWidth(1, mw), ppi) + " or a smaller --module-width";
+            why = "\n  the image is too narrow: " + std::to_string(w) +
+                  " pixels, but a symbol of one data column "
+                  "is " +
+                  std::to_string(SymbolWidth(1, mw)) +
+                  " pixels wide at this module width; give a --width "
+                  "of at least " +
+                  InchesOf(SymbolWidth(1, mw), ppi) + " or a smaller --module-width";
         } else if (w >= 1 && h >= 1) {
             why = "\n  the image is too small for this message: give a larger --width or --height (or leave them "
                   "out, so that the plug-in chooses), a lower --ecc, or a shorter message";
@@ -314,15 +319,17 @@ void RecordPlan::PrintNotes(std::FILE *out) const {
     for (const SchemeParam &p : TableOf(scheme).params) {
         const ParamRecord *found = FindParam(params, p.name);
         if (!p.required && found != nullptr && found->tag != p.tag)
-            std::fprintf(out, "pdf417-encode: note: '%s' (%s) is sent as %s, but %s reads it as %s; the plug-in "
-                              "uses its default instead\n",
+            std::fprintf(out,
+                         "pdf417-encode: note: '%s' (%s) is sent as %s, but %s reads it as %s; the plug-in "
+                         "uses its default instead\n",
                          p.name, p.role, DescribeTag(found->tag).c_str(), inScheme.c_str(), DescribeTag(p.tag).c_str());
     }
     for (const SchemeParam &p : ParamsReadByName()) {
         const ParamRecord *found = FindParam(params, p.name);
         if (found != nullptr && found->tag != p.tag)
-            std::fprintf(out, "pdf417-encode: note: '%s' (%s) is sent as %s, but the plug-in reads it as %s; it "
-                              "counts as 0\n",
+            std::fprintf(out,
+                         "pdf417-encode: note: '%s' (%s) is sent as %s, but the plug-in reads it as %s; it "
+                         "counts as 0\n",
                          p.name, p.role, DescribeTag(found->tag).c_str(), DescribeTag(p.tag).c_str());
     }
     const Shave shave = BarShave();

@@ -42,26 +42,24 @@ std::optional<Scheme> SchemeFromName(const std::string &name) {
 }
 
 const SchemeTable &TableOf(Scheme scheme) {
-    static const SchemeTable paper = {
-        {{"Type", PMP_TYPE_BYTES, "PaperMetaData"}},
-        {
-            {Setting::Resolution, "Resolution", PMP_TYPE_DOUBLE, true, kResolution},
-            {Setting::Level, "ECC", PMP_TYPE_UINT, true, kLevel},
-            {Setting::ImageWidth, "Width", PMP_TYPE_DOUBLE, true, kWidth},
-            {Setting::ImageHeight, "Height", PMP_TYPE_DOUBLE, true, kHeight},
-            {Setting::ModuleWidth, "XSymWidth", PMP_TYPE_UINT, true, kModuleWidth},
-            {Setting::RowHeight, "XSymHeight", PMP_TYPE_UINT, true, kRowHeight},
-        }};
-    static const SchemeTable general = {
-        {},
-        {
-            {Setting::Resolution, "Resolution", PMP_TYPE_DOUBLE, true, kResolution},
-            {Setting::Level, "errorCorrectionLevel", PMP_TYPE_BYTES, false, kLevel},
-            {Setting::ImageWidth, "Width", PMP_TYPE_DOUBLE, true, kWidth},
-            {Setting::ImageHeight, "Height", PMP_TYPE_DOUBLE, true, kHeight},
-            {Setting::ModuleWidth, "moduleWidth", PMP_TYPE_DOUBLE, false, kModuleWidth},
-            {Setting::RowHeight, "moduleHeight", PMP_TYPE_DOUBLE, false, kRowHeight},
-        }};
+    static const SchemeTable paper = {{{"Type", PMP_TYPE_BYTES, "PaperMetaData"}},
+                                      {
+                                          {Setting::Resolution, "Resolution", PMP_TYPE_DOUBLE, true, kResolution},
+                                          {Setting::Level, "ECC", PMP_TYPE_UINT, true, kLevel},
+                                          {Setting::ImageWidth, "Width", PMP_TYPE_DOUBLE, true, kWidth},
+                                          {Setting::ImageHeight, "Height", PMP_TYPE_DOUBLE, true, kHeight},
+                                          {Setting::ModuleWidth, "XSymWidth", PMP_TYPE_UINT, true, kModuleWidth},
+                                          {Setting::RowHeight, "XSymHeight", PMP_TYPE_UINT, true, kRowHeight},
+                                      }};
+    static const SchemeTable general = {{},
+                                        {
+                                            {Setting::Resolution, "Resolution", PMP_TYPE_DOUBLE, true, kResolution},
+                                            {Setting::Level, "errorCorrectionLevel", PMP_TYPE_BYTES, false, kLevel},
+                                            {Setting::ImageWidth, "Width", PMP_TYPE_DOUBLE, true, kWidth},
+                                            {Setting::ImageHeight, "Height", PMP_TYPE_DOUBLE, true, kHeight},
+                                            {Setting::ModuleWidth, "moduleWidth", PMP_TYPE_DOUBLE, false, kModuleWidth},
+                                            {Setting::RowHeight, "moduleHeight", PMP_TYPE_DOUBLE, false, kRowHeight},
+                                        }};
     // The two selectors' values are not read: the plug-in lays the symbol out itself.
     static const SchemeTable codewords = {
         {{"nCodeWordCol", PMP_TYPE_SHORT, nullptr}, {"nCodeWordRow", PMP_TYPE_SHORT, nullptr}},

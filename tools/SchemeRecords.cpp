@@ -36,8 +36,8 @@ const char *FlagOf(Setting setting) {
 int32_t Pixels(double inches, double resolution, Setting setting) {
     const std::optional<int32_t> pixels = ToPixels(inches, resolution);
     if (!pixels)
-        throw UsageError(std::string(FlagOf(setting)) + " " + FormatDouble(inches) + " at " +
-                         FormatDouble(resolution) + " pixels per inch is too many pixels");
+        throw UsageError(std::string(FlagOf(setting)) + " " + FormatDouble(inches) + " at " + FormatDouble(resolution) +
+                         " pixels per inch is too many pixels");
     return *pixels;
 }
 

@@ -131,7 +131,8 @@ const char *ShortUsage() {
 
 std::string HelpText(const std::string &capacity) {
     const ToolText &t = TheToolText();
-    std::string out = std::string("pdf417-encode: ") + t.name + ", as a host application does, and write them as "
+    std::string out = std::string("pdf417-encode: ") + t.name +
+                      ", as a host application does, and write them as "
                       "PNG, PBM or SVG.\n\n";
     bool firstForm = true;
     for (const char *form : t.synopsis) {

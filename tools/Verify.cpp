@@ -59,8 +59,8 @@ VerifyOutcome VerifySymbol(const RasterView &image, const std::string &message, 
     }
     SpreadBack(lum, width, height, spread);
     const auto hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::PDF417).setTryHarder(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(lum.data(), width, height, ZXing::ImageFormat::Lum), hints);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        ZXing::ImageView(lum.data(), width, height, ZXing::ImageFormat::Lum), hints);
     if (!result.isValid())
         return {false, std::string("zxing-cpp finds no readable PDF417 symbol in the image") +
                            (spread.x != 0 || spread.y != 0 ? " spread back by the shave" : "")};

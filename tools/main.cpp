@@ -11,12 +11,12 @@
 
 #include "Batch.h"
 #include "Capacity.h"
-#include "Interrupts.h"
 #include "EncodeSession.h"
 #include "ImageFiles.h"
+#include "Interrupts.h"
 #include "MessageInput.h"
-#include "OutputFile.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Plugin.h"
 #include "RecordPlan.h"
 #include "ToolErrors.h"
@@ -37,8 +37,8 @@ int RunInfo(const Options &o) {
     std::printf("description:       %s\n", QueryString(t.PMPGetDescription).c_str());
     std::printf("interface version: %s\n", QueryString(t.PMPGetInterfaceVersion).c_str());
     std::printf("plug-in file:      %s\n", plugin.Path().c_str());
-    std::printf("verify:            %s\n", VerifyAvailable() ? "available (zxing-cpp)"
-                                                             : "not available: built without zxing-cpp");
+    std::printf("verify:            %s\n",
+                VerifyAvailable() ? "available (zxing-cpp)" : "not available: built without zxing-cpp");
     return 0;
 }
 
@@ -98,8 +98,9 @@ std::string ReadSingleMessage(const Options &o, const RecordPlan &plan) {
     try {
         InputMessage input = ReadMessage(*o.input);
         if (input.byteOrderMarkDropped)
-            std::fprintf(stderr, "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part of "
-                                 "the message: dropped\n",
+            std::fprintf(stderr,
+                         "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part of "
+                         "the message: dropped\n",
                          *o.input == "-" ? "standard input" : o.input->c_str());
         return std::move(input.bytes);
     } catch (const InputTooLarge &e) {
@@ -128,8 +129,8 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
     for (const std::string &n : result.notes)
         std::fprintf(stderr, "pdf417-encode: %s\n", n.c_str());
     if (result.status) {
-        const RecordPlan::FailureContext context =
-            FailureContextFor(session.Encoder(), plan, o.settings.ecc, *result.status, message.size());
+        const RecordPlan::FailureContext context = FailureContextFor(session.Encoder(), plan, o.settings.ecc,
+                                                                     *result.status, message.size());
         std::fprintf(stderr, "pdf417-encode: cannot encode: %s\n",
                      plan.ExplainFailure(*result.status, true, context).c_str());
         return 1;

@@ -59,12 +59,12 @@ using namespace rsvector_inline;
 // Cells i..i+7 gain f(i-7) t0 + ... + f(i) t7.
 inline __m256i EightBlockAvx2(uint32_t *window, const int16_t *pairs, const __m256i *tp, size_t i) {
     const int16_t *f = pairs + 2 * i;
-    const __m256i a =
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 12)), tp[0]),
-                         _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 8)), tp[1]));
-    const __m256i b =
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 4)), tp[2]),
-                         _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f)), tp[3]));
+    const __m256i a = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 12)), tp[0]),
+        _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 8)), tp[1]));
+    const __m256i b = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f - 4)), tp[2]),
+        _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(f)), tp[3]));
     __m256i *cell = reinterpret_cast<__m256i *>(window + i);
     const __m256i out = _mm256_add_epi32(_mm256_loadu_si256(cell), _mm256_add_epi32(a, b));
     _mm256_storeu_si256(cell, out);

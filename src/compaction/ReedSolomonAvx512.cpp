@@ -59,8 +59,7 @@ const int16_t *Blocks(int32_t level) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-inline __m512i SixteenBlockAvx512(uint32_t *window, const int16_t *blocks, const __m512i *tp,
-                                                   size_t i) {
+inline __m512i SixteenBlockAvx512(uint32_t *window, const int16_t *blocks, const __m512i *tp, size_t i) {
     const int16_t *f = blocks + i / kBlock * kBlockValues;
     const __m512i a = _mm512_dpwssd_epi32(_mm512_madd_epi16(_mm512_load_si512(f), tp[0]),
                                           _mm512_load_si512(f + 2 * kBlock), tp[1]);
@@ -83,20 +82,17 @@ inline TimesPairsAvx512 BroadcastPairsAvx512(__m128i t) {
 }
 
 // The top sixteen cells, of which the lower eight start the pass after next.
-inline Lanes NextCellsAvx512(uint32_t *window, const int16_t *, const int16_t *blocks, __m128i t,
-                                              size_t k) {
+inline Lanes NextCellsAvx512(uint32_t *window, const int16_t *, const int16_t *blocks, __m128i t, size_t k) {
     const TimesPairsAvx512 tp = BroadcastPairsAvx512(t);
     const __m256i cells = _mm512_castsi512_si256(SixteenBlockAvx512(window, blocks, tp.tp, k - 16));
     return {_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1)};
 }
 
-inline void OtherCellsAvx512(uint32_t *window, const int16_t *, const int16_t *blocks, __m128i t,
-                                              size_t k) {
+inline void OtherCellsAvx512(uint32_t *window, const int16_t *, const int16_t *blocks, __m128i t, size_t k) {
     const TimesPairsAvx512 tp = BroadcastPairsAvx512(t);
     for (size_t i = 0; i + 16 < k; i += 16)
         SixteenBlockAvx512(window, blocks, tp.tp, i);
 }
-
 
 size_t EightStepPassesAvx512(const int32_t *data, size_t n, int32_t level, size_t k, uint32_t *buf) {
     return EightStepLoop<NextCellsAvx512, OtherCellsAvx512, Blocks>(data, n, level, k, buf);

@@ -95,8 +95,8 @@ void WriteNegated(const uint32_t *cells, size_t k, int32_t *out, ptrdiff_t step)
     size_t j = 0;
     const __m128i prime = _mm_set1_epi32(kPrime);
     for (; j + 4 <= k; j += 4) {
-        const __m128i negated =
-            _mm_sub_epi32(prime, Mod929(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + j))));
+        const __m128i negated = _mm_sub_epi32(prime,
+                                              Mod929(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + j))));
         const __m128i c = _mm_andnot_si128(_mm_cmpeq_epi32(negated, prime), negated);
         if (step == 1)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), c);

@@ -224,7 +224,7 @@ std::array<int16_t, kDirectCodewords * kEight> MakeDirectPairs() {
     return out;
 }
 
-const std::array<int16_t, kDirectCodewords * kEight> kDirectPairs = MakeDirectPairs();
+const std::array<int16_t, kDirectCodewords *kEight> kDirectPairs = MakeDirectPairs();
 
 } // namespace
 

@@ -184,11 +184,9 @@ struct UnitOperands {
 
 inline UnitOperands MakeUnitOperands(__m128i t) {
     // Pairs as 32-bit lanes: t = ((t0,t1), (t2,t3), (t4,t5), (t6,t7)).
-    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8)); // v of P: t_lo + t_hi
+    const __m128i sums = _mm_add_epi16(t, _mm_srli_si128(t, 8));   // v of P: t_lo + t_hi
     const __m128i halves = _mm_add_epi16(t, _mm_srli_si128(t, 4)); // v0 + v1 of X (lane 0), Y (lane 2)
-    const auto lane = [](__m128i v, int i) {
-        return _mm_cvtsi128_si32(i == 0 ? v : _mm_srli_si128(v, 8));
-    };
+    const auto lane = [](__m128i v, int i) { return _mm_cvtsi128_si32(i == 0 ? v : _mm_srli_si128(v, 8)); };
     const int qp = _mm_cvtsi128_si32(_mm_add_epi16(sums, _mm_srli_si128(sums, 4)));
     const int qx = lane(halves, 0);
     const int qy = lane(halves, 2);

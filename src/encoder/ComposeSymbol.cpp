@@ -16,8 +16,8 @@ void PDF417Encoder::PadCodewords(Codewords &codewords, int32_t columns, int32_t 
 ComposedSymbol PDF417Encoder::ComposeSymbol(ByteView message, int32_t imageWidth, int32_t imageHeight,
                                             int32_t moduleWidth, int32_t moduleHeight, int32_t level,
                                             int32_t readerInit) const {
-    const ComposedMatrix matrix =
-        ComposeMatrix(message, imageWidth, imageHeight, moduleWidth, moduleHeight, level, readerInit);
+    const ComposedMatrix matrix = ComposeMatrix(message, imageWidth, imageHeight, moduleWidth, moduleHeight, level,
+                                                readerInit);
     ComposedSymbol symbol;
     symbol.layout = matrix.layout;
     const PDF417XSequenceBuilder builder;

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "encoder/PDF417Encoder.h"
-#include "params/EncoderGenParams.h"
 #include "encoder/PDF417EncoderException.h"
+#include "params/EncoderGenParams.h"
 #include "render/PDF417ImageBuilder.h"
 #include "render/PDF417XSequenceBuilder.h"
 
@@ -79,13 +79,11 @@ Settings ReadSettings(const EncoderGenParams &gp) {
         Fail(PDF417_RESOLUTION);
 
     switch (scheme) {
-    case EGPSchemeGeneral:
-    {
+    case EGPSchemeGeneral: {
         // The text of the value's bytes, zero bytes included, read in place.
         const PMPGenParamRef::BytesRef level = gp.GetBytesInPlace(EGP_ECC_LEVEL);
         s.level = ParseLevel(std::string_view(reinterpret_cast<const char *>(level.data), level.size));
-    }
-        break;
+    } break;
     case EGPSchemeCodeWordCount:
         s.level = gp.GetShort(EGP_ECC_LEVEL);
         break;
@@ -149,14 +147,14 @@ void PDF417Encoder::EncodeSymbol(ByteView message, const ParamList &params, PMPI
     // are refused before the array grows past it.
     alignas(std::max_align_t) unsigned char storage[kCodewordStorageBytes];
     FrameArena arena(storage, sizeof storage);
-    const ComposedMatrix matrix = ComposeMatrix(message, s.imageWidth, s.imageHeight, s.moduleWidth,
-                                                s.moduleHeight, s.level, s.readerInit, &arena);
+    const ComposedMatrix matrix = ComposeMatrix(message, s.imageWidth, s.imageHeight, s.moduleWidth, s.moduleHeight,
+                                                s.level, s.readerInit, &arena);
     const Layout &layout = matrix.layout;
 
     // The rows go to the image builder as module bits: the same symbol as the
     // X-sequence, without digits to read back.
-    const ModuleRows symbol =
-        PDF417XSequenceBuilder().BuildModuleRows(matrix.codewords, layout.columns, layout.rows, s.level);
+    const ModuleRows symbol = PDF417XSequenceBuilder().BuildModuleRows(matrix.codewords, layout.columns, layout.rows,
+                                                                       s.level);
     const PDF417ImageBuilder builder;
     ImageLayout drawing{};
     drawing.moduleWidth = layout.moduleWidth;

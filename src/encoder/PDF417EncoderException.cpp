@@ -4,9 +4,8 @@ namespace {
 
 // Indexed by code - 1.
 constexpr const char *kCodeNames[kPDF417ErrorCodeCount] = {
-    "MESSAGE_TOO_BIG", "IMAGE_TOO_SMALL", "TOO_MANY_ROWS", "TOO_MANY_COLS", "SYMBOL_TOO_BIG",
-    "RESOLUTION",      "ECC",             "WIDTH",         "HEIGHT",        "XSYMWIDTH",
-    "XSYMHEIGHT",      "NCODEWORDROW",    "NCODEWORDCOL",
+    "MESSAGE_TOO_BIG", "IMAGE_TOO_SMALL", "TOO_MANY_ROWS", "TOO_MANY_COLS", "SYMBOL_TOO_BIG", "RESOLUTION",   "ECC",
+    "WIDTH",           "HEIGHT",          "XSYMWIDTH",     "XSYMHEIGHT",    "NCODEWORDROW",   "NCODEWORDCOL",
 };
 
 } // namespace

@@ -130,17 +130,19 @@ Layout PDF417Encoder::LayoutForImage(int32_t n, int32_t imageWidth, int32_t imag
         Fail(PDF417_MESSAGE_TOO_BIG);
     CheckCapacity(c, r);
 
-    return Layout{static_cast<int32_t>(c), static_cast<int32_t>(r), moduleWidth,
-                  static_cast<int32_t>(tallest), imageWidth, imageHeight};
+    return Layout{static_cast<int32_t>(c),
+                  static_cast<int32_t>(r),
+                  moduleWidth,
+                  static_cast<int32_t>(tallest),
+                  imageWidth,
+                  imageHeight};
 }
 
-Layout PDF417Encoder::LayoutForWidth(int32_t n, int32_t imageWidth, int32_t moduleWidth,
-                                     int32_t moduleHeight) const {
+Layout PDF417Encoder::LayoutForWidth(int32_t n, int32_t imageWidth, int32_t moduleWidth, int32_t moduleHeight) const {
     return LayoutForGivenSide(GivenSide::Width, n, imageWidth, moduleWidth, moduleHeight);
 }
 
-Layout PDF417Encoder::LayoutForHeight(int32_t n, int32_t imageHeight, int32_t moduleWidth,
-                                      int32_t moduleHeight) const {
+Layout PDF417Encoder::LayoutForHeight(int32_t n, int32_t imageHeight, int32_t moduleWidth, int32_t moduleHeight) const {
     return LayoutForGivenSide(GivenSide::Height, n, imageHeight, moduleWidth, moduleHeight);
 }
 

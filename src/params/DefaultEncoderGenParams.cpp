@@ -83,9 +83,7 @@ SharedDefaults g_defaults;
 
 } // namespace
 
-DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list) : EncoderGenParams(list) {
-    DetectScheme();
-}
+DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list) : EncoderGenParams(list) { DetectScheme(); }
 
 DefaultEncoderGenParams::DefaultEncoderGenParams(const ParamList &list, InPlace) : EncoderGenParams(list, InPlace{}) {
     DetectScheme();

@@ -91,8 +91,7 @@ void EncoderGenParams::DetectScheme() {
             return;
         }
     }
-    scheme = params.Contains(kCodeWordCol) && params.Contains(kCodeWordRow) ? EGPSchemeCodeWordCount
-                                                                            : EGPSchemeGeneral;
+    scheme = params.Contains(kCodeWordCol) && params.Contains(kCodeWordRow) ? EGPSchemeCodeWordCount : EGPSchemeGeneral;
 }
 
 const EGPDefaultTable &EncoderGenParams::CurrentDefaults() const {

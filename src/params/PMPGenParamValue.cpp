@@ -144,4 +144,3 @@ void PMPGenParamValue::SetBytes(const uint8_t *data, size_t size) {
     host.type = PMP_TYPE_BYTES;
     RepointBytes();
 }
-

@@ -89,9 +89,10 @@ extern "C" PMP_EXPORT bool PMP_CALL GetZephrinPMPInterface(uint32_t version, uin
     if (version != PMP_INTERFACE_VERSION || table == nullptr)
         return false;
     *table = ZephrinPMPInterface{
-        PMPGetSoftwareName, PMPQueryLibraryStatus, PMPCreateWorld,       PMPDestroyWorld, PMPGetDisplayName,
-        PMPGetVersion,      PMPGetDescription,     PMPGetInterfaceVersion, PMPCreateObject, PMPQueryObjectStatus,
-        PMPDestroyObject,   PMPEncode,             PMPFreeImage,
+        PMPGetSoftwareName, PMPQueryLibraryStatus, PMPCreateWorld,    PMPDestroyWorld,
+        PMPGetDisplayName,  PMPGetVersion,         PMPGetDescription, PMPGetInterfaceVersion,
+        PMPCreateObject,    PMPQueryObjectStatus,  PMPDestroyObject,  PMPEncode,
+        PMPFreeImage,
     };
     return true;
 }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-ModuleRows::ModuleRows(size_t rows, size_t maxModules) : rows(rows), stride(maxModules / 64 + 2) {
-    Allocate();
-}
+ModuleRows::ModuleRows(size_t rows, size_t maxModules) : rows(rows), stride(maxModules / 64 + 2) { Allocate(); }
 
 ModuleRows::ModuleRows(const ModuleRows &other) : rows(other.rows), stride(other.stride) {
     Allocate();

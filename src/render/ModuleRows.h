@@ -49,7 +49,6 @@ private:
     uint64_t *words = local;
     std::vector<uint64_t> heap;
     uint64_t local[kLocalWords];
-
 };
 
 // Appends bit fields to a run of words, most significant bit first; the words

@@ -62,8 +62,7 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const RowKer
 // with the row number, so the rows covering a pixel row are a run lo..hi that
 // changes only at band edges: each stretch between two edges is drawn once
 // (the AND of its run) and copied, however far the bands reach.
-void DrawOverlappingBands(const ModuleRows &symbol, RowWriter &writer, const Bands &bands,
-                          PmpImage &image) {
+void DrawOverlappingBands(const ModuleRows &symbol, RowWriter &writer, const Bands &bands, PmpImage &image) {
     const size_t rowBytes = static_cast<size_t>(image.RowBytes());
     const int64_t imageHeight = image.Height();
     const auto lines = static_cast<int64_t>(symbol.Count());

@@ -29,8 +29,8 @@ int32_t PDF417XSequenceBuilder::RightRowIndicator(int32_t y, int32_t rows, int32
     }
 }
 
-void PDF417XSequenceBuilder::BuildXSequence(const Codewords &matrix, int32_t columns, int32_t rows,
-                                            int32_t level, std::string &xsequence) const {
+void PDF417XSequenceBuilder::BuildXSequence(const Codewords &matrix, int32_t columns, int32_t rows, int32_t level,
+                                            std::string &xsequence) const {
     const size_t lineLength = static_cast<size_t>(kPatternDigits) * columns + kLineDigitsFixed + 1;
     const size_t first = xsequence.size();
     xsequence.resize(first + lineLength * rows);
@@ -53,7 +53,7 @@ void PDF417XSequenceBuilder::BuildXSequence(const Codewords &matrix, int32_t col
 }
 
 ModuleRows PDF417XSequenceBuilder::BuildModuleRows(const Codewords &matrix, int32_t columns, int32_t rows,
-                                                  int32_t level) const {
+                                                   int32_t level) const {
     constexpr ModulePattern start = PatternModules(kStartPattern);
     constexpr ModulePattern stop = PatternModules(kStopPattern);
     constexpr int kCharacter = 17;

@@ -140,8 +140,7 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 
 } // namespace
 
-void WriteAlignedRow(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row,
-                     bool padded) {
+void WriteAlignedRow(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row, bool padded) {
     switch (at.moduleWidth) {
     case 1:
         return Aligned<1>(modules, count, at, row, padded);
@@ -175,8 +174,7 @@ GroupedRowWriter::GroupedRowWriter(const RowPlacement &placement, size_t maxModu
 }
 
 void GroupedRowWriter::Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) {
-    Place(Widen(modules, count), static_cast<size_t>(((at.left & 63) + count * at.moduleWidth + 63) / 64), row,
-          padded);
+    Place(Widen(modules, count), static_cast<size_t>(((at.left & 63) + count * at.moduleWidth + 63) / 64), row, padded);
 }
 
 // The row's pixels, bars set, already as far into their first word as the

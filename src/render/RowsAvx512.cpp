@@ -4,7 +4,6 @@
 
 #include <array>
 
-
 namespace {
 
 // A row at MW pixels a module (MW = 1, 2, 4, 8) 64 pixel bytes at a time
@@ -14,9 +13,9 @@ namespace {
 // part picks each pixel's module bit, inverted into the raster; a second
 // permute puts the bytes in row order.
 template <int MW> struct RasterPlan {
-    std::array<uint8_t, 64> gather{};  // lane byte -> byte of the chunk's module words
-    std::array<uint8_t, 64> order{};   // pixel byte -> lane byte
-    std::array<uint64_t, 8> matrix{};  // per lane
+    std::array<uint8_t, 64> gather{}; // lane byte -> byte of the chunk's module words
+    std::array<uint8_t, 64> order{};  // pixel byte -> lane byte
+    std::array<uint64_t, 8> matrix{}; // per lane
 
     constexpr RasterPlan() {
         for (int j = 0; j < 64; ++j) {
@@ -88,8 +87,8 @@ constexpr ShiftMatrices kShiftMatrices{};
 // stores read it back as stored; padded: whole chunks, up to 63 bytes past
 // the row's end.
 template <int MW, bool Shifted>
-void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row, size_t at, int shift,
-                     size_t bytes, bool padded) {
+void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row, size_t at, int shift, size_t bytes,
+                     bool padded) {
     const RasterPlan<MW> &plan = kRasterPlan<MW>;
     const __m512i gather = _mm512_loadu_si512(plan.gather.data());
     const __m512i order = _mm512_loadu_si512(plan.order.data());
@@ -98,8 +97,8 @@ void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row,
     const __m512i left = _mm512_set1_epi64(static_cast<int64_t>(kShiftMatrices.left[static_cast<size_t>(shift)]));
     const __m512i before = _mm512_loadu_si512(kShiftMatrices.before.data());
     // Row chunk byte i is symbol byte i - at % 64 of the chunk pair.
-    const __m512i offset =
-        _mm512_add_epi8(_mm512_loadu_si512(kShiftMatrices.iota.data()), _mm512_set1_epi8(static_cast<char>(64 - at % 64)));
+    const __m512i offset = _mm512_add_epi8(_mm512_loadu_si512(kShiftMatrices.iota.data()),
+                                           _mm512_set1_epi8(static_cast<char>(64 - at % 64)));
     const __m512i background = _mm512_set1_epi8(-1);
     size_t out = 0;
     for (; out + 64 <= at - at % 64; out += 64)
@@ -113,8 +112,8 @@ void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row,
     for (; out < bytes; out += 64, source += kChunkModuleBytes) {
         const size_t take = valid < kChunkModuleBytes ? valid : kChunkModuleBytes;
         valid -= take;
-        const __m512i moduleBytes =
-            _mm512_maskz_loadu_epi8(take == 64 ? ~__mmask64{0} : (__mmask64{1} << take) - 1, source);
+        const __m512i moduleBytes = _mm512_maskz_loadu_epi8(take == 64 ? ~__mmask64{0} : (__mmask64{1} << take) - 1,
+                                                            source);
         const __m512i parts = _mm512_permutexvar_epi8(gather, moduleBytes);
         const __m512i pixels = _mm512_gf2p8affine_epi64_epi8(parts, matrix, 0xFF);
         __m512i chunk = _mm512_permutexvar_epi8(order, pixels);

@@ -86,20 +86,17 @@ private:
 
 struct Encoder {
     explicit Encoder(const ZephrinPMPInterface &table) : t(table) {
-        Check(t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) == PMP_SUCCESS,
-              "PMPCreateObject");
+        Check(t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) == PMP_SUCCESS, "PMPCreateObject");
     }
     explicit Encoder(Switched &s) : t(s.T()) {
-        Check(t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) == PMP_SUCCESS,
-              "PMPCreateObject");
+        Check(t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host) == PMP_SUCCESS, "PMPCreateObject");
     }
     ~Encoder() { t.PMPDestroyObject(object, host); }
     int32_t Encode(PMPImageBuffer &out) const {
         testhost::Records r;
         allocrequest::Fill(r);
         const std::string &m = allocrequest::Message();
-        const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(m.data()),
-                                   static_cast<uint32_t>(m.size())};
+        const PMPMessageBuffer msg{reinterpret_cast<const unsigned char *>(m.data()), static_cast<uint32_t>(m.size())};
         return t.PMPEncode(object, r.Data(), r.Count(), &msg, &out);
     }
     const ZephrinPMPInterface &t;
@@ -190,8 +187,8 @@ int CreatingAnEncoder() {
         PMPHost *host = reinterpret_cast<PMPHost *>(0x5678);
         const int32_t live = s.Live();
         int32_t status = -1;
-        const bool fired =
-            s.Failing(failAt, [&] { status = t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host); });
+        const bool fired = s.Failing(
+            failAt, [&] { status = t.PMPCreateObject(nullptr, PMP_OBJECT_TYPE_ENCODER, &object, &host); });
         if (!fired) {
             Check(failAt == 3, "creating an encoder made " + std::to_string(failAt - 1) + " allocations, not 2");
             Check(status == PMP_SUCCESS, at + "status " + std::to_string(status));
@@ -271,7 +268,8 @@ int FirstEncodesTogether(const std::string &fingerprint) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: pdf417_alloc_driver first K FINGERPRINT | encode FINGERPRINT | create | release | together FINGERPRINT\n");
+    std::fprintf(stderr, "usage: pdf417_alloc_driver first K FINGERPRINT | encode FINGERPRINT | create | release | "
+                         "together FINGERPRINT\n");
     return kFailed;
 }
 

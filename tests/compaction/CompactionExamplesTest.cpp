@@ -31,13 +31,17 @@ const std::vector<uint8_t> kTwelve128(12, 128);
 const MessageCase kMessages[] = {
     {"empty", {}, {1}},
     {"one partial text block", B("PDF417"), {6, 900, 453, 178, 121, 239}},
-    {"text block then a partial byte block", Cat(B("ABCDEFGHIJKL"), k128),
+    {"text block then a partial byte block",
+     Cat(B("ABCDEFGHIJKL"), k128),
      {10, 900, 1, 63, 125, 187, 249, 311, 901, 128}},
-    {"one block that is not text", Cat(B("ABCDEFGHIJK"), k128),
+    {"one block that is not text",
+     Cat(B("ABCDEFGHIJK"), k128),
      {12, 924, 109, 326, 368, 127, 330, 119, 411, 338, 47, 868}},
-    {"byte block then a partial text block", Cat(k128, B("BCDEFGHIJKLM")),
+    {"byte block then a partial text block",
+     Cat(k128, B("BCDEFGHIJKLM")),
      {14, 924, 214, 845, 839, 171, 618, 119, 411, 338, 47, 816, 900, 389}},
-    {"byte, text, byte", Cat(Cat(kTwelve128, B("ABCDEFGHIJKL")), k128),
+    {"byte, text, byte",
+     Cat(Cat(kTwelve128, B("ABCDEFGHIJKL")), k128),
      {21, 924, 215, 312, 558, 104, 768, 215, 312, 558, 104, 768, 900, 1, 63, 125, 187, 249, 311, 901, 128}},
 };
 
@@ -104,7 +108,6 @@ TEST(TextCompactor, CanEncodeExactlyTheTextBytes) {
     EXPECT_EQ(count, 98);
 }
 
-
 // The block test reads whole registers and overlapping tails: every length
 // around them, with one byte of every value at every position, must give what
 // the byte test gives.  The run is a slice of a larger buffer whose bytes
@@ -138,9 +141,9 @@ TEST(TextCompactor, FindSubModeOrder) {
         int32_t value;
     };
     const Row rows[] = {
-        {' ', TextSubMode::Lower, 26}, {'A', TextSubMode::Upper, 0},        {'z', TextSubMode::Lower, 25},
-        {'0', TextSubMode::Mixed, 0},  {'\r', TextSubMode::Mixed, 11},      {',', TextSubMode::Mixed, 13},
-        {'*', TextSubMode::Mixed, 22}, {';', TextSubMode::Punctuation, 0},  {'\n', TextSubMode::Punctuation, 15},
+        {' ', TextSubMode::Lower, 26}, {'A', TextSubMode::Upper, 0},         {'z', TextSubMode::Lower, 25},
+        {'0', TextSubMode::Mixed, 0},  {'\r', TextSubMode::Mixed, 11},       {',', TextSubMode::Mixed, 13},
+        {'*', TextSubMode::Mixed, 22}, {';', TextSubMode::Punctuation, 0},   {'\n', TextSubMode::Punctuation, 15},
         {'^', TextSubMode::Mixed, 24}, {'\'', TextSubMode::Punctuation, 28}, {'~', TextSubMode::Punctuation, 9},
     };
     for (const Row &r : rows) {
@@ -157,11 +160,10 @@ TEST(TextCompactor, LatchTable) {
         std::vector<int32_t> values;
     };
     const Row rows[] = {
-        {M::Upper, M::Lower, {27}},           {M::Upper, M::Mixed, {28}},       {M::Upper, M::Punctuation, {28, 25}},
-        {M::Lower, M::Upper, {28, 28}},       {M::Lower, M::Mixed, {28}},       {M::Lower, M::Punctuation, {28, 25}},
-        {M::Mixed, M::Upper, {28}},           {M::Mixed, M::Lower, {27}},       {M::Mixed, M::Punctuation, {25}},
-        {M::Punctuation, M::Upper, {29}},     {M::Punctuation, M::Lower, {29, 27}},
-        {M::Punctuation, M::Mixed, {29, 28}},
+        {M::Upper, M::Lower, {27}},       {M::Upper, M::Mixed, {28}},           {M::Upper, M::Punctuation, {28, 25}},
+        {M::Lower, M::Upper, {28, 28}},   {M::Lower, M::Mixed, {28}},           {M::Lower, M::Punctuation, {28, 25}},
+        {M::Mixed, M::Upper, {28}},       {M::Mixed, M::Lower, {27}},           {M::Mixed, M::Punctuation, {25}},
+        {M::Punctuation, M::Upper, {29}}, {M::Punctuation, M::Lower, {29, 27}}, {M::Punctuation, M::Mixed, {29, 28}},
     };
     for (const Row &r : rows) {
         std::vector<int32_t> values{5};

@@ -32,11 +32,11 @@ std::vector<uint8_t> TextBytes() {
 
 // Message shapes that reach different parts of the rule.
 enum class Shape {
-    Text,           // any text byte: many sub-mode changes
-    Binary,         // any byte
-    Runs,           // runs of text and of binary bytes of any length
-    RareBinary,     // text with a stray binary byte now and then (partial blocks)
-    ModeHopping,    // a few bytes from each sub-mode, including the shared ones
+    Text,        // any text byte: many sub-mode changes
+    Binary,      // any byte
+    Runs,        // runs of text and of binary bytes of any length
+    RareBinary,  // text with a stray binary byte now and then (partial blocks)
+    ModeHopping, // a few bytes from each sub-mode, including the shared ones
 };
 
 struct Generator {
@@ -60,10 +60,18 @@ struct Generator {
         m.reserve(length);
         while (m.size() < length) {
             switch (shape) {
-            case Shape::Text: m.push_back(AnyText()); break;
-            case Shape::Binary: m.push_back(AnyByte()); break;
-            case Shape::RareBinary: m.push_back(Pick(40) == 0 ? AnyBinary() : AnyText()); break;
-            case Shape::ModeHopping: m.push_back(static_cast<uint8_t>(hopping[Pick(hopping.size())])); break;
+            case Shape::Text:
+                m.push_back(AnyText());
+                break;
+            case Shape::Binary:
+                m.push_back(AnyByte());
+                break;
+            case Shape::RareBinary:
+                m.push_back(Pick(40) == 0 ? AnyBinary() : AnyText());
+                break;
+            case Shape::ModeHopping:
+                m.push_back(static_cast<uint8_t>(hopping[Pick(hopping.size())]));
+                break;
             case Shape::Runs: {
                 const bool textRun = Pick(2) == 0;
                 const size_t run = 1 + Pick(40);

@@ -44,8 +44,8 @@ const std::vector<Request> &Requests() {
     using testhost::General;
     using testhost::PaperMetaData;
     using testhost::With;
-    using testhost::Without;
     using testhost::WithExtras;
+    using testhost::Without;
     static const std::vector<Request> requests = {
         {"general, open size", General(0, 0, "2"), "Hello, concurrent world", PMP_SUCCESS},
         {"general, fixed size, shaved, reader initialisation", WithExtras(General(2.0, 1.0, "5"), 1, 1, 1),

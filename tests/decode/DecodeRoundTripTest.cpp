@@ -52,18 +52,22 @@ const Case kCases[] = {
     {"EGPSchemeGeneral, width only, level 8", General(4.0, 0, 8, 3, 9), 8, 3, false},
     {"EGPSchemePaperMetaData, open, level 2", PaperMetaData(0, 0, 3, 9, 2, 300), 2, 3, false},
     {"EGPSchemePaperMetaData, 1500 by 600, level 4", PaperMetaData(2.5, 1.0, 5, 12, 4, 600), 4, 5, false},
-    {"EGPSchemePaperMetaData, width only, level 6, reader init", WithExtras(PaperMetaData(3.0, 0, 3, 10, 6, 300), 0, 0, 1), 6, 3, true},
+    {"EGPSchemePaperMetaData, width only, level 6, reader init",
+     WithExtras(PaperMetaData(3.0, 0, 3, 10, 6, 300), 0, 0, 1), 6, 3, true},
     {"EGPSchemePaperMetaData, height only, level 8", PaperMetaData(0, 2.0, 2, 6, 8, 300), 8, 2, false},
     {"EGPSchemePaperMetaData, open, 3 by 60 drawn 3 by 9, level 1", PaperMetaData(0, 0, 3, 60, 1, 300), 1, 3, false},
-    {"EGPSchemePaperMetaData, open, level 0, reader init, y-shave 3", WithExtras(PaperMetaData(0, 0, 4, 12, 0, 300), 0, 3, 7), 0, 4, true},
+    {"EGPSchemePaperMetaData, open, level 0, reader init, y-shave 3",
+     WithExtras(PaperMetaData(0, 0, 4, 12, 0, 300), 0, 3, 7), 0, 4, true},
     {"EGPSchemeCodeWordCount, open, level 3", CodeWordCount(0, 0, 2, 6, 3), 3, 2, false},
     {"EGPSchemeCodeWordCount, 1001 by 333, level 1", CodeWordCount(1001, 333, 3, 7, 1), 1, 3, false},
     {"EGPSchemeCodeWordCount, width only, level 5, reader init, shaved 1 and 1",
      WithExtras(CodeWordCount(700, 0, 6, 18, 5), 1, 1, 1), 5, 6, true},
     {"EGPSchemeCodeWordCount, height only, level 7", CodeWordCount(0, 500, 2, 5, 7), 7, 2, false},
     {"EGPSchemeCodeWordCount, 640 by 480, level 0", CodeWordCount(640, 480, 2, 4, 0), 0, 2, false},
-    {"EGPSchemeCodeWordCount, open, level 8, reader init", WithExtras(CodeWordCount(0, 0, 3, 9, 8), 0, 0, 1), 8, 3, true},
-    {"EGPSchemeCodeWordCount, open, level 2, bars widened by 1", WithExtras(CodeWordCount(0, 0, 8, 16, 2), -1, -2, 0), 2, 8, false},
+    {"EGPSchemeCodeWordCount, open, level 8, reader init", WithExtras(CodeWordCount(0, 0, 3, 9, 8), 0, 0, 1), 8, 3,
+     true},
+    {"EGPSchemeCodeWordCount, open, level 2, bars widened by 1", WithExtras(CodeWordCount(0, 0, 8, 16, 2), -1, -2, 0),
+     2, 8, false},
 };
 
 std::string Binary(size_t n) { return testmessages::Random(n, 0x9E3779B9u); }
@@ -73,7 +77,8 @@ struct Content {
     std::string (*make)(size_t);
 };
 
-const Content kContents[] = {{"text", testmessages::AllText}, {"binary", Binary}, {"mixed", testmessages::TextAndByteRuns}};
+const Content kContents[] = {
+    {"text", testmessages::AllText}, {"binary", Binary}, {"mixed", testmessages::TextAndByteRuns}};
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.what; }
 void PrintTo(const Content &c, std::ostream *os) { *os << c.what; }
@@ -105,8 +110,7 @@ TEST_P(RoundTrip, EverySymbolReadsBackAsItsMessage) {
     EXPECT_TRUE(stop == PMP_ENCODER_MESSAGE_TOO_BIG || stop == PMP_ENCODER_SYMBOL_TOO_BIG) << stop;
 
     std::vector<size_t> lengths = {1, 2, 3, 5, 11, 12, 13, 24, 25, 60, 150, 400, largest};
-    lengths.erase(std::remove_if(lengths.begin(), lengths.end(), [&](size_t n) { return n > largest; }),
-                  lengths.end());
+    lengths.erase(std::remove_if(lengths.begin(), lengths.end(), [&](size_t n) { return n > largest; }), lengths.end());
     for (const size_t n : lengths) {
         SCOPED_TRACE(testing::Message() << n << " bytes of " << content.what << " (largest " << largest << ")");
         const std::string message = all.substr(0, n);
@@ -129,8 +133,8 @@ std::string Name(const ::testing::TestParamInfo<RoundTrip::ParamType> &info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RoundTrip, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kContents)),
-                         Name);
+INSTANTIATE_TEST_SUITE_P(Table, RoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kContents)), Name);
 
 // Each byte value on its own.
 TEST(RoundTripBytes, EveryByteValueAlone) {

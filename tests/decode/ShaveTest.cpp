@@ -48,13 +48,10 @@ struct ShaveCase {
 
 TEST(HeavyShave, ShavedBarsAreTheUnshavedBarsCutDown) {
     const ShaveCase cases[] = {
-        {4, 8, 1, 0},  // a quarter module
-        {4, 8, 1, 1},
-        {4, 12, 2, 3}, // half a module: one-module bars vanish
-        {8, 16, 3, 5},
-        {3, 9, 1, 4},
-        {4, 12, 3, 0}, // only bars of two modules and more are left
-        {4, 8, 0, 4},  // bars no higher than nothing: a blank image
+        {4, 8, 1, 0},                                // a quarter module
+        {4, 8, 1, 1},  {4, 12, 2, 3},                // half a module: one-module bars vanish
+        {8, 16, 3, 5}, {3, 9, 1, 4},  {4, 12, 3, 0}, // only bars of two modules and more are left
+        {4, 8, 0, 4},                                // bars no higher than nothing: a blank image
         {6, 18, 2, 8},
     };
     const std::string messages[] = {"Shaved bars, 0123456789", std::string("\x00\xFF\x10 binary \x80\x7F\x00", 14),

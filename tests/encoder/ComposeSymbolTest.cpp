@@ -36,8 +36,8 @@ struct Composed : ComposedSymbol {
 Composed Compose(const std::vector<uint8_t> &message, const Settings &s) {
     Composed out;
     try {
-        static_cast<ComposedSymbol &>(out) = PDF417Encoder().ComposeSymbol(
-            message, s.imageWidth, s.imageHeight, s.mw, s.mh, s.level, s.readerInit);
+        static_cast<ComposedSymbol &>(out) = PDF417Encoder().ComposeSymbol(message, s.imageWidth, s.imageHeight, s.mw,
+                                                                           s.mh, s.level, s.readerInit);
     } catch (const PDF417EncoderException &e) {
         out.code = e.code;
         return out;
@@ -113,7 +113,8 @@ void CheckMatrix(const std::vector<uint8_t> &message, const Settings &s, const C
 
     // Open dimensions are the symbol's; given ones hold it.
     const int64_t symbolWidth = (17 * int64_t{got.layout.columns} + 73) * got.layout.moduleWidth;
-    const int64_t symbolHeight = int64_t{got.layout.rows} * got.layout.moduleHeight + 4 * int64_t{got.layout.moduleWidth};
+    const int64_t symbolHeight = int64_t{got.layout.rows} * got.layout.moduleHeight +
+                                 4 * int64_t{got.layout.moduleWidth};
     if (s.imageWidth < 1) {
         EXPECT_EQ(got.layout.imageWidth, symbolWidth) << label;
     } else {
@@ -240,10 +241,18 @@ TEST(ComposeSymbol, RandomMessagesAndSettingsGiveTheSpecifiedMatrix) {
         s.level = pick(0, 6);
         s.readerInit = pick(0, 3) == 0 ? pick(1, 1000) : 0;
         switch (pick(0, 3)) {
-        case 0: break;
-        case 1: s.imageWidth = pick(300, 3000); break;
-        case 2: s.imageHeight = pick(300, 3000); break;
-        default: s.imageWidth = pick(300, 3000); s.imageHeight = pick(300, 3000); break;
+        case 0:
+            break;
+        case 1:
+            s.imageWidth = pick(300, 3000);
+            break;
+        case 2:
+            s.imageHeight = pick(300, 3000);
+            break;
+        default:
+            s.imageWidth = pick(300, 3000);
+            s.imageHeight = pick(300, 3000);
+            break;
         }
         const std::string label = "case " + std::to_string(i);
         const Composed got = Compose(message, s);

@@ -79,7 +79,8 @@ const std::map<std::string, int32_t> &Patterns(int cluster) {
 
 bool SameRow(const Image &image, int64_t a, int64_t b) {
     const auto rowBytes = static_cast<size_t>((image.record.width + 7) / 8);
-    return std::equal(&image.data[rowBytes * static_cast<size_t>(a)], &image.data[rowBytes * static_cast<size_t>(a + 1)],
+    return std::equal(&image.data[rowBytes * static_cast<size_t>(a)],
+                      &image.data[rowBytes * static_cast<size_t>(a + 1)],
                       &image.data[rowBytes * static_cast<size_t>(b)]);
 }
 

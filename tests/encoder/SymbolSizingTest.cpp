@@ -18,10 +18,14 @@ enum class Op { Image, Width, Height, Free };
 
 const char *Name(Op op) {
     switch (op) {
-    case Op::Image: return "LayoutForImage";
-    case Op::Width: return "LayoutForWidth";
-    case Op::Height: return "LayoutForHeight";
-    case Op::Free: return "LayoutFree";
+    case Op::Image:
+        return "LayoutForImage";
+    case Op::Width:
+        return "LayoutForWidth";
+    case Op::Height:
+        return "LayoutForHeight";
+    case Op::Free:
+        return "LayoutFree";
     }
     return "?";
 }
@@ -52,23 +56,27 @@ std::ostream &operator<<(std::ostream &os, const Outcome &o) {
     if (o.code != 0)
         return os << "code " << o.code;
     const Layout &l = o.layout;
-    return os << l.columns << " columns x " << l.rows << " rows, modules " << l.moduleWidth << "x"
-              << l.moduleHeight << ", image " << l.imageWidth << "x" << l.imageHeight;
+    return os << l.columns << " columns x " << l.rows << " rows, modules " << l.moduleWidth << "x" << l.moduleHeight
+              << ", image " << l.imageWidth << "x" << l.imageHeight;
 }
 
 std::ostream &operator<<(std::ostream &os, const Request &r) {
-    return os << Name(r.op) << "(N " << r.n << ", W " << r.width << ", H " << r.height << ", mw " << r.mw
-              << ", mh " << r.mh << ")";
+    return os << Name(r.op) << "(N " << r.n << ", W " << r.width << ", H " << r.height << ", mw " << r.mw << ", mh "
+              << r.mh << ")";
 }
 
 Outcome Size(const Request &r) {
     const PDF417Encoder encoder;
     try {
         switch (r.op) {
-        case Op::Image: return {0, encoder.LayoutForImage(r.n, r.width, r.height, r.mw, r.mh)};
-        case Op::Width: return {0, encoder.LayoutForWidth(r.n, r.width, r.mw, r.mh)};
-        case Op::Height: return {0, encoder.LayoutForHeight(r.n, r.height, r.mw, r.mh)};
-        case Op::Free: return {0, encoder.LayoutFree(r.n, r.mw, r.mh)};
+        case Op::Image:
+            return {0, encoder.LayoutForImage(r.n, r.width, r.height, r.mw, r.mh)};
+        case Op::Width:
+            return {0, encoder.LayoutForWidth(r.n, r.width, r.mw, r.mh)};
+        case Op::Height:
+            return {0, encoder.LayoutForHeight(r.n, r.height, r.mw, r.mh)};
+        case Op::Free:
+            return {0, encoder.LayoutFree(r.n, r.mw, r.mh)};
         }
     } catch (const PDF417EncoderException &e) {
         return {e.code, {}};
@@ -133,7 +141,9 @@ const Case kLimits[] = {
     {"width check comes after the row check", {Op::Width, 900, 1, 0}, Fails(1)},
 
     // A computed dimension must fit the image record.
-    {"computed height exactly INT32_MAX", {Op::Width, 4, 1000, 0, 1, 715827881}, Gives(4, 3, 1, 715827881, 1000, kMax32)},
+    {"computed height exactly INT32_MAX",
+     {Op::Width, 4, 1000, 0, 1, 715827881},
+     Gives(4, 3, 1, 715827881, 1000, kMax32)},
     {"computed height over INT32_MAX", {Op::Width, 4, 1000, 0, 1, 715827882}, Fails(9)},
     {"height too big wins over width too small", {Op::Width, 10, 300, 0, 4, k2p30}, Fails(9)},
     {"computed width over INT32_MAX", {Op::Height, 10, 0, kMax32, k2p30, 1}, Fails(8)},

@@ -76,9 +76,9 @@ TEST_P(PlacedSymbol, IsFoundAndRead) {
 }
 
 const Placement kPlacements[] = {
-    {"upright", 0, 0, false},      {"quarter", 1, 0, false},       {"half", 2, 0, false},
-    {"three_quarters", 3, 0, false}, {"inverted", 0, 0, true},     {"inverted_half", 2, 0, true},
-    {"skew_plus_3", 0, 3, false},  {"skew_minus_5", 0, -5, false}, {"skew_5_quarter", 1, 5, false},
+    {"upright", 0, 0, false},        {"quarter", 1, 0, false},       {"half", 2, 0, false},
+    {"three_quarters", 3, 0, false}, {"inverted", 0, 0, true},       {"inverted_half", 2, 0, true},
+    {"skew_plus_3", 0, 3, false},    {"skew_minus_5", 0, -5, false}, {"skew_5_quarter", 1, 5, false},
     {"skew_2_inverted", 3, 2, true},
 };
 

@@ -62,8 +62,8 @@ TEST_P(Blotted, RecoveredWithinCapacityOnly) {
 }
 
 const Blot kBlots[] = {
-    {2, 1, false}, {2, 3, true}, {2, 6, false}, {2, 8, true}, {2, 9, false},
-    {3, 10, true}, {3, 16, false}, {3, 17, true}, {5, 40, false}, {5, 48, true}, {5, 65, false},
+    {2, 1, false},  {2, 3, true},  {2, 6, false},  {2, 8, true},  {2, 9, false},  {3, 10, true},
+    {3, 16, false}, {3, 17, true}, {5, 40, false}, {5, 48, true}, {5, 65, false},
 };
 
 class MemorySink : public ByteSink {

@@ -47,7 +47,8 @@ TEST(EncodeGrade, GradesWhatItDrawsAsPrinted) {
 TEST(EncodeGrade, FailsAPrintThatWouldNotPass) {
     const std::string image = gradetest::TempPath("thin.png");
     // Modules of 1 dot losing 0.6 X: nothing is left to read.
-    const Encoded e = EncodeTool("ABC --resolution 300 --module-width 0.0034 -o '" + image + "' --print-gain -0.6X --grade");
+    const Encoded e = EncodeTool("ABC --resolution 300 --module-width 0.0034 -o '" + image +
+                                 "' --print-gain -0.6X --grade");
     EXPECT_EQ(e.status, 1) << e.out;
     EXPECT_NE(e.out.find("the printed symbol:"), std::string::npos) << e.out;
     std::remove(image.c_str());

@@ -37,7 +37,9 @@ ToolRun Grade(const std::string &args) {
 class FileSink : public ByteSink {
 public:
     explicit FileSink(const std::string &path) : f(path, std::ios::binary) {}
-    void Write(const void *data, size_t size) override { f.write(static_cast<const char *>(data), static_cast<std::streamsize>(size)); }
+    void Write(const void *data, size_t size) override {
+        f.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
+    }
 
 private:
     std::ofstream f;
@@ -102,7 +104,9 @@ TEST(GradeCommand, MinimumGradeSetsTheExitStatus) {
     GreyImage worn = gradetest::Pad(d.grey, 10);
     for (int y = 0; y < worn.height; ++y)
         for (int x = 0; x + 1 < worn.width; ++x)
-            worn.Row(y)[x] = static_cast<uint8_t>((worn.Row(y)[x] + worn.Row(y)[x + 1] + 60) / 2 > 255 ? 255 : (worn.Row(y)[x] + worn.Row(y)[x + 1] + 60) / 2);
+            worn.Row(y)[x] = static_cast<uint8_t>((worn.Row(y)[x] + worn.Row(y)[x + 1] + 60) / 2 > 255
+                                                      ? 255
+                                                      : (worn.Row(y)[x] + worn.Row(y)[x + 1] + 60) / 2);
     WritePgm(image, worn);
     const ToolRun a = Grade("'" + image + "' --min-grade A");
     const ToolRun f = Grade("'" + image + "' --min-grade F");

@@ -46,7 +46,7 @@ TEST_P(Correct, ErasuresAndErrorsUpToTheCheckCount) {
 }
 
 const Damage kDamage[] = {
-    {8, 0, 0, true},  {8, 8, 0, true},  {8, 0, 4, true},   {8, 4, 2, true},   {8, 0, 5, false},
+    {8, 0, 0, true},  {8, 8, 0, true},  {8, 0, 4, true},    {8, 4, 2, true},     {8, 0, 5, false},
     {8, 9, 0, false}, {16, 6, 5, true}, {64, 20, 22, true}, {64, 30, 18, false}, {4, 2, 1, true},
 };
 

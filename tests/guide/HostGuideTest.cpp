@@ -33,9 +33,9 @@ TEST(SpliceSections, ReplacesOnlyTheBodiesAndRefusesWhatWouldComeOutIncomplete) 
          "# Title\r\n\r\n" + Start("one") + "ONE\n" + kEnd + "between\n" + Start("two") + "TWO\nLINES\n" + kEnd +
              "tail",
          nullptr},
-        {"markers with Windows line ends", "a\r\n" + Start("two").replace(Start("two").size() - 1, 1, "\r\n") +
-                                               "x\r\n" + kEnd.substr(0, kEnd.size() - 1) + "\r\n" + Start("one") +
-                                               kEnd,
+        {"markers with Windows line ends",
+         "a\r\n" + Start("two").replace(Start("two").size() - 1, 1, "\r\n") + "x\r\n" +
+             kEnd.substr(0, kEnd.size() - 1) + "\r\n" + Start("one") + kEnd,
          "a\r\n" + Start("two").replace(Start("two").size() - 1, 1, "\r\n") + "TWO\nLINES\n" +
              kEnd.substr(0, kEnd.size() - 1) + "\r\n" + Start("one") + "ONE\n" + kEnd,
          nullptr},

@@ -2,8 +2,7 @@
 
 #include <string.h>
 
-static PMPGenParam *Record(PMPGenParam *r, const char *name, int32_t type)
-{
+static PMPGenParam *Record(PMPGenParam *r, const char *name, int32_t type) {
     memset(r, 0, sizeof *r);
     strcpy(r->name, name);
     r->type = type;
@@ -11,8 +10,7 @@ static PMPGenParam *Record(PMPGenParam *r, const char *name, int32_t type)
 }
 
 int32_t PMP_CALL CHostEncode(GetZephrinPMPInterfaceFn get, const char *message, unsigned char *pixels,
-                             uint32_t capacity, int32_t *width, int32_t *height, uint32_t *size)
-{
+                             uint32_t capacity, int32_t *width, int32_t *height, uint32_t *size) {
     static const char level[] = "2";
     ZephrinPMPInterface table;
     PMPGenParam params[4];

@@ -37,7 +37,9 @@ using testhost::Without;
 // One encode of the setup's records, by default of kMessage.
 Encoded EncodeWith(const Params &setup) { return testhost::EncodeWith(setup, kMessage); }
 
-int32_t StatusOf(const Params &setup, const std::string &message = kMessage) { return EncodeWith(setup, message).status; }
+int32_t StatusOf(const Params &setup, const std::string &message = kMessage) {
+    return EncodeWith(setup, message).status;
+}
 
 // Asserts success and equal images; the setups are described by `what`.
 void ExpectSameImage(const Params &a, const Params &b, const std::string &what, const std::string &message = kMessage) {
@@ -163,7 +165,10 @@ TEST(EncodeChecks, LevelText) {
         {"4.9", PMP_SUCCESS, 4},
         {"-0", PMP_SUCCESS, 0},
         {"- 3", PMP_SUCCESS, 0},
-        {std::string("6\0" "9", 3), PMP_SUCCESS, 6},
+        {std::string("6\0"
+                     "9",
+                     3),
+         PMP_SUCCESS, 6},
         {"9", PMP_ENCODER_ECC, 0},
         {"-1", PMP_ENCODER_ECC, 0},
         {"10", PMP_ENCODER_ECC, 0},
@@ -183,9 +188,9 @@ TEST(EncodeChecks, LevelText) {
     }
     // Absent, or not a byte string: the default "0".
     ExpectSameImage(Without(General(0, 0), "errorCorrectionLevel"), PaperMetaData(0, 0, 4, 8, 0), "absent");
-    ExpectSameImage(With(Without(General(0, 0), "errorCorrectionLevel"),
-                         [](Records &r) { r.UInt("errorCorrectionLevel", 5); }),
-                    PaperMetaData(0, 0, 4, 8, 0), "sent as a number");
+    ExpectSameImage(
+        With(Without(General(0, 0), "errorCorrectionLevel"), [](Records &r) { r.UInt("errorCorrectionLevel", 5); }),
+        PaperMetaData(0, 0, 4, 8, 0), "sent as a number");
 }
 
 TEST(EncodeChecks, LevelAsANumberIsComparedUnsigned) {
@@ -232,19 +237,24 @@ TEST(EncodeChecks, ModuleSizesBecomePixels) {
         const Modules m = Measure(e);
         EXPECT_EQ(m.width, row.pixelsWide);
         EXPECT_EQ(m.height, row.pixelsHigh);
-        ExpectSameImage(General(0, 0, "1", row.mw, row.mh),
-                        CodeWordCount(0, 0, static_cast<uint16_t>(row.pixelsWide), static_cast<uint16_t>(row.pixelsHigh), 1),
-                        "against pixel sizes");
+        ExpectSameImage(
+            General(0, 0, "1", row.mw, row.mh),
+            CodeWordCount(0, 0, static_cast<uint16_t>(row.pixelsWide), static_cast<uint16_t>(row.pixelsHigh), 1),
+            "against pixel sizes");
     }
 }
 
 TEST(EncodeChecks, PixelModuleSizes) {
     ExpectStatuses({
         {"EGPSchemePaperMetaData, width 0", PaperMetaData(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"EGPSchemePaperMetaData, width 0x80000000 is negative", PaperMetaData(0, 0, 0x80000000u, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"EGPSchemePaperMetaData, width 0xFFFFFFFF is -1", PaperMetaData(0, 0, 0xFFFFFFFFu, 8, 2), PMP_ENCODER_XSYMWIDTH},
-        {"EGPSchemePaperMetaData, height 0x80000000 is negative", PaperMetaData(0, 0, 4, 0x80000000u, 2), PMP_ENCODER_XSYMHEIGHT},
-        {"EGPSchemePaperMetaData, a bad width before a bad height", PaperMetaData(0, 0, 0xFFFFFFFFu, 0, 2), PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, width 0x80000000 is negative", PaperMetaData(0, 0, 0x80000000u, 8, 2),
+         PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, width 0xFFFFFFFF is -1", PaperMetaData(0, 0, 0xFFFFFFFFu, 8, 2),
+         PMP_ENCODER_XSYMWIDTH},
+        {"EGPSchemePaperMetaData, height 0x80000000 is negative", PaperMetaData(0, 0, 4, 0x80000000u, 2),
+         PMP_ENCODER_XSYMHEIGHT},
+        {"EGPSchemePaperMetaData, a bad width before a bad height", PaperMetaData(0, 0, 0xFFFFFFFFu, 0, 2),
+         PMP_ENCODER_XSYMWIDTH},
         {"EGPSchemeCodeWordCount, width 0", CodeWordCount(0, 0, 0, 8, 2), PMP_ENCODER_XSYMWIDTH},
         {"EGPSchemeCodeWordCount, height 0", CodeWordCount(0, 0, 4, 0, 2), PMP_ENCODER_XSYMHEIGHT},
     });
@@ -269,8 +279,9 @@ TEST(EncodeChecks, RowAndColumnRequestsChangeNothing) {
                     General(0, 0), "EGPSchemeGeneral");
     ExpectSameImage(With(General(3.0, 0), [](Records &r) { r.Text("dataColumnCount", "1"); }), General(3.0, 0),
                     "EGPSchemeGeneral, width given");
-    ExpectSameImage(With(PaperMetaData(0, 0, 4, 8, 2), [](Records &r) { r.UInt("nCodeWordRow", 40).UInt("nCodeWordCol", 9); }),
-                    PaperMetaData(0, 0, 4, 8, 2), "EGPSchemePaperMetaData");
+    ExpectSameImage(
+        With(PaperMetaData(0, 0, 4, 8, 2), [](Records &r) { r.UInt("nCodeWordRow", 40).UInt("nCodeWordCol", 9); }),
+        PaperMetaData(0, 0, 4, 8, 2), "EGPSchemePaperMetaData");
     ExpectSameImage(
         [](Records &r) {
             r.Short("nCodeWordCol", 12).Short("nCodeWordRow", 50).Int("Width", 0).Int("Height", 0);
@@ -298,7 +309,8 @@ TEST(EncodeChecks, ExtrasOfAnotherTypeOrNameAreZero) {
         {"XShave as PMP_TYPE_UINT", [](Records &r) { r.UInt("XShave", 1); }, false},
         {"YShave as PMP_TYPE_UINT", [](Records &r) { r.UInt("YShave", 1); }, false},
         {"ReaderInitialization as PMP_TYPE_UINT", [](Records &r) { r.UInt("ReaderInitialization", 1); }, false},
-        {"ReaderInitialization as PMP_TYPE_UINT, any non-zero value", [](Records &r) { r.UInt("ReaderInitialization", 0x80000000u); }, false},
+        {"ReaderInitialization as PMP_TYPE_UINT, any non-zero value",
+         [](Records &r) { r.UInt("ReaderInitialization", 0x80000000u); }, false},
     };
     const Encoded none = EncodeWith(General(0, 0));
     ASSERT_EQ(none.status, PMP_SUCCESS);
@@ -367,8 +379,8 @@ TEST(EncodeChecks, RequiredParameters) {
          With(Without(paper, "XSymWidth"), [](Records &r) { r.Int("XSymWidth", 4); }), PMP_INVALID_ARGUMENT},
         {"EGPSchemeCodeWordCount width as a double",
          With(Without(words, "Width"), [](Records &r) { r.Double("Width", 0.0); }), PMP_INVALID_ARGUMENT},
-        {"EGPSchemeCodeWordCount level as PMP_TYPE_UINT", With(Without(words, "ECC"), [](Records &r) { r.UInt("ECC", 2); }),
-         PMP_INVALID_ARGUMENT},
+        {"EGPSchemeCodeWordCount level as PMP_TYPE_UINT",
+         With(Without(words, "ECC"), [](Records &r) { r.UInt("ECC", 2); }), PMP_INVALID_ARGUMENT},
         {"Type of the wrong type", With(general, [](Records &r) { r.Int("Type", 1); }), PMP_INVALID_ARGUMENT},
     });
 }
@@ -591,8 +603,10 @@ TEST(EncodeSchemes, EquivalentSettingsDrawTheSameImage) {
         const Params words = CodeWordCount(px(row.widthInches), px(row.heightInches), 4, 8, 3);
         ExpectSameImage(general, paper, "EGPSchemeGeneral and EGPSchemePaperMetaData");
         ExpectSameImage(general, words, "EGPSchemeGeneral and EGPSchemeCodeWordCount");
-        ExpectSameImage(With(paper, extras), With(words, extras), "EGPSchemePaperMetaData and EGPSchemeCodeWordCount with the extras");
-        ExpectSameImage(With(general, extras), With(words, extras), "EGPSchemeGeneral and EGPSchemeCodeWordCount with the extras");
+        ExpectSameImage(With(paper, extras), With(words, extras),
+                        "EGPSchemePaperMetaData and EGPSchemeCodeWordCount with the extras");
+        ExpectSameImage(With(general, extras), With(words, extras),
+                        "EGPSchemeGeneral and EGPSchemeCodeWordCount with the extras");
     }
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 uint64_t Fnv1a64(const std::vector<unsigned char> &bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (const unsigned char b : bytes) {
@@ -110,20 +109,20 @@ const GoldenCase kCases[] = {
 
     // Shaving, reader initialisation.
     {"shave 1 x 1", WithExtras(General(0, 0, "2"), 1, 1, 0), Text(100), 428, 288, 0x00cb89d0c08b8309ull},
-    {"shave 2 removes one-module bars",
-     WithExtras(General(0, 0, "2"), 2, 3, 0), Text(100), 428, 288, 0x1896f4697a20412dull},
-    {"negative shave widens bars",
-     WithExtras(General(0, 0, "2"), -1, -2, 0), Text(100), 428, 288, 0x258e8f56028a19cdull},
-    {"negative shave past the quiet zone",
-     WithExtras(General(0, 0, "2"), -11, -13, 0), Text(100), 428, 288, 0x1fd337a0706f670dull},
+    {"shave 2 removes one-module bars", WithExtras(General(0, 0, "2"), 2, 3, 0), Text(100), 428, 288,
+     0x1896f4697a20412dull},
+    {"negative shave widens bars", WithExtras(General(0, 0, "2"), -1, -2, 0), Text(100), 428, 288,
+     0x258e8f56028a19cdull},
+    {"negative shave past the quiet zone", WithExtras(General(0, 0, "2"), -11, -13, 0), Text(100), 428, 288,
+     0x1fd337a0706f670dull},
     {"reader initialisation", WithExtras(General(0, 0, "2"), 0, 0, 1), Text(100), 428, 296, 0xfb759033ef860605ull},
-    {"all extras on a fixed image",
-     WithExtras(General(4.0, 2.0, "5"), 1, -1, 7), Mixed(300), 1200, 600, 0xc0192a2d58446595ull},
+    {"all extras on a fixed image", WithExtras(General(4.0, 2.0, "5"), 1, -1, 7), Mixed(300), 1200, 600,
+     0xc0192a2d58446595ull},
 
     // The other two schemes.
     {"paper metadata scheme", PaperMetaData(0, 0, 3, 9, 2), Text(100), 321, 318, 0x7bff5ee133a46e38ull},
-    {"paper metadata, fixed size",
-     PaperMetaData(2.5, 1.0, 5, 12, 4, 600.0), Mixed(120), 1500, 600, 0x413be6800d979f19ull},
+    {"paper metadata, fixed size", PaperMetaData(2.5, 1.0, 5, 12, 4, 600.0), Mixed(120), 1500, 600,
+     0x413be6800d979f19ull},
     {"code word count scheme", CodeWordCount(0, 0, 2, 6, 3), Random(200, 4), 316, 230, 0x8cd34c9afc339505ull},
     {"code word count, fixed pixels", CodeWordCount(1001, 333, 3, 7, 1), Text(300), 1001, 333, 0xd58ee488bebcc77full},
 };

@@ -93,8 +93,8 @@ const AccessRow kAccess[] = {
     {"s2 two ECC, the first of PMP_TYPE_SHORT", Counts({Short("ECC", 3), UInt("ECC", 2)}), GetShort(EGP_ECC_LEVEL),
      "short 3"},
     {"s2 nCodeWordRow as sent", Counts(), GetShort(EGP_ROWS), "short 4"},
-    {"s2 nCodeWordRow as a byte string gives its default",
-     List({Text("nCodeWordCol", "3"), Text("nCodeWordRow", "4")}), GetShort(EGP_ROWS), "short 0"},
+    {"s2 nCodeWordRow as a byte string gives its default", List({Text("nCodeWordCol", "3"), Text("nCodeWordRow", "4")}),
+     GetShort(EGP_ROWS), "short 0"},
     {"s2 optional index read by an accessor of another tag", Counts(), GetDouble(EGP_ROWS), "reason 1"},
     {"s2 modelNumber default", Counts(), GetUInt(EGP_MODEL_NUMBER), "uint 2"},
     {"s2 Version default", Counts(), GetUInt(EGP_VERSION), "uint 1"},
@@ -113,7 +113,8 @@ const AccessRow kAccess[] = {
     {"s0 ECC in another letter case is absent", Paper({UInt("ecc", 2)}), GetUInt(EGP_ECC_LEVEL), "reason 2"},
     {"s0 XSymWidth as PMP_TYPE_SHORT", Paper({Short("XSymWidth", 3)}), GetUInt(EGP_MODULE_WIDTH), "reason 1"},
     {"s0 nCodeWordRow as PMP_TYPE_UINT", Paper({UInt("nCodeWordRow", 5)}), GetUInt(EGP_ROWS), "uint 5"},
-    {"s0 nCodeWordRow as PMP_TYPE_SHORT gives its default", Paper({Short("nCodeWordRow", 5)}), GetUInt(EGP_ROWS), "uint 0"},
+    {"s0 nCodeWordRow as PMP_TYPE_SHORT gives its default", Paper({Short("nCodeWordRow", 5)}), GetUInt(EGP_ROWS),
+     "uint 0"},
     {"s0 Type as sent", Paper(), GetBytes(EGP_TYPE), ShowBytes(B("PaperMetaData"))},
     {"s0 index 12", Paper(), GetDouble(12), kInternal},
     {"s0 index -1", Paper(), GetDouble(-1), kInternal},
@@ -137,7 +138,10 @@ const AccessRow kAccess[] = {
      ShowBytes(B("5"))},
     {"s1 errorCorrectionLevel sent empty", General({Text("errorCorrectionLevel", "")}), GetBytes(EGP_ECC_LEVEL),
      "bytes[0]"},
-    {"s1 errorCorrectionLevel keeps its zeros", General({Text("errorCorrectionLevel", std::string("1\0" "2", 3))}),
+    {"s1 errorCorrectionLevel keeps its zeros",
+     General({Text("errorCorrectionLevel", std::string("1\0"
+                                                       "2",
+                                                       3))}),
      GetBytes(EGP_ECC_LEVEL), "bytes[3] 31 00 32"},
     {"s1 dataRowCount absent gives \"0\"", General(), GetBytes(EGP_ROWS), kZeroText},
     {"s1 Resolution is required", General(), GetDouble(EGP_RESOLUTION), "reason 2"},
@@ -155,8 +159,8 @@ const AccessRow kAccess[] = {
     {"XShave as PMP_TYPE_INT", Paper({Int("XShave", 3)}), GetUIntByName("XShave", 0), "uint 0"},
     {"XShave as PMP_TYPE_UINT holding 3", General({UInt("XShave", 3)}), GetUIntByName("XShave", 0), "uint 3"},
     {"xshave is another name", General({UInt("xshave", 3)}), GetUIntByName("XShave", 0), "uint 0"},
-    {"only the first XShave counts", General({Double("XShave", 1.0), UInt("XShave", 3)}),
-     GetUIntByName("XShave", 0), "uint 0"},
+    {"only the first XShave counts", General({Double("XShave", 1.0), UInt("XShave", 3)}), GetUIntByName("XShave", 0),
+     "uint 0"},
     {"ReaderInitialization in EGPSchemeCodeWordCount", Counts({UInt("ReaderInitialization", 1)}),
      GetUIntByName("ReaderInitialization", 0), "uint 1"},
 };
@@ -177,7 +181,9 @@ TEST(ParamAccess, ModuleDefaultsAreTheWrittenDecimalsNotSeventyFifths) {
 TEST(ParamAccess, BytesToTextKeepsEveryByte) {
     const std::string text = BytesToText(Bytes{0x31, 0x00, 0x32});
     EXPECT_EQ(text.size(), 3u);
-    EXPECT_EQ(text, std::string("1\0" "2", 3));
+    EXPECT_EQ(text, std::string("1\0"
+                                "2",
+                                3));
     EXPECT_EQ(BytesToText(Bytes{}), "");
 }
 

@@ -92,8 +92,8 @@ struct ReaderRow {
 const ReaderRow kReaderRows[] = {
     {"PMP_TYPE_SHORT holding 0xFFFF reads as 65535", Short("p", 0xFFFF), kShort, "short 65535"},
     {"PMP_TYPE_SHORT holding 0", Short("p", 0), kShort, "short 0"},
-    {"PMP_TYPE_SHORT from the host reads only its first 2 bytes", FromHost(PMP_TYPE_SHORT, 0xABCD1234'0005FFFEull), kShort,
-     "short 65534"},
+    {"PMP_TYPE_SHORT from the host reads only its first 2 bytes", FromHost(PMP_TYPE_SHORT, 0xABCD1234'0005FFFEull),
+     kShort, "short 65534"},
     {"PMP_TYPE_INT is signed", Int("p", -1), kInt, "int -1"},
     {"PMP_TYPE_INT at its minimum", Int("p", std::numeric_limits<int32_t>::min()), kInt, "int -2147483648"},
     {"PMP_TYPE_INT holding 7 is not a PMP_TYPE_UINT value", Int("p", 7), kInt, "int 7"},
@@ -104,7 +104,11 @@ const ReaderRow kReaderRows[] = {
     {"PMP_TYPE_DOUBLE holding 7.0", Double("p", 7.0), kDouble, "double 7"},
     {"PMP_TYPE_DOUBLE holding a negative zero", Double("p", -0.0), kDouble, "double -0"},
     {"PMP_TYPE_BYTES with no bytes", Text("p", ""), kBytes, "bytes[0]"},
-    {"PMP_TYPE_BYTES keeps embedded zeros", Text("p", std::string("1\0" "2", 3)), kBytes, "bytes[3] 31 00 32"},
+    {"PMP_TYPE_BYTES keeps embedded zeros",
+     Text("p", std::string("1\0"
+                           "2",
+                           3)),
+     kBytes, "bytes[3] 31 00 32"},
     {"PMP_TYPE_BYTES keeps a trailing zero", Text("p", std::string("ab\0", 3)), kBytes, "bytes[3] 61 62 00"},
     {"PMP_TYPE_BYTES of only zeros", Text("p", std::string(2, '\0')), kBytes, "bytes[2] 00 00"},
     {"unknown tag 0", FromHost(0, 5), kNone, ""},
@@ -139,8 +143,8 @@ TEST(ParamValueReaders, TypedConstructorsSetTagAndName) {
         int32_t tag;
     };
     const Row rows[] = {
-        {Short("Version", 1), PMP_TYPE_SHORT}, {Int("Version", 1), PMP_TYPE_INT},
-        {UInt("Version", 1), PMP_TYPE_UINT},   {Double("Version", 1), PMP_TYPE_DOUBLE},
+        {Short("Version", 1), PMP_TYPE_SHORT},  {Int("Version", 1), PMP_TYPE_INT},
+        {UInt("Version", 1), PMP_TYPE_UINT},    {Double("Version", 1), PMP_TYPE_DOUBLE},
         {Text("Version", "1"), PMP_TYPE_BYTES},
     };
     for (const Row &row : rows) {
@@ -215,7 +219,8 @@ TEST(ParamValueOwnership, SelfAssignmentKeepsTheRecord) {
 TEST(ParamValueOwnership, EmptyBytesStayNullThroughCopies) {
     PMPGenParam host = HostRecord("Symbology", PMP_TYPE_BYTES);
     const PMPGenParamValue original(host);
-    const PMPGenParamValue copy(original); // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
+    const PMPGenParamValue copy(
+        original); // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
     ExpectOwnBytes(copy, {});
 }
 
@@ -247,7 +252,8 @@ TEST(ParamValueOwnership, CopyKeepsAllHostBytesOfANumber) {
     host.reserved2 = 0x22222222;
     host.length = 0x33333333;
     const PMPGenParamValue original(host);
-    const PMPGenParamValue copy(original); // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
+    const PMPGenParamValue copy(
+        original); // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
     EXPECT_EQ(std::memcmp(&copy.Host(), &host, sizeof host), 0);
 }

@@ -106,7 +106,7 @@ TEST(BuildImage, OneColumnSymbolInItsComputedImage) {
             EXPECT_EQ(pixels[12 * y + i], 0xFF) << "row " << y;
     for (int y = 2; y <= 10; ++y) {
         SCOPED_TRACE(testing::Message() << "row " << y);
-        EXPECT_EQ(pixels[12 * static_cast<size_t>(y)], 0xC0);  // quiet zone, then the wide start bar
+        EXPECT_EQ(pixels[12 * static_cast<size_t>(y)], 0xC0); // quiet zone, then the wide start bar
         EXPECT_EQ(pixels[12 * y + 1], 0x2A);
         EXPECT_EQ(pixels[12 * y + 11], 0xFF);
     }
@@ -230,13 +230,13 @@ TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
                 xsequence += static_cast<char>('0' + uniform(1, 8));
             xsequence += '\n';
         }
-        const auto image =
-            PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, xShave, yShave, columns, rows, width, height));
+        const auto image = PDF417ImageBuilder().BuildImage(
+            xsequence, Drawing(mw, mh, xShave, yShave, columns, rows, width, height));
         ASSERT_EQ(image->Width(), width);
         ASSERT_EQ(image->Height(), height);
         ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height))
-            << "round " << round << ": " << columns << " x " << rows << ", module " << mw << " x " << mh
-            << ", shave " << xShave << " / " << yShave << ", image " << width << " x " << height;
+            << "round " << round << ": " << columns << " x " << rows << ", module " << mw << " x " << mh << ", shave "
+            << xShave << " / " << yShave << ", image " << width << " x " << height;
     }
 }
 
@@ -259,7 +259,8 @@ TEST(BuildImage, MatchesTheReferenceAtWideModules) {
             }
             const int width = (17 * columns + 73) * mw + static_cast<int>(random() % 7);
             const int height = rows * 2 + 4 * mw;
-            const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, 2, xShave, 0, columns, rows, width, height));
+            const auto image = PDF417ImageBuilder().BuildImage(xsequence,
+                                                               Drawing(mw, 2, xShave, 0, columns, rows, width, height));
             ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height))
                 << "module " << mw << ", shave " << xShave;
         }
@@ -299,12 +300,12 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
                             // The pixel left over by the centring's halving goes right.
                             const int width = symbolWidth + base + 2 * (mw * offset + nudge) + (offset & 1);
                             const int height = rows * mh + 4 * mw;
-                            const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, 0, yShave,
-                                                                               columns, rows, width, height));
-                            ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, yShave, columns, rows,
-                                                                    width, height))
-                                << "module " << mw << ", " << columns << " columns, image " << width << " x "
-                                << height << ", y-shave " << yShave;
+                            const auto image = PDF417ImageBuilder().BuildImage(
+                                xsequence, Drawing(mw, mh, 0, yShave, columns, rows, width, height));
+                            ASSERT_EQ(Bytes(*image),
+                                      ReferenceImage(xsequence, mw, mh, 0, yShave, columns, rows, width, height))
+                                << "module " << mw << ", " << columns << " columns, image " << width << " x " << height
+                                << ", y-shave " << yShave;
                         }
                     }
                 }
@@ -423,8 +424,8 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesFromEveryLeftEdgeToEveryRow
                     std::string xsequence;
                     for (int y = 0; y < rows; ++y)
                         xsequence += LineOfModules(random, layout.modules) + '\n';
-                    const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, 0, drawn.yShave,
-                                                                       layout.columns, rows, layout.width, height));
+                    const auto image = PDF417ImageBuilder().BuildImage(
+                        xsequence, Drawing(mw, mh, 0, drawn.yShave, layout.columns, rows, layout.width, height));
                     ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, drawn.yShave, layout.columns, rows,
                                                             layout.width, height))
                         << "module " << mw << ", left edge " << r << " into its word, end " << e << ", "

@@ -43,7 +43,8 @@ TEST(ModuleRows, ReadEveryLineOfAnXSequence) {
 // A row of 64 modules or more crosses words; bits past a row's end stay
 // zero for the writers that read whole words.
 TEST(ModuleRows, RowsCrossWordsAndEndInZeros) {
-    const std::string line = "99999999" "1";  // 72 bar and space modules, then a bar
+    const std::string line = "99999999"
+                             "1"; // 72 bar and space modules, then a bar
     const ModuleRows rows = ModuleRows::FromXSequence(line + "\n" + line + "\n");
     ASSERT_EQ(rows.Count(), 2u);
     EXPECT_EQ(rows.Length(0), 73);

@@ -107,11 +107,11 @@ TEST(PmpImage, PixelsOutsideTheImageAreIgnored) {
 
 TEST(PmpImage, FillRectOfNothing) {
     PmpImage image(16, 4);
-    FillRect(image, 5, 1, 5, 3, 0); // x1 == x0
-    FillRect(image, 5, 1, 4, 3, 0); // x1 < x0
-    FillRect(image, 5, 2, 9, 2, 0); // y1 == y0
-    FillRect(image, 5, 3, 9, 1, 0); // y1 < y0
-    FillRect(image, 0, 0, 16, 4, 1); // background colour changes nothing
+    FillRect(image, 5, 1, 5, 3, 0);   // x1 == x0
+    FillRect(image, 5, 1, 4, 3, 0);   // x1 < x0
+    FillRect(image, 5, 2, 9, 2, 0);   // y1 == y0
+    FillRect(image, 5, 3, 9, 1, 0);   // y1 < y0
+    FillRect(image, 0, 0, 16, 4, 1);  // background colour changes nothing
     FillRect(image, 20, 0, 30, 4, 0); // wholly right of the image
     FillRect(image, 0, -9, 16, 0, 0); // wholly above it
     for (const unsigned char b : Bytes(image))

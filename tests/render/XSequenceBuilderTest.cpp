@@ -49,9 +49,8 @@ TEST(ClusterPatterns, CheckValues) {
         int codeword;
         const char *pattern;
     } rows[] = {
-        {0, 0, "31111136"}, {1, 0, "51111125"}, {2, 0, "21111155"},
-        {0, 1, "41111144"}, {1, 1, "61111133"}, {2, 1, "31111163"},
-        {0, 928, "21514112"}, {1, 928, "12621221"}, {2, 928, "33611111"},
+        {0, 0, "31111136"}, {1, 0, "51111125"},   {2, 0, "21111155"},   {0, 1, "41111144"},   {1, 1, "61111133"},
+        {2, 1, "31111163"}, {0, 928, "21514112"}, {1, 928, "12621221"}, {2, 928, "33611111"},
     };
     for (const auto &r : rows)
         EXPECT_STREQ(kClusterPatterns[r.cluster][r.codeword], r.pattern)
@@ -116,9 +115,21 @@ TEST(XSequence, RowsCycleThroughTheThreeClusters) {
 
 TEST(XSequence, OneColumnThreeRowsByHand) {
     // Level 0: left indicators 0, 2, 0 and right ones 0, 0, 2.
-    const std::string expected = "81111113" "31111136" "31111136" "31111136" "711311121\n"
-                                 "81111113" "41111216" "61111133" "51111125" "711311121\n"
-                                 "81111113" "21111155" "33611111" "11111246" "711311121\n";
+    const std::string expected = "81111113"
+                                 "31111136"
+                                 "31111136"
+                                 "31111136"
+                                 "711311121\n"
+                                 "81111113"
+                                 "41111216"
+                                 "61111133"
+                                 "51111125"
+                                 "711311121\n"
+                                 "81111113"
+                                 "21111155"
+                                 "33611111"
+                                 "11111246"
+                                 "711311121\n";
     const std::string xs = Build({0, 1, 928}, 1, 3, 0);
     EXPECT_EQ(xs, expected);
     for (const std::string &line : Lines(xs))

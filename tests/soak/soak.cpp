@@ -61,8 +61,8 @@ std::vector<Request> MakeRequests() {
     using testhost::General;
     using testhost::PaperMetaData;
     using testhost::With;
-    using testhost::Without;
     using testhost::WithExtras;
+    using testhost::Without;
     std::vector<Request> requests = {
         {"general open", General(0, 0, "3"), "Soak test message 1234567890", PMP_SUCCESS},
         {"general empty", General(0, 0, "0"), "", PMP_SUCCESS},
@@ -79,12 +79,10 @@ std::vector<Request> MakeRequests() {
         {"large open symbol", General(0, 0, "2"), Binary(700, 3), PMP_SUCCESS},
         {"name without NUL", With(General(0, 0), [](Records &r) { r.Raw(NameWithoutNul()); }), "x",
          PMP_INVALID_ARGUMENT},
-        {"null byte string with a length", With(General(0, 0), [](Records &r) { r.Raw(NullBytesWithLength()); }),
-         "x", PMP_INVALID_ARGUMENT},
-        {"type as an integer", With(General(0, 0), [](Records &r) { r.Int("Type", 7); }), "x",
+        {"null byte string with a length", With(General(0, 0), [](Records &r) { r.Raw(NullBytesWithLength()); }), "x",
          PMP_INVALID_ARGUMENT},
-        {"required setting missing", [](Records &r) { r.Double("Resolution", 300.0); }, "x",
-         PMP_INVALID_ARGUMENT},
+        {"type as an integer", With(General(0, 0), [](Records &r) { r.Int("Type", 7); }), "x", PMP_INVALID_ARGUMENT},
+        {"required setting missing", [](Records &r) { r.Double("Resolution", 300.0); }, "x", PMP_INVALID_ARGUMENT},
         {"resolution NaN", [](Records &r) { r.Double("Resolution", std::nan("")); }, "x", PMP_ENCODER_RESOLUTION},
         {"level 9", General(0, 0, "9"), "x", PMP_ENCODER_ECC},
         {"width infinite", General(std::numeric_limits<double>::infinity(), 0), "x", PMP_ENCODER_WIDTH},

@@ -47,10 +47,8 @@ inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::s
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        throw std::runtime_error("CreateProcessA(" + program + ") failed, error " +
-                                 std::to_string(GetLastError()));
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("CreateProcessA(" + program + ") failed, error " + std::to_string(GetLastError()));
     CloseHandle(process.hThread);
     ChildResult result;
     const DWORD ms = static_cast<DWORD>(std::chrono::milliseconds(timeout).count());

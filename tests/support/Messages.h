@@ -26,9 +26,8 @@ inline std::string Text(size_t n) {
 // Upper and lower case, digits, punctuation, spaces, tabs and line ends: the
 // whole text alphabet, for the round trips through a reader.
 inline std::string AllText(size_t n) {
-    static const std::string kPhrase =
-        "PDF417 reads back: The Quick brown FOX, 0123456789 & co. (tab\there) [ok]\r\n"
-        "a@b.example ~!#$%^*_+-=?{}|<>;'\"` 42 ";
+    static const std::string kPhrase = "PDF417 reads back: The Quick brown FOX, 0123456789 & co. (tab\there) [ok]\r\n"
+                                       "a@b.example ~!#$%^*_+-=?{}|<>;'\"` 42 ";
     std::string s;
     while (s.size() < n)
         s += kPhrase;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "params/EncoderGenParams.h"
+#include "params/PMPGenParamException.h"
 #include "params/PMPGenParamValue.h"
 #include "params/ParamList.h"
-#include "params/PMPGenParamException.h"
 
 namespace paramtest {
 
@@ -168,8 +168,7 @@ inline std::string TableMismatches(const EncoderGenParams &p) {
     };
     for (const EGPScheme scheme : {EGPSchemePaperMetaData, EGPSchemeGeneral, EGPSchemeCodeWordCount})
         if (TableOf(p, scheme).Size() != 12)
-            out += SchemeName(scheme) + " has " + std::to_string(TableOf(p, scheme).Size()) +
-                   " entries\n";
+            out += SchemeName(scheme) + " has " + std::to_string(TableOf(p, scheme).Size()) + " entries\n";
     for (const DefaultRow &row : ExpectedDefaults()) {
         const EGPDefault *const entry = TableOf(p, row.scheme).Find(row.index);
         if (entry == nullptr) {

@@ -58,9 +58,7 @@ inline Handle Open(const char *path) {
     return handle;
 }
 
-inline void (*Symbol(Handle handle, const char *name))() {
-    return reinterpret_cast<void (*)()>(dlsym(handle, name));
-}
+inline void (*Symbol(Handle handle, const char *name))() { return reinterpret_cast<void (*)()>(dlsym(handle, name)); }
 
 inline void Close(Handle handle) { dlclose(handle); }
 #endif

@@ -33,8 +33,8 @@ constexpr double Pixels(int32_t pixels) { return pixels / kTestResolution; }
 // EGPSchemeGeneral at 300 pixels per inch: sizes in inches, 0 leaves a
 // dimension open; module sizes left out take the table's defaults (4 by 8
 // pixels).
-inline Setup General(double width, double height, const std::string &ecc = "2",
-                     std::optional<double> moduleWidth = {}, std::optional<double> moduleHeight = {}) {
+inline Setup General(double width, double height, const std::string &ecc = "2", std::optional<double> moduleWidth = {},
+                     std::optional<double> moduleHeight = {}) {
     return [=](Records &r) {
         r.Double("Resolution", kTestResolution).Double("Width", width).Double("Height", height);
         r.Text("errorCorrectionLevel", ecc);
@@ -57,8 +57,7 @@ inline Setup PaperMetaData(double width, double height, uint32_t moduleWidth, ui
 
 // EGPSchemeCodeWordCount: everything in pixels, the resolution left to the
 // table's default.
-inline Setup CodeWordCount(int32_t width, int32_t height, uint16_t moduleWidth, uint16_t moduleHeight,
-                           uint16_t ecc) {
+inline Setup CodeWordCount(int32_t width, int32_t height, uint16_t moduleWidth, uint16_t moduleHeight, uint16_t ecc) {
     return [=](Records &r) {
         r.Short("nCodeWordCol", 0).Short("nCodeWordRow", 0).Int("Width", width).Int("Height", height);
         r.Short("XSymWidth", moduleWidth).Short("XSymHeight", moduleHeight).Short("ECC", ecc);

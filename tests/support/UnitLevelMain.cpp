@@ -13,8 +13,7 @@ public:
     explicit LevelCheck(CpuLevel level) : level(level) {}
     void OnTestStart(const testing::TestInfo &) override {
         if (ActiveCpuLevel() != level)
-            ADD_FAILURE() << "running at " << CpuLevelName(ActiveCpuLevel()) << ", asked for "
-                          << CpuLevelName(level);
+            ADD_FAILURE() << "running at " << CpuLevelName(ActiveCpuLevel()) << ", asked for " << CpuLevelName(level);
     }
 
 private:

@@ -34,8 +34,8 @@ TEST(Batch, OneBadLineIsReportedAndTheOthersWritten) {
 TEST(Batch, FailFastStopsAtTheBadLine) {
     const TempDir dir;
     WriteFile(dir / "labels.txt", kBatch);
-    const RunResult r =
-        RunTool({"--batch", dir / "labels.txt", "--output-pattern", dir / "label-%d.png", "--fail-fast"});
+    const RunResult r = RunTool(
+        {"--batch", dir / "labels.txt", "--output-pattern", dir / "label-%d.png", "--fail-fast"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1 not tried (--fail-fast)"), std::string::npos) << r.err;
@@ -106,15 +106,18 @@ TEST(BatchStreaming, AMissingFolderStopsTheBatchWithOneMessage) {
         RunLimits limits;
         limits.timeoutSeconds = 10;
         const RunResult r = RunToolLimited(
-            {"--batch", dir / "labels.txt", "-j", jobs, "--output-pattern", dir / "missing/label-%04d.png"}, {}, limits);
+            {"--batch", dir / "labels.txt", "-j", jobs, "--output-pattern", dir / "missing/label-%04d.png"}, {},
+            limits);
         EXPECT_EQ(r.exitCode, 1);
         const std::vector<std::string> errLines = Lines(r.err);
-        EXPECT_EQ(std::count_if(errLines.begin(), errLines.end(),
-                                [](const std::string &l) { return l.find("No such file or directory") != std::string::npos; }),
+        EXPECT_EQ(std::count_if(
+                      errLines.begin(), errLines.end(),
+                      [](const std::string &l) { return l.find("No such file or directory") != std::string::npos; }),
                   1)
             << r.err;
         EXPECT_NE(r.err.find("line 1: cannot write"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("0 of 8000 messages written, 1 failed (line 1), 7999 not tried"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("0 of 8000 messages written, 1 failed (line 1), 7999 not tried"), std::string::npos)
+            << r.err;
     }
 }
 
@@ -123,7 +126,9 @@ TEST(BatchStreaming, ALineOverTheLimitFailsAloneAndTheOthersAreWritten) {
     WriteFile(dir / "labels.txt", "before\n" + std::string(100000, 'y') + "\nafter\n");
     const RunResult r = RunTool({"--batch", dir / "labels.txt", "--output-pattern", dir / "l-%d.png"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("line 2: input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of text or 1101 bytes of other data"), std::string::npos)
+    EXPECT_NE(r.err.find("line 2: input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of "
+                         "text or 1101 bytes of other data"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(DecodedFile(dir / "l-1.png"), "before");
     EXPECT_EQ(DecodedFile(dir / "l-3.png"), "after");

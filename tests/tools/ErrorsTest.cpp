@@ -108,10 +108,32 @@ TEST(Help, DocumentsEveryFlagWithAnExample) {
     const RunResult r = RunTool({"--help"});
     ASSERT_EQ(r.exitCode, 0);
     const std::vector<std::string> lines = Lines(r.out);
-    for (const char *flag : {"-i", "--strip-newline", "-o", "--format", "--verify", "-v", "--resolution",
-                             "--module-width", "--row-height", "--ecc", "--width", "--height", "--xshave", "--yshave",
-                             "--reader-init", "--scheme", "--param", "--params-only", "--print-params", "--batch",
-                             "--output-pattern", "--fail-fast", "-j", "--plugin", "--info", "--version"}) {
+    for (const char *flag : {"-i",
+                             "--strip-newline",
+                             "-o",
+                             "--format",
+                             "--verify",
+                             "-v",
+                             "--resolution",
+                             "--module-width",
+                             "--row-height",
+                             "--ecc",
+                             "--width",
+                             "--height",
+                             "--xshave",
+                             "--yshave",
+                             "--reader-init",
+                             "--scheme",
+                             "--param",
+                             "--params-only",
+                             "--print-params",
+                             "--batch",
+                             "--output-pattern",
+                             "--fail-fast",
+                             "-j",
+                             "--plugin",
+                             "--info",
+                             "--version"}) {
         SCOPED_TRACE(flag);
         const std::string word = std::string(" ") + flag + " ";
         // Examples are the deeply indented lines that run the tool.
@@ -128,8 +150,7 @@ TEST(Plugin, InfoPrintsTheFiveIdentityStrings) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectAll(r.out, {"software name:     vnd.orvane.swname:ORVN_PDF417_BC\n",
                       "display name:      Orvane PDF417 Barcode Encoder\n", "version:           1.0.0.0\n",
-                      "description:       Orvane PDF417 Barcode Symbology plug-in\n",
-                      "interface version: 7.0.0.0\n"});
+                      "description:       Orvane PDF417 Barcode Symbology plug-in\n", "interface version: 7.0.0.0\n"});
 }
 
 TEST(Plugin, VersionNamesTheToolAndThePlugin) {

@@ -222,7 +222,9 @@ TEST(BoundedInput, EndlessInputStopsAtTheLimitInBoundedMemory) {
         }
         const RunResult r = RunToolLimited(args, {}, limits);
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find("input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of text or 1101 bytes of other data"), std::string::npos)
+        EXPECT_NE(r.err.find("input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of text "
+                             "or 1101 bytes of other data"),
+                  std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(dir / "z.png"));
     }
@@ -281,7 +283,8 @@ TEST(VerifyFailures, NeverTakeTheTargetsPlaceAndKeepTheFailedImageBeside) {
 TEST(VerifyFailures, InABatchEachLineKeepsItsFileApart) {
     const TempDir dir;
     WriteFile(dir / "labels.txt", "first\nsecond\n");
-    const std::vector<std::string> args = {"--batch", dir / "labels.txt", "--output-pattern", dir / "l-%d.pbm", "-j", "2"};
+    const std::vector<std::string> args = {"--batch", dir / "labels.txt", "--output-pattern", dir / "l-%d.pbm", "-j",
+                                           "2"};
     ASSERT_EQ(RunTool(args).exitCode, 0);
     const std::string good = ReadFile(dir / "l-1.pbm");
     std::vector<std::string> failing = args;

@@ -111,9 +111,11 @@ TEST(ManPage, ListsWhatOneSymbolHoldsAsThePluginAnswers) {
         WriteFile(dir / "long.txt", std::string(2049, 'A'));
         const RunResult r = RunTool({"-i", dir / "long.txt", "--ecc", std::to_string(level), "-o", "-"});
         std::smatch said;
-        ASSERT_TRUE(std::regex_search(r.err, said, std::regex("holds at most ([0-9]+) bytes of text or ([0-9]+) bytes")));
+        ASSERT_TRUE(
+            std::regex_search(r.err, said, std::regex("holds at most ([0-9]+) bytes of text or ([0-9]+) bytes")));
         std::smatch row;
-        ASSERT_TRUE(std::regex_search(page, row, std::regex("\n  " + std::to_string(level) + " +([0-9]+) +([0-9]+)\n")));
+        ASSERT_TRUE(
+            std::regex_search(page, row, std::regex("\n  " + std::to_string(level) + " +([0-9]+) +([0-9]+)\n")));
         EXPECT_EQ(row[1].str(), said[1].str());
         EXPECT_EQ(row[2].str(), said[2].str());
     }
@@ -134,7 +136,8 @@ TEST(ManPage, TheReadmesCapacityTableIsThePluginsAnswer) {
     for (int level = 0; level <= 8; ++level) {
         SCOPED_TRACE(level);
         std::smatch row;
-        ASSERT_TRUE(std::regex_search(page, row, std::regex("\n  " + std::to_string(level) + " +([0-9]+) +([0-9]+)\n")));
+        ASSERT_TRUE(
+            std::regex_search(page, row, std::regex("\n  " + std::to_string(level) + " +([0-9]+) +([0-9]+)\n")));
         EXPECT_NE(table.find("| " + std::to_string(level) + " | " + row[1].str() + " | " + row[2].str() + " |"),
                   std::string::npos)
             << table;

@@ -66,8 +66,8 @@ TEST(OutputFormats, PbmHasBlackBarsAndDecodes) {
 
 TEST(OutputFormats, PngAndPbmHoldTheSamePixels) {
     // 4, 3 and 2 pixels: rows of any length; a 2-pixel module has no pixel to shave off a side.
-    const std::pair<const char *, const char *> rows[] = {{"0.01333333", "--xshave"}, {"0.01", "--xshave"},
-                                                          {"0.00667", "--yshave"}};
+    const std::pair<const char *, const char *> rows[] = {
+        {"0.01333333", "--xshave"}, {"0.01", "--xshave"}, {"0.00667", "--yshave"}};
     for (const auto &[width, shave] : rows) {
         SCOPED_TRACE(width);
         const TempDir dir;
@@ -88,7 +88,9 @@ TEST(OutputFormats, SvgRasterisesToThePbmPixelsAtItsPhysicalSize) {
     };
     const Row rows[] = {
         {{}, 300, nullptr, nullptr},
-        {{"--resolution", "600", "--module-width", "0.005", "--row-height", "0.02", "--yshave", "2"}, 600, nullptr,
+        {{"--resolution", "600", "--module-width", "0.005", "--row-height", "0.02", "--yshave", "2"},
+         600,
+         nullptr,
          nullptr},
         {{"--width", "3", "--height", "1.5"}, 300, "3in", "1.5in"},
     };
@@ -162,7 +164,9 @@ TEST(Verify, ChecksAShavedSymbolAsItPrints) {
     };
     const Row rows[] = {
         // The README's example: 2-pixel bars between 6-pixel spaces on screen.
-        {{"--xshave", "1", "--verify"}, 0, {"note: an x-shave of 1 pixel a side", "verified", "spread back by the shave"}},
+        {{"--xshave", "1", "--verify"},
+         0,
+         {"note: an x-shave of 1 pixel a side", "verified", "spread back by the shave"}},
         {{"--xshave", "1", "--verify=raw"}, 1, {"verify failed", "no readable PDF417 symbol"}},
         {{"--xshave", "1", "--yshave", "2", "--verify"}, 0, {"verified"}},
         {{"--xshave", "-1", "--module-width", "0.02", "--verify"}, 0, {"verified"}},

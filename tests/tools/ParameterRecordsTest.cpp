@@ -71,8 +71,7 @@ TEST(Schemes, EachSchemeSendsItsOwnNamesAndTypes) {
           "moduleWidth:double=0.01", "moduleHeight:double=0.05", "XShave:uint=1", "ReaderInitialization:uint=1"}},
         {"codewords",
          {"nCodeWordCol:short=0", "nCodeWordRow:short=0", "Resolution:double=300", "ECC:short=3", "Width:int=600",
-          "Height:int=0", "XSymWidth:short=3", "XSymHeight:short=15", "XShave:uint=1",
-          "ReaderInitialization:uint=1"}},
+          "Height:int=0", "XSymWidth:short=3", "XSymHeight:short=15", "XShave:uint=1", "ReaderInitialization:uint=1"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.scheme);
@@ -130,9 +129,9 @@ TEST(RawParams, ParamsOnlySendsExactlyTheGivenRecords) {
                                  "Width:double=0", "--param", "Height:double=0", "--param", "Vendor:bytes=a\\x00b\\\\",
                                  "--param", "Odd:5=-7", "--print-params"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"# general scheme, 5 records", "Resolution:double=300",
-                                                      "Width:double=0", "Height:double=0", "Vendor:bytes=a\\x00b\\\\",
-                                                      "Odd:5=-7"}));
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{"# general scheme, 5 records", "Resolution:double=300", "Width:double=0",
+                                        "Height:double=0", "Vendor:bytes=a\\x00b\\\\", "Odd:5=-7"}));
     // The plug-in's own defaults: 4-pixel modules, level "0".
     EXPECT_EQ(Image({"--params-only", "--param", "Resolution:double=300", "--param", "Width:double=0", "--param",
                      "Height:double=0"}),

@@ -10,18 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <png.h>
 #include <ZXing/ReadBarcode.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -29,6 +28,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -83,9 +83,9 @@ struct RunResult {
 
 // How a run is bounded; the defaults leave it alone.
 struct RunLimits {
-    std::string stdinPath;    // instead of the bytes given
-    size_t addressSpace = 0;  // bytes of RLIMIT_AS; 0: none
-    int timeoutSeconds = 60;  // then the run is killed (exit code 128 + 9)
+    std::string stdinPath;   // instead of the bytes given
+    size_t addressSpace = 0; // bytes of RLIMIT_AS; 0: none
+    int timeoutSeconds = 60; // then the run is killed (exit code 128 + 9)
     std::string cwd;
 };
 
@@ -322,7 +322,7 @@ struct SvgRect {
 };
 
 struct Svg {
-    std::string width;  // as written, e.g. "1.2in"
+    std::string width; // as written, e.g. "1.2in"
     std::string height;
     int viewWidth = 0;
     int viewHeight = 0;
@@ -361,7 +361,8 @@ inline Svg ParseSvg(const std::string &text) {
     svg.height = Attribute(root, "height");
     int x0 = -1;
     int y0 = -1;
-    if (std::sscanf(Attribute(root, "viewBox").c_str(), "%d %d %d %d", &x0, &y0, &svg.viewWidth, &svg.viewHeight) != 4 ||
+    if (std::sscanf(Attribute(root, "viewBox").c_str(), "%d %d %d %d", &x0, &y0, &svg.viewWidth, &svg.viewHeight) !=
+            4 ||
         x0 != 0 || y0 != 0)
         throw std::runtime_error("bad viewBox");
 

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "GradeMap.h"
-#include "ImageWriters.h"
-#include "Margin.h"
-#include "PrintModel.h"
-#include "PrintedGrade.h"
 #include "GradeText.h"
 #include "Grades.h"
 #include "ImageError.h"
 #include "ImageFiles.h"
 #include "ImageReader.h"
+#include "ImageWriters.h"
+#include "Margin.h"
 #include "Numbers.h"
 #include "OutputFile.h"
+#include "PrintModel.h"
+#include "PrintedGrade.h"
 #include "SymbolGrader.h"
 #include "ToolErrors.h"
 
@@ -171,8 +171,7 @@ std::optional<Options> Parse(int argc, char **argv) {
 }
 
 // Replaces path only once the whole file is written.
-template <typename Write>
-void WriteFile(const std::string &path, const Write &write) {
+template <typename Write> void WriteFile(const std::string &path, const Write &write) {
     OutputFile file(path, false);
     OutputStreamSink sink(file.Stream());
     write(sink);
@@ -236,7 +235,8 @@ int main(int argc, char **argv) {
         }
         std::fputs(text.c_str(), stdout);
         if (options->map)
-            WriteFile(*options->map, [&](ByteSink &sink) { grading::WriteGradeMap(sink, image, report, gradeOptions.ppi); });
+            WriteFile(*options->map,
+                      [&](ByteSink &sink) { grading::WriteGradeMap(sink, image, report, gradeOptions.ppi); });
         if (std::fflush(stdout) != 0) {
             std::fprintf(stderr, "pdf417-grade: cannot write the report: %s\n", std::strerror(errno));
             return 1;

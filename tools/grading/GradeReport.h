@@ -18,9 +18,9 @@ struct GradeOptions {
 // One codeword position of the matrix.
 struct CodewordResult {
     int row = 0, column = 0;
-    int read = -1;      // the value most scans agree on, -1 when none
-    int value = -1;     // after correction, -1 when the symbol did not decode
-    int grade = 0;      // its 15416 grade over the row's scans
+    int read = -1;  // the value most scans agree on, -1 when none
+    int value = -1; // after correction, -1 when the symbol did not decode
+    int grade = 0;  // its 15416 grade over the row's scans
     double decodability = 0;
     double left = 0, right = 0; // its place along the row, u
 };
@@ -29,8 +29,8 @@ struct RowResult {
     int row = 0;
     double top = 0, bottom = 0; // v
     int scans = 0;
-    double scanGrade = 0;       // mean of its profiles' grades
-    double startStopGrade = 0;  // mean of max(start, stop) over its profiles
+    double scanGrade = 0;      // mean of its profiles' grades
+    double startStopGrade = 0; // mean of max(start, stop) over its profiles
     double rmin = 0, rmax = 0, sc = 0, mod = 0, defects = 0, decodability = 0;
 };
 

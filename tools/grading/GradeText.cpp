@@ -110,16 +110,17 @@ std::string ReportJson(const GradeReport &r) {
         all.push_back({"unused error correction", r.uec, r.uecGrade});
         all.push_back({"codeword print quality", r.printQualityGrade, r.printQualityGrade});
         for (size_t i = 0; i < all.size(); ++i)
-            j += Printf("    {\"name\": \"%s\", \"value\": %.4f, \"grade\": %.2f}%s\n", all[i].name.c_str(), all[i].value,
-                        all[i].grade, i + 1 < all.size() ? "," : "");
+            j += Printf("    {\"name\": \"%s\", \"value\": %.4f, \"grade\": %.2f}%s\n", all[i].name.c_str(),
+                        all[i].value, all[i].grade, i + 1 < all.size() ? "," : "");
         j += Printf("  ],\n  \"erasures\": %d,\n  \"errors\": %d,\n", r.erasures, r.errors);
         j += "  \"rows_detail\": [\n";
         for (size_t i = 0; i < r.rowResults.size(); ++i) {
             const RowResult &w = r.rowResults[i];
-            j += Printf("    {\"row\": %d, \"scans\": %d, \"scan_grade\": %.2f, \"start_stop_grade\": %.2f, "
-                        "\"symbol_contrast\": %.4f, \"modulation\": %.4f, \"defects\": %.4f, \"decodability\": %.4f}%s\n",
-                        w.row, w.scans, w.scanGrade, w.startStopGrade, w.sc, w.mod, w.defects, w.decodability,
-                        i + 1 < r.rowResults.size() ? "," : "");
+            j += Printf(
+                "    {\"row\": %d, \"scans\": %d, \"scan_grade\": %.2f, \"start_stop_grade\": %.2f, "
+                "\"symbol_contrast\": %.4f, \"modulation\": %.4f, \"defects\": %.4f, \"decodability\": %.4f}%s\n",
+                w.row, w.scans, w.scanGrade, w.startStopGrade, w.sc, w.mod, w.defects, w.decodability,
+                i + 1 < r.rowResults.size() ? "," : "");
         }
         j += "  ],\n  \"codewords\": [\n";
         for (size_t i = 0; i < r.codewords.size(); ++i) {

@@ -86,10 +86,9 @@ std::string MarginText(const MarginReport &m) {
                       m.y.points[i].grade);
         t += b;
     }
-    for (const auto &[name, axis, flag] : {std::tuple{"along rows (x)", &m.x, "--xshave"},
-                                           std::tuple{"across rows (y)", &m.y, "--yshave"}}) {
-        t += std::string("\n") + name + ": keeps C " + RangeText(axis->keepsC) + ", keeps B " +
-             RangeText(axis->keepsB);
+    for (const auto &[name, axis, flag] :
+         {std::tuple{"along rows (x)", &m.x, "--xshave"}, std::tuple{"across rows (y)", &m.y, "--yshave"}}) {
+        t += std::string("\n") + name + ": keeps C " + RangeText(axis->keepsC) + ", keeps B " + RangeText(axis->keepsB);
         std::snprintf(b, sizeof b, "; best at %+.2f X", axis->best);
         t += b;
         if (axis->centringShave) {
@@ -131,9 +130,10 @@ std::string MarginSvg(const MarginReport &m) {
     // 0.5 X of gain is 250 units, a grade 60; the plot's corner at (60, 20).
     auto px = [](double gain) { return 60 + (gain + 0.5) * 500; };
     auto py = [](double grade) { return 20 + (4 - grade) * 60; };
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"330\" viewBox=\"0 0 600 330\" "
-                    "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"600\" height=\"330\" fill=\"#fff\"/>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"330\" viewBox=\"0 0 600 330\" "
+        "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"600\" height=\"330\" fill=\"#fff\"/>\n";
     char b[256];
     for (int g = 0; g <= 4; ++g) {
         std::snprintf(b, sizeof b,
@@ -155,8 +155,7 @@ std::string MarginSvg(const MarginReport &m) {
             std::snprintf(b, sizeof b, "%.1f,%.1f ", px(p.gain), py(p.grade));
             s += b;
         }
-        std::snprintf(b, sizeof b, "\"/>\n<text x=\"470\" y=\"%d\" fill=\"%s\">%s</text>\n", y, colour,
-                      label);
+        std::snprintf(b, sizeof b, "\"/>\n<text x=\"470\" y=\"%d\" fill=\"%s\">%s</text>\n", y, colour, label);
         s += b;
     }
     s += "</svg>\n";

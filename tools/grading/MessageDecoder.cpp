@@ -41,11 +41,18 @@ public:
                 }
             }
             switch (mode) {
-            case kTextLatch: Text(); break;
+            case kTextLatch:
+                Text();
+                break;
             case kByteLatch:
-            case kByteLatch6: Bytes(mode); break;
-            case kNumericLatch: Numeric(); break;
-            case kReaderInit: throw MessageError("reader initialisation after the first data codeword");
+            case kByteLatch6:
+                Bytes(mode);
+                break;
+            case kNumericLatch:
+                Numeric();
+                break;
+            case kReaderInit:
+                throw MessageError("reader initialisation after the first data codeword");
             default:
                 throw MessageError("codeword " + std::to_string(mode) +
                                    " (extended channel or macro symbol) is not read by this grader");

@@ -11,9 +11,7 @@ namespace {
 
 constexpr int kSub = 4; // sub-dots per dot on each axis
 
-bool IsBar(const RasterView &image, int32_t x, int32_t y) {
-    return (image.Row(y)[x / 8] & (0x80u >> (x % 8))) == 0;
-}
+bool IsBar(const RasterView &image, int32_t x, int32_t y) { return (image.Row(y)[x / 8] & (0x80u >> (x % 8))) == 0; }
 
 // Each row's bars, grown or shrunk along the row, in sub-dots.
 std::vector<std::vector<uint8_t>> GrowRows(const RasterView &image, double gain) {

@@ -12,8 +12,8 @@ struct PrintSettings {
     double gainX = 0, gainY = 0; // dots added to each bar's width and height (negative: lost)
     double blur = 0;             // Gaussian sigma, dots
     double ink = 0.05, paper = 0.85;
-    double noise = 0;            // sigma of added reflectance noise
-    double voids = 0;            // share of dark pixels left unprinted
+    double noise = 0; // sigma of added reflectance noise
+    double voids = 0; // share of dark pixels left unprinted
     uint32_t seed = 1;
 };
 

@@ -32,7 +32,8 @@ ReflectanceImage Master(const RasterView &master) {
     image.r.resize(static_cast<size_t>(master.width) * static_cast<size_t>(master.height));
     for (int32_t y = 0; y < master.height; ++y)
         for (int32_t x = 0; x < master.width; ++x)
-            image.r[static_cast<size_t>(y) * master.width + x] = (master.Row(y)[x / 8] & (0x80u >> (x % 8))) ? 1.0f : 0.0f;
+            image.r[static_cast<size_t>(y) * master.width + x] = (master.Row(y)[x / 8] & (0x80u >> (x % 8))) ? 1.0f
+                                                                                                             : 0.0f;
     return image;
 }
 

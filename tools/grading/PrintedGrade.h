@@ -29,7 +29,7 @@ struct PrintRequest {
 };
 
 struct PrintedGrade {
-    GradeReport report;          // of the simulated print
+    GradeReport report; // of the simulated print
     ReflectanceImage print;
     std::optional<MarginReport> margin;
 };

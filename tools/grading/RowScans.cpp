@@ -33,9 +33,9 @@ struct ParameterTally {
             return {};
         const double n = scans;
         return {
-            {"symbol contrast", worstSc, sumSc / n},      {"Rmin", worstRmin, sumRmin / n},
-            {"edge contrast ECmin", worstEc, sumEc / n},  {"modulation", worstMod, sumMod / n},
-            {"defects", worstDefects, sumDefects / n},    {"decodability", worstDecodability, sumDecodability / n},
+            {"symbol contrast", worstSc, sumSc / n},     {"Rmin", worstRmin, sumRmin / n},
+            {"edge contrast ECmin", worstEc, sumEc / n}, {"modulation", worstMod, sumMod / n},
+            {"defects", worstDefects, sumDefects / n},   {"decodability", worstDecodability, sumDecodability / n},
         };
     }
 };

@@ -16,8 +16,8 @@ struct RowScans {
     std::vector<double> decodability; // mean over the row's scans
     std::vector<double> left, right;  // where along the row it was found, u
     std::vector<int> scansOfRow;
-    int scans = 0;                    // profiles in all
-    double startStopSum = 0;          // of max(start, stop) over every profile
+    int scans = 0;                     // profiles in all
+    double startStopSum = 0;           // of max(start, stop) over every profile
     std::vector<Parameter> parameters; // worst value, mean grade over every profile
     bool rowsMissing = false;
 };

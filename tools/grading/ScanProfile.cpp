@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 #include "Grades.h"
 #include "SymbolCharacters.h"
@@ -146,7 +146,8 @@ struct Element {
     float ern;         // highest peak minus lowest valley inside it
 };
 
-std::vector<Element> Elements(const std::vector<float> &p, double u0, double step, const std::vector<float> &threshold) {
+std::vector<Element> Elements(const std::vector<float> &p, double u0, double step,
+                              const std::vector<float> &threshold) {
     std::vector<Element> elements;
     const size_t n = p.size();
     size_t begin = 0;

@@ -33,11 +33,11 @@ private:
 
 // One symbol character as one scan saw it.
 struct CharacterScan {
-    int codeword = -1;  // -1 when not decoded in the expected cluster
-    int cluster = -1;   // the cluster its widths imply, -1 for none
+    int codeword = -1; // -1 when not decoded in the expected cluster
+    int cluster = -1;  // the cluster its widths imply, -1 for none
     double decodability = 0;
     double ecmin = 0;
-    double defects = 0; // largest element non-uniformity, not yet divided by SC
+    double defects = 0;         // largest element non-uniformity, not yet divided by SC
     double left = 0, right = 0; // u of its leading edge and of the next character's
 };
 

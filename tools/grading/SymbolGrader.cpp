@@ -84,8 +84,8 @@ void PracticeChecks(GradeReport &report, const GradeOptions &options, double qui
                  "modules under 2 dots wide print unreliably: use a wider module"});
     if (report.rows > 0) {
         const double rowHeight = report.frame.height / report.rows / x;
-        p.push_back({"row height", Format("%.2f X", rowHeight), rowHeight >= 3 - 0.05,
-                     "rows should be at least 3 X high"});
+        p.push_back(
+            {"row height", Format("%.2f X", rowHeight), rowHeight >= 3 - 0.05, "rows should be at least 3 X high"});
     }
     const double quiet = std::min(quietLeft, quietRight);
     p.push_back({"quiet zones", Format("left %.1f X, right %.1f X", quietLeft, quietRight), quiet >= 2 - 0.05,
@@ -261,8 +261,8 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     const Correction correction = Correct(matrix, erasures, checkCount, columns, fineReads, report.readOnlyFinely);
     PracticeChecks(report, options, quietLeft, quietRight);
     if (!correction.ok) {
-        const bool cutOff =
-            scans.rowsMissing && (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
+        const bool cutOff = scans.rowsMissing &&
+                            (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
         report.problem = cutOff ? "does not decode: the symbol is cut off at the image border"
                                 : "does not decode: more codewords are unread or wrong than its error correction "
                                   "can make good";

@@ -26,8 +26,7 @@ struct Hits {
     std::vector<Hit> start, stop;
 };
 
-template <size_t N>
-bool Matches(const int32_t *runs, const std::array<uint8_t, N> &pattern, double &module) {
+template <size_t N> bool Matches(const int32_t *runs, const std::array<uint8_t, N> &pattern, double &module) {
     int32_t total = 0;
     for (size_t i = 0; i < N; ++i)
         total += runs[i];
@@ -80,8 +79,7 @@ void FindPatterns(const std::vector<int32_t> &runs, bool firstDark, std::array<s
                 const int32_t along = pass == 0 ? starts[i] : starts[original + 1];
                 hits[direction][polarity].start.push_back(place(direction, along, module));
             }
-            if (i + 9 <= n && Matches(&r[i], kStopWidths, module) &&
-                (i + 9 == n || r[i + 9] >= 1.2 * module)) {
+            if (i + 9 <= n && Matches(&r[i], kStopWidths, module) && (i + 9 == n || r[i + 9] >= 1.2 * module)) {
                 const size_t lastOriginal = pass == 0 ? i + 8 : n - 1 - (i + 8);
                 const int32_t along = pass == 0 ? starts[i + 9] : starts[lastOriginal];
                 hits[direction][polarity].stop.push_back(place(direction, along, module));

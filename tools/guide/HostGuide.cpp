@@ -175,7 +175,8 @@ std::string ParameterSection() {
     for (const SchemeParam &p : ParamsReadByName())
         out << "| " << Quoted(p.name) << " | " << DescribeTag(p.tag) << " | 0 | " << ExtraRole(p.setting) << " |\n";
     out << "\nA parameter of the wrong type, or a required one missing, gives status 7. A size sent as a "
-           "double is multiplied by the resolution and rounded to pixels; a level sent as text is read as a decimal number.\n";
+           "double is multiplied by the resolution and rounded to pixels; a level sent as text is read as a decimal "
+           "number.\n";
     return out.str();
 }
 
@@ -191,8 +192,7 @@ std::string StatusSection() {
                 meaning = &m;
         if (name == StatusName(-1)) {
             if (meaning != nullptr)
-                throw std::runtime_error("a host meaning for status " + std::to_string(status) +
-                                         ", which has no name");
+                throw std::runtime_error("a host meaning for status " + std::to_string(status) + ", which has no name");
             continue;
         }
         if (meaning == nullptr)

@@ -27,7 +27,9 @@ std::string LineAt(const std::string &text, size_t pos, size_t &next) {
     return text.substr(pos, end - pos);
 }
 
-bool StartsWith(const std::string &line, const std::string &prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string &line, const std::string &prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
 
 } // namespace
 

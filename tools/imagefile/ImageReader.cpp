@@ -161,7 +161,8 @@ GreyImage ReadNetpbm(const uint8_t *data, size_t size, const ReadLimits &limits)
         return grey;
     }
     const size_t start = header.RasterStart();
-    const size_t rowBytes = bitmap ? (static_cast<size_t>(width) + 7) / 8 : static_cast<size_t>(width) * (maxval > 255 ? 2 : 1);
+    const size_t rowBytes = bitmap ? (static_cast<size_t>(width) + 7) / 8
+                                   : static_cast<size_t>(width) * (maxval > 255 ? 2 : 1);
     if (rowBytes * static_cast<size_t>(height) > size - start)
         throw ImageError("the image ends before its last row");
     grey.pixels.resize(count);

@@ -45,8 +45,7 @@ struct PngLayout {
 
 // Each row is handed over by row(y).  libpng reports errors by longjmp, so
 // this frame holds nothing with a destructor.
-template <typename RowOf>
-bool WritePngRows(PngSink &sink, const PngLayout &layout, const RowOf &row) {
+template <typename RowOf> bool WritePngRows(PngSink &sink, const PngLayout &layout, const RowOf &row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
     if (png == nullptr)
         return false;
@@ -88,8 +87,7 @@ void CheckSide(int64_t width, int64_t height) {
                      " pixels; a PNG image is at most " + std::to_string(kMaxPngSide) + " pixels on each side");
 }
 
-template <typename RowOf>
-void Write(ByteSink &out, const PngLayout &layout, const RowOf &row) {
+template <typename RowOf> void Write(ByteSink &out, const PngLayout &layout, const RowOf &row) {
     PngSink sink{&out, nullptr};
     if (!WritePngRows(sink, layout, row)) {
         if (sink.writeError)

@@ -38,9 +38,9 @@ void WriteSvg(ByteSink &out, const RasterView &image, std::optional<double> ppi)
     const std::string h = std::to_string(image.height);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-                      Length(image.width, resolution) + "\" height=\"" + Length(image.height, resolution) + "\" viewBox=\"0 0 " +
-                      w + " " + h + "\" shape-rendering=\"crispEdges\">\n<rect width=\"" + w + "\" height=\"" + h +
-                      "\" fill=\"#fff\"/>\n<g fill=\"#000\">\n";
+                      Length(image.width, resolution) + "\" height=\"" + Length(image.height, resolution) +
+                      "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">\n<rect width=\"" + w +
+                      "\" height=\"" + h + "\" fill=\"#fff\"/>\n<g fill=\"#000\">\n";
     const size_t rowBytes = image.RowBytes();
     for (int32_t top = 0; top < image.height;) {
         int32_t bottom = top + 1;

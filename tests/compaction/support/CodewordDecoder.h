@@ -42,8 +42,7 @@ struct Decoded {
 
 class DecodeError : public std::runtime_error {
 public:
-    DecodeError(const std::string &what, size_t at)
-        : std::runtime_error(what + " at codeword " + std::to_string(at)) {}
+    DecodeError(const std::string &what, size_t at) : std::runtime_error(what + " at codeword " + std::to_string(at)) {}
 };
 
 namespace detail {
@@ -82,10 +81,10 @@ inline void DecodeText(const int32_t *cw, size_t begin, size_t end, Decoded &out
         values.push_back(cw[i] % 30);
     }
     Sub sub = Sub::Upper;
-    Sub runStart = sub;     // sub-mode before the latches of the current run
-    bool shifted = false;   // the next value is read in shiftSub only
+    Sub runStart = sub;   // sub-mode before the latches of the current run
+    bool shifted = false; // the next value is read in shiftSub only
     Sub shiftSub = sub;
-    bool dangling = false;  // a latch or shift not yet followed by a character
+    bool dangling = false; // a latch or shift not yet followed by a character
     for (size_t i = 0; i < values.size(); ++i) {
         const Sub readIn = shifted ? shiftSub : sub;
         const int v = TextValue(readIn, values[i]);
@@ -101,17 +100,26 @@ inline void DecodeText(const int32_t *cw, size_t begin, size_t end, Decoded &out
             return; // the pad of an odd value count
         dangling = true;
         switch (v) {
-        case kLatchLower: sub = Sub::Lower; break;
-        case kLatchUpper: sub = Sub::Upper; break;
-        case kLatchMixed: sub = Sub::Mixed; break;
-        case kLatchPunct: sub = Sub::Punctuation; break;
+        case kLatchLower:
+            sub = Sub::Lower;
+            break;
+        case kLatchUpper:
+            sub = Sub::Upper;
+            break;
+        case kLatchMixed:
+            sub = Sub::Mixed;
+            break;
+        case kLatchPunct:
+            sub = Sub::Punctuation;
+            break;
         case kShiftUpper:
         case kShiftPunct:
             shifted = true;
             shiftSub = v == kShiftUpper ? Sub::Upper : Sub::Punctuation;
             ++out.shifts;
             break;
-        default: throw DecodeError("bad text value", begin + i / 2);
+        default:
+            throw DecodeError("bad text value", begin + i / 2);
         }
     }
     if (dangling)

@@ -34,8 +34,7 @@ struct Symbol {
 
 class ReadError : public std::runtime_error {
 public:
-    ReadError(const std::string &what, size_t row)
-        : std::runtime_error(what + " in row " + std::to_string(row)) {}
+    ReadError(const std::string &what, size_t row) : std::runtime_error(what + " in row " + std::to_string(row)) {}
 };
 
 inline const std::map<std::string, int32_t> &PatternIndex(int cluster) {
