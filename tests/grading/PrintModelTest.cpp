@@ -13,7 +13,7 @@ namespace {
 Raster Square() {
     Raster r;
     r.width = r.height = 40;
-    r.bits.assign(5 * 40, 0xFF);
+    r.bits.assign(size_t{5} * 40, 0xFF);
     for (int y = 16; y < 24; ++y)
         r.bits[y * 5 + 2] = 0x00; // pixels 16..23
     return r;

@@ -219,8 +219,8 @@ TEST(ParamValueOwnership, SelfAssignmentKeepsTheRecord) {
 TEST(ParamValueOwnership, EmptyBytesStayNullThroughCopies) {
     PMPGenParam host = HostRecord("Symbology", PMP_TYPE_BYTES);
     const PMPGenParamValue original(host);
-    const PMPGenParamValue copy(
-        original); // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is under test
+    const PMPGenParamValue copy(original);
     ExpectOwnBytes(copy, {});
 }
 
@@ -252,8 +252,8 @@ TEST(ParamValueOwnership, CopyKeepsAllHostBytesOfANumber) {
     host.reserved2 = 0x22222222;
     host.length = 0x33333333;
     const PMPGenParamValue original(host);
-    const PMPGenParamValue copy(
-        original); // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is under test
+    const PMPGenParamValue copy(original);
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every byte as the test set it
     EXPECT_EQ(std::memcmp(&copy.Host(), &host, sizeof host), 0);
 }

@@ -297,7 +297,7 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     s.lastBar = el[lastBar].end;
     const int modules = 17 * columns + 69;
     const double module = (s.lastBar - s.firstBar) / modules;
-    s.edgesOk = lastBar - firstBar + 1 == static_cast<size_t>(8 * columns + 33);
+    s.edgesOk = lastBar - firstBar + 1 == 8 * static_cast<size_t>(columns) + 33;
 
     // Profile-wide parameters, quiet zones included.
     float ecmin = 1, ern = 0;

@@ -98,6 +98,7 @@ double Median(std::vector<double> v) {
 // Groups of start hits that lie apart: more than one is more than one symbol.
 int CountGroups(const std::vector<Hit> &hits, double ux, double uy, double module) {
     std::vector<std::pair<double, double>> p; // (along, across)
+    p.reserve(hits.size());
     for (const Hit &h : hits)
         p.push_back({h.x * ux + h.y * uy, -h.x * uy + h.y * ux});
     std::sort(p.begin(), p.end());

@@ -173,7 +173,8 @@ GreyImage ReadNetpbm(const uint8_t *data, size_t size, const ReadLimits &limits)
             if (bitmap)
                 out[x] = (in[x / 8] & (0x80u >> (x % 8))) ? 0 : 255;
             else if (maxval > 255)
-                out[x] = static_cast<uint8_t>(((in[2 * x] << 8 | in[2 * x + 1]) * 255 + maxval / 2) / maxval);
+                out[x] = static_cast<uint8_t>(
+                    (static_cast<int64_t>(in[2 * x] << 8 | in[2 * x + 1]) * 255 + maxval / 2) / maxval);
             else
                 out[x] = static_cast<uint8_t>(std::min<int64_t>(in[x], maxval) * 255 / maxval);
         }
