@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "GradingSupport.h"
+#include "support/Emulator.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ struct Encoded {
 };
 
 Encoded EncodeTool(const std::string &args) {
-    const std::string command = std::string("timeout 120 '") + PDF417_ENCODE_PATH + "' " + args + " 2>&1";
+    const std::string command = "timeout 120 " + testsupport::EmulatorPrefix() + "'" + PDF417_ENCODE_PATH + "' " +
+                                args + " 2>&1";
     Encoded e;
     std::FILE *p = popen(command.c_str(), "r");
     char buffer[4096];

@@ -11,6 +11,7 @@
 
 #include "GradingSupport.h"
 #include "ImageWriters.h"
+#include "support/Emulator.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ struct ToolRun {
 // The grader on path with args, standard error folded into the output; cut
 // off after 60 s by timeout(1) so that a hang fails instead of stalling.
 ToolRun Grade(const std::string &args) {
-    const std::string command = std::string("timeout 60 '") + PDF417_GRADE_PATH + "' " + args + " 2>&1";
+    const std::string command = "timeout 60 " + testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " + args +
+                                " 2>&1";
     ToolRun run;
     std::FILE *p = popen(command.c_str(), "r");
     char buffer[4096];

@@ -13,6 +13,7 @@
 
 #include "ImageReader.h"
 #include "Reflectance.h"
+#include "support/Emulator.h"
 
 namespace gradetest {
 
@@ -36,9 +37,9 @@ inline Drawn Encode(const std::string &message, int modulePx, int level, const s
     }
     char command[1024];
     std::snprintf(command, sizeof command,
-                  "'%s' --resolution 300 --module-width %.10f --row-height %.10f --ecc %d %s -i '%s' -o '%s'",
-                  PDF417_ENCODE_PATH, modulePx / 300.0, 3 * modulePx / 300.0, level, extra.c_str(), in.c_str(),
-                  out.c_str());
+                  "%s'%s' --resolution 300 --module-width %.10f --row-height %.10f --ecc %d %s -i '%s' -o '%s'",
+                  testsupport::EmulatorPrefix().c_str(), PDF417_ENCODE_PATH, modulePx / 300.0, 3 * modulePx / 300.0,
+                  level, extra.c_str(), in.c_str(), out.c_str());
     if (std::system(command) != 0)
         throw std::runtime_error(std::string("pdf417-encode failed: ") + command);
     Drawn d;

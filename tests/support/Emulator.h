@@ -18,4 +18,14 @@ inline std::vector<std::string> Emulated(std::vector<std::string> args) {
     return args;
 }
 
+// The same for a shell command line: what goes before the program's quoted
+// path, "" in a native build.
+inline std::string EmulatorPrefix() {
+#if defined(PDF417_TEST_EMULATOR)
+    return std::string("'") + PDF417_TEST_EMULATOR + "' ";
+#else
+    return {};
+#endif
+}
+
 } // namespace testsupport
