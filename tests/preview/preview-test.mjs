@@ -542,6 +542,9 @@ async function main() {
             await apply(page, { scheme: 'general', message: 'Orvane PDF417 preview: the plug-in\'s own pixels', ecc: 3, xshave: 1,
                                 gainUnit: 'X', gainX: '0.15', gainY: '0.1', blur: '0.7' }, work);
             await page.evaluate(() => window.pdf417Preview.sweepMargin());
+            // Tall enough for the grade panels beside the form.
+            await page.setViewport({ width: 1360, height: 1960 });
+            await page.select('#zoom', '1');
             await page.evaluate(() => window.scrollTo(0, 0));
             await page.screenshot({ path: args.screenshot });
         }
