@@ -101,7 +101,16 @@ EMSCRIPTEN_KEEPALIVE void PreviewBytesFree(PreviewBytes *b) { delete b; }
 EMSCRIPTEN_KEEPALIVE PreviewGraded *PreviewGrade(const PreviewOutcome *o, const char *gain, const char *blur,
                                                  int32_t margin) {
     try {
-        return new PreviewGraded(GradePreview(*o, PreviewPrinter{gain, blur}, margin != 0));
+        try {
+            return new PreviewGraded(GradePreview(*o, PreviewPrinter{gain, blur}, margin != 0));
+        } catch (const std::bad_alloc &) {
+            throw;
+        } catch (const std::exception &e) {
+            // The grader's own failure is shown, not taken for a lack of memory.
+            auto *failed = new PreviewGraded;
+            failed->text = e.what();
+            return failed;
+        }
     } catch (const std::exception &) {
         return nullptr;
     }
