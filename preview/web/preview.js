@@ -27,6 +27,7 @@ const state = {
     timing: { loadMs: null, lastEncodeMs: null, lastGradeMs: null, lastMarginMs: null },
     updates: 0,
     graded: null, // what the page shows of the grade, for the test
+    updatePending: false,
     marginTimer: 0,
     marginAuto: true, // the test turns it off while it checks many requests
     marginDone: 0,
@@ -388,6 +389,17 @@ function update() {
     ++state.updates;
 }
 
+// Every edit of one task (a keystroke, a paste, a script setting many fields)
+// is one encoding and one grade, run before the browser draws.
+function scheduleUpdate() {
+    if (state.updatePending) return;
+    state.updatePending = true;
+    queueMicrotask(() => {
+        state.updatePending = false;
+        update();
+    });
+}
+
 function download(format) {
     let bytes;
     try {
@@ -452,8 +464,8 @@ function wire() {
             $('text').disabled = file;
         });
     $('file').addEventListener('change', async () => { await readFile(); update(); });
-    $('settings').addEventListener('input', update);
-    $('settings').addEventListener('change', update);
+    $('settings').addEventListener('input', scheduleUpdate);
+    $('settings').addEventListener('change', scheduleUpdate);
     $('zoom').addEventListener('change', applyZoom);
     $('zoom-in').addEventListener('click', () => stepZoom(1));
     $('zoom-out').addEventListener('click', () => stepZoom(-1));

@@ -395,6 +395,7 @@ async function measureEdits(page) {
             const t0 = performance.now();
             text.value = text.value.slice(0, -1) + String.fromCharCode(65 + (i % 26));
             text.dispatchEvent(new Event('input', { bubbles: true }));
+            await null; // the page's update runs as the edit's task ends
             const encoded = performance.now();
             await new Promise((r) => requestAnimationFrame(() => r()));
             times.push({ update: encoded - t0, encode: timing.lastEncodeMs, grade: timing.lastGradeMs,
