@@ -25,7 +25,6 @@ struct PreviewBytes {
 
 enum class Text { Explanation, Params, Notes, StatusName };
 enum class GradedText { Report, Json, MarginSvg, MarginText };
-enum class GradedBytes { Map, PrintPng };
 
 } // namespace
 
@@ -139,11 +138,30 @@ EMSCRIPTEN_KEEPALIVE const char *PreviewGradedText(const PreviewGraded *g, int32
     return "";
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t *PreviewGradedBytes(const PreviewGraded *g, int32_t which) {
-    return static_cast<GradedBytes>(which) == GradedBytes::Map ? g->map.data() : g->model.data();
+EMSCRIPTEN_KEEPALIVE const uint8_t *PreviewGradedMap(const PreviewGraded *g) { return g->map.data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t PreviewGradedMapSize(const PreviewGraded *g) {
+    return static_cast<uint32_t>(g->map.size());
 }
-EMSCRIPTEN_KEEPALIVE uint32_t PreviewGradedBytesSize(const PreviewGraded *g, int32_t which) {
-    return static_cast<uint32_t>(static_cast<GradedBytes>(which) == GradedBytes::Map ? g->map.size() : g->model.size());
+
+// A print's grey pixels, as PreviewGradedPixels gave them, as a PNG; NaN ppi
+// for none.
+EMSCRIPTEN_KEEPALIVE PreviewBytes *PreviewWritePrint(const uint8_t *pixels, int32_t width, int32_t height, double ppi) {
+    auto *out = new (std::nothrow) PreviewBytes;
+    if (out == nullptr)
+        return nullptr;
+    try {
+        GreyImage print;
+        print.width = width;
+        print.height = height;
+        print.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+        if (std::isfinite(ppi))
+            print.ppi = ppi;
+        out->bytes = PrintPng(print);
+    } catch (const std::exception &e) {
+        out->bytes.clear();
+        out->error = e.what();
+    }
+    return out;
 }
 
 // The tool's own defaults, so that the page shows what the tool sends: 0

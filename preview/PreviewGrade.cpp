@@ -50,9 +50,6 @@ PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &
     graded.overall = printed.report.decoded ? printed.report.overall : 0;
     graded.print = grading::ToGrey(printed.print);
     graded.print.ppi = outcome.ppi;
-    MemorySink model;
-    WriteGreyPng(model, graded.print);
-    graded.model = std::move(model.out);
     MemorySink map;
     grading::WriteGradeMap(map, printed.print, printed.report, outcome.ppi);
     graded.map = std::move(map.out);
@@ -61,4 +58,10 @@ PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &
         graded.marginText = grading::MarginText(*printed.margin);
     }
     return graded;
+}
+
+std::vector<uint8_t> PrintPng(const GreyImage &print) {
+    MemorySink png;
+    WriteGreyPng(png, print);
+    return std::move(png.out);
 }

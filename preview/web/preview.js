@@ -8,7 +8,6 @@ const Kind = { Image: 0, Refused: 1, Usage: 2, Error: 3 };
 const Text = { Explanation: 0, Params: 1, Notes: 2, StatusName: 3 };
 const GradedKind = { Graded: 0, Usage: 1, NoSymbol: 2 };
 const GradedText = { Report: 0, Json: 1, MarginSvg: 2, MarginText: 3 };
-const GradedBytes = { Map: 0, PrintPng: 1 };
 // The margin sweep prints and grades the symbol some forty times: it waits for
 // a pause in the typing rather than running on every keystroke.
 const MARGIN_PAUSE_MS = 800;
@@ -167,18 +166,15 @@ function grade(margin) {
     if (g === 0) throw new Error('the module ran out of memory');
     try {
         const t = (which) => m.UTF8ToString(m._PreviewGradedText(g, which));
-        const bytes = (which) => {
-            const ptr = m._PreviewGradedBytes(g, which);
-            return m.HEAPU8.slice(ptr, ptr + m._PreviewGradedBytesSize(g, which));
-        };
         const out = { kind: m._PreviewGradedKind(g), report: t(GradedText.Report) };
         if (out.kind !== GradedKind.Graded) return out;
         out.json = t(GradedText.Json);
         out.overall = m._PreviewGradedOverall(g);
         const w = m._PreviewGradedWidth(g), h = m._PreviewGradedHeight(g), ptr = m._PreviewGradedPixels(g);
         out.print = { width: w, height: h, pixels: m.HEAPU8.slice(ptr, ptr + w * h) };
-        out.map = bytes(GradedBytes.Map);
-        out.printPng = bytes(GradedBytes.PrintPng);
+        const map = m._PreviewGradedMap(g);
+        out.map = m.HEAPU8.slice(map, map + m._PreviewGradedMapSize(g));
+        out.ppi = m._PreviewPpi(state.outcome);
         if (margin) {
             out.marginSvg = t(GradedText.MarginSvg);
             out.marginText = t(GradedText.MarginText);
@@ -186,6 +182,23 @@ function grade(margin) {
         return out;
     } finally {
         m._PreviewGradedFree(g);
+    }
+}
+
+// pdf417-grade --print-model's PNG of the print shown, or an Error.
+function printPng() {
+    const m = state.module;
+    const g = state.graded;
+    if (!g || g.kind !== GradedKind.Graded) throw new Error('no print');
+    const b = withBytes(m, g.print.pixels, (p) => m._PreviewWritePrint(p, g.print.width, g.print.height, g.ppi));
+    if (b === 0) throw new Error('the module ran out of memory');
+    try {
+        const error = m.UTF8ToString(m._PreviewBytesError(b));
+        if (error) throw new Error(error);
+        const ptr = m._PreviewBytesData(b);
+        return m.HEAPU8.slice(ptr, ptr + m._PreviewBytesSize(b));
+    } finally {
+        m._PreviewBytesFree(b);
     }
 }
 
@@ -400,10 +413,10 @@ function scheduleUpdate() {
     });
 }
 
-function download(format) {
+function download(format, name = 'symbol', make = fileBytes) {
     let bytes;
     try {
-        bytes = fileBytes(format);
+        bytes = make(format);
     } catch (e) {
         $('summary').textContent = `Cannot write ${format.toUpperCase()}: ${e.message}`;
         return;
@@ -412,7 +425,7 @@ function download(format) {
     const url = URL.createObjectURL(new Blob([bytes], { type: types[format] }));
     const a = document.createElement('a');
     a.href = url;
-    a.download = 'symbol.' + format;
+    a.download = name + '.' + format;
     document.body.appendChild(a);
     a.click();
     a.remove();
@@ -479,6 +492,7 @@ function wire() {
         for (const span of document.querySelectorAll('[data-gain-unit]')) span.textContent = $('gain-unit').value;
     });
     $('margin-run').addEventListener('click', sweepMargin);
+    $('print-download').addEventListener('click', () => download('png', 'print', printPng));
     matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', applyZoom);
     for (const b of document.querySelectorAll('[data-download]'))
         b.addEventListener('click', () => download(b.dataset.download));
@@ -493,6 +507,7 @@ window.pdf417Preview = {
     updates: () => state.updates,
     graded: () => state.graded,
     sweepMargin,
+    printPng,
     autoMargin: (on) => { state.marginAuto = on; },
     margins: () => state.marginDone,
 };

@@ -289,7 +289,7 @@ async function shown(page) {
                 report: $('grade-report').textContent,
                 json: g && g.json,
                 map: g && g.map ? b64(g.map) : null,
-                model: g && g.printPng ? b64(g.printPng) : null,
+                model: g && g.print ? b64(window.pdf417Preview.printPng()) : null,
                 marginSvg: g && g.marginSvg,
                 marginText: $('margin-text').hidden ? null : $('margin-text').textContent,
                 plotShown: !$('margin-plot').hidden,
@@ -508,6 +508,11 @@ async function main() {
             check(existsSync(file) && Buffer.compare(readFileSync(file), nat.files[f]) === 0,
                   `the ${f} button's download differs from pdf417-encode's`);
         }
+        await page.click('#print-download');
+        const printFile = path.join(downloads, 'print.png');
+        for (let i = 0; i < 100 && !existsSync(printFile); ++i) await new Promise((r) => setTimeout(r, 50));
+        check(existsSync(printFile) && Buffer.compare(readFileSync(printFile), nativeGrade(args.grade, work, c, true).model) === 0,
+              "the print button's download differs from pdf417-grade --print-model's");
 
         // The keyboard alone: type into the message, zoom with + on the symbol.
         await apply(page, { scheme: 'general', message: 'keys' }, work);
