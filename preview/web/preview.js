@@ -6,6 +6,11 @@
 const MM_PER_INCH = 25.4;
 const Kind = { Image: 0, Refused: 1, Usage: 2, Error: 3 };
 const Text = { Explanation: 0, Params: 1, Notes: 2, StatusName: 3 };
+const GradedKind = { Graded: 0, Usage: 1, NoSymbol: 2 };
+const GradedText = { Report: 0, Json: 1, MarginSvg: 2, MarginText: 3 };
+// The margin sweep prints and grades the symbol some forty times: it waits for
+// a pause in the typing rather than running on every keystroke.
+const MARGIN_PAUSE_MS = 800;
 
 const $ = (id) => document.getElementById(id);
 
@@ -18,8 +23,14 @@ const state = {
     outcome: 0, // the module's pointer, freed when replaced
     fileBytes: null,
     lastFlags: [],
-    timing: { loadMs: null, lastEncodeMs: null },
+    timing: { loadMs: null, lastEncodeMs: null, lastGradeMs: null, lastMarginMs: null },
     updates: 0,
+    graded: null, // what the page shows of the grade, for the test
+    updatePending: false,
+    marginTimer: 0,
+    marginAuto: true, // the test turns it off while it checks many requests
+    marginDone: 0,
+    urls: { map: null, margin: null },
 };
 
 function units() { return $('units').value; }
@@ -131,6 +142,66 @@ function fileBytes(format) {
     }
 }
 
+// --print-gain's value: one axis's number as typed, each with an X when in X.
+function gainFlag() {
+    const inX = $('gain-unit').value === 'X';
+    const axis = (id) => {
+        const t = $(id).value.trim() || '0';
+        return inX ? t + 'X' : t;
+    };
+    const x = axis('gain-x'), y = axis('gain-y');
+    return x === y ? x : x + ',' + y;
+}
+
+function blurFlag() { return $('blur').value.trim() || '0'; }
+
+function utf8(s) { return new TextEncoder().encode(s + '\0'); }
+
+// The current image printed and graded by the module, or null for no image.
+function grade(margin) {
+    const m = state.module;
+    if (!state.outcome || m._PreviewKind(state.outcome) !== Kind.Image) return null;
+    const g = withBytes(m, utf8(gainFlag()), (gain) =>
+        withBytes(m, utf8(blurFlag()), (blur) => m._PreviewGrade(state.outcome, gain, blur, margin ? 1 : 0)));
+    if (g === 0) throw new Error('the module ran out of memory');
+    try {
+        const t = (which) => m.UTF8ToString(m._PreviewGradedText(g, which));
+        const out = { kind: m._PreviewGradedKind(g), report: t(GradedText.Report) };
+        if (out.kind !== GradedKind.Graded) return out;
+        out.json = t(GradedText.Json);
+        out.overall = m._PreviewGradedOverall(g);
+        const w = m._PreviewGradedWidth(g), h = m._PreviewGradedHeight(g), ptr = m._PreviewGradedPixels(g);
+        out.print = { width: w, height: h, pixels: m.HEAPU8.slice(ptr, ptr + w * h) };
+        const map = m._PreviewGradedMap(g);
+        out.map = m.HEAPU8.slice(map, map + m._PreviewGradedMapSize(g));
+        out.ppi = m._PreviewPpi(state.outcome);
+        if (margin) {
+            out.marginSvg = t(GradedText.MarginSvg);
+            out.marginText = t(GradedText.MarginText);
+        }
+        return out;
+    } finally {
+        m._PreviewGradedFree(g);
+    }
+}
+
+// pdf417-grade --print-model's PNG of the print shown, or an Error.
+function printPng() {
+    const m = state.module;
+    const g = state.graded;
+    if (!g || g.kind !== GradedKind.Graded) throw new Error('no print');
+    const b = withBytes(m, g.print.pixels, (p) => m._PreviewWritePrint(p, g.print.width, g.print.height, g.ppi));
+    if (b === 0) throw new Error('the module ran out of memory');
+    try {
+        const error = m.UTF8ToString(m._PreviewBytesError(b));
+        if (error) throw new Error(error);
+        const ptr = m._PreviewBytesData(b);
+        return m.HEAPU8.slice(ptr, ptr + m._PreviewBytesSize(b));
+    } finally {
+        m._PreviewBytesFree(b);
+    }
+}
+
 // ---- showing it -------------------------------------------------------------
 
 function drawImage(o) {
@@ -160,12 +231,113 @@ function drawImage(o) {
 }
 
 function applyZoom() {
-    const canvas = $('symbol');
     const z = Number($('zoom').value);
     // Whole screen pixels per image pixel, whatever the page's zoom.
     const ratio = window.devicePixelRatio || 1;
-    canvas.style.width = (canvas.width * z / ratio) + 'px';
-    canvas.style.height = (canvas.height * z / ratio) + 'px';
+    const size = (el, w, h) => {
+        el.style.width = (w * z / ratio) + 'px';
+        el.style.height = (h * z / ratio) + 'px';
+    };
+    for (const id of ['symbol', 'print']) size($(id), $(id).width, $(id).height);
+    const map = $('grade-map');
+    if (map.naturalWidth) size(map, map.naturalWidth, map.naturalHeight);
+}
+
+function drawPrint(print) {
+    const canvas = $('print');
+    canvas.width = print.width;
+    canvas.height = print.height;
+    const ctx = canvas.getContext('2d');
+    const pixels = ctx.createImageData(print.width, print.height);
+    const out = new Uint32Array(pixels.data.buffer);
+    for (let i = 0; i < print.pixels.length; ++i) {
+        const v = print.pixels[i];
+        out[i] = 0xff000000 | (v << 16) | (v << 8) | v;
+    }
+    ctx.putImageData(pixels, 0, 0);
+}
+
+function showUrl(id, key, bytes, type) {
+    if (state.urls[key]) URL.revokeObjectURL(state.urls[key]);
+    state.urls[key] = URL.createObjectURL(new Blob([bytes], { type }));
+    $(id).src = state.urls[key];
+}
+
+function shellArgs(args) { return args.map(shellQuote).join(' '); }
+
+function showGradeCommand() {
+    // The PNG keeps its resolution in whole pixels per metre; the page grades at the one given.
+    const ppi = state.module._PreviewPpi(state.outcome);
+    const resolution = Number.isFinite(ppi) ? ['--resolution', String(ppi)] : [];
+    $('grade-command').textContent = shellArgs(['pdf417-grade', 'symbol.png', ...resolution, '--print-gain', gainFlag(),
+                                                '--print-blur', blurFlag(), '--map', 'map.png', '--margin',
+                                                '--margin-plot', 'margin.svg']);
+}
+
+function showGrade(g) {
+    state.graded = g;
+    $('grade-area').hidden = g === null;
+    if (g === null) return;
+    showGradeCommand();
+    const graded = g.kind === GradedKind.Graded;
+    $('grade-refusal').hidden = graded;
+    $('grade-report').hidden = !graded;
+    $('grade-pictures').hidden = !graded;
+    if (!graded) {
+        $('grade-overall').textContent = g.kind === GradedKind.Usage ? 'pdf417-grade would not take this printer.'
+                                                                     : 'Nothing to grade.';
+        $('grade-refusal-text').textContent = g.report;
+        return;
+    }
+    // The grader's own line, so that letter and number read as the tool prints them.
+    const overall = /^overall grade: (.*)$/m.exec(g.report);
+    $('grade-overall').textContent = 'Overall grade: ' + (overall ? overall[1] : '?');
+    $('grade-report').textContent = g.report;
+    drawPrint(g.print);
+    showUrl('grade-map', 'map', g.map, 'image/png');
+    applyZoom();
+}
+
+function showMargin(g) {
+    const ok = g !== null && g.kind === GradedKind.Graded;
+    $('margin-plot').hidden = !ok;
+    $('margin-text').hidden = !ok;
+    if (!ok) return;
+    state.graded.marginSvg = g.marginSvg;
+    state.graded.marginText = g.marginText;
+    showUrl('margin-plot', 'margin', g.marginSvg, 'image/svg+xml');
+    $('margin-text').textContent = g.marginText;
+    $('margin-state').textContent = `Swept in ${state.timing.lastMarginMs.toFixed(0)} ms.`;
+}
+
+// The sweep of the current image and printer, now.
+function sweepMargin() {
+    clearTimeout(state.marginTimer);
+    state.marginTimer = 0;
+    if (!state.graded || state.graded.kind !== GradedKind.Graded) return;
+    const started = performance.now();
+    const g = grade(true);
+    state.timing.lastMarginMs = performance.now() - started;
+    showMargin(g);
+    ++state.marginDone;
+}
+
+function marginLater() {
+    clearTimeout(state.marginTimer);
+    state.marginTimer = 0;
+    $('margin-plot').hidden = true;
+    $('margin-text').hidden = true;
+    if (!state.graded || state.graded.kind !== GradedKind.Graded) {
+        $('margin-state').textContent = '';
+        return;
+    }
+    $('margin-state').textContent = 'The margin is swept once the typing pauses, or now with the button.';
+    if (!state.marginAuto) return;
+    state.marginTimer = setTimeout(() => {
+        $('margin-state').textContent = 'Sweeping the margin…';
+        // Let the words show before the sweep holds the page.
+        requestAnimationFrame(() => setTimeout(sweepMargin, 0));
+    }, MARGIN_PAUSE_MS);
 }
 
 function describeSize(w, h, ppi) {
@@ -203,30 +375,48 @@ function update() {
     const refused = kind !== Kind.Image;
     $('refusal').hidden = !refused;
     $('symbol-area').hidden = refused;
+    state.timing.lastEncodeMs = performance.now() - started;
     if (kind === Kind.Image) {
         const { w, h } = drawImage(o);
         $('summary').textContent = describeSize(w, h, state.module._PreviewPpi(o));
+        const gradeStarted = performance.now();
+        showGrade(grade(false));
+        state.timing.lastGradeMs = performance.now() - gradeStarted;
     } else if (kind === Kind.Refused) {
         $('refusal-status').textContent = String(state.module._PreviewStatus(o));
         $('refusal-name').textContent = text(o, Text.StatusName);
         $('refusal-text').textContent = text(o, Text.Explanation);
         $('summary').textContent = 'The plug-in refused this request.';
+        showGrade(null);
     } else {
         $('refusal-status').textContent = kind === Kind.Usage ? '(usage)' : '(error)';
         $('refusal-name').textContent = '';
         $('refusal-text').textContent = text(o, Text.Explanation);
         $('summary').textContent = kind === Kind.Usage ? 'pdf417-encode would not take these settings.'
                                                        : 'This request cannot be shown.';
+        showGrade(null);
     }
-    state.timing.lastEncodeMs = performance.now() - started;
+    marginLater();
+    state.timing.lastUpdateMs = performance.now() - started;
     document.body.dataset.outcome = ['image', 'refused', 'usage', 'error'][kind];
     ++state.updates;
 }
 
-function download(format) {
+// Every edit of one task (a keystroke, a paste, a script setting many fields)
+// is one encoding and one grade, run before the browser draws.
+function scheduleUpdate() {
+    if (state.updatePending) return;
+    state.updatePending = true;
+    queueMicrotask(() => {
+        state.updatePending = false;
+        update();
+    });
+}
+
+function download(format, name = 'symbol', make = fileBytes) {
     let bytes;
     try {
-        bytes = fileBytes(format);
+        bytes = make(format);
     } catch (e) {
         $('summary').textContent = `Cannot write ${format.toUpperCase()}: ${e.message}`;
         return;
@@ -235,7 +425,7 @@ function download(format) {
     const url = URL.createObjectURL(new Blob([bytes], { type: types[format] }));
     const a = document.createElement('a');
     a.href = url;
-    a.download = 'symbol.' + format;
+    a.download = name + '.' + format;
     document.body.appendChild(a);
     a.click();
     a.remove();
@@ -269,6 +459,8 @@ function stepZoom(delta) {
 function wire() {
     const m = state.module;
     $('resolution').value = String(m._PreviewDefault(0));
+    $('gain-x').value = $('gain-y').value = String(m._PreviewDefault(4));
+    $('blur').value = String(m._PreviewDefault(5));
     lengths['module-width'] = m._PreviewDefault(1);
     lengths['row-height'] = m._PreviewDefault(2);
     for (let level = 0; level <= 8; ++level) $('ecc').add(new Option(String(level), String(level)));
@@ -285,15 +477,22 @@ function wire() {
             $('text').disabled = file;
         });
     $('file').addEventListener('change', async () => { await readFile(); update(); });
-    $('settings').addEventListener('input', update);
-    $('settings').addEventListener('change', update);
+    $('settings').addEventListener('input', scheduleUpdate);
+    $('settings').addEventListener('change', scheduleUpdate);
     $('zoom').addEventListener('change', applyZoom);
     $('zoom-in').addEventListener('click', () => stepZoom(1));
     $('zoom-out').addEventListener('click', () => stepZoom(-1));
-    $('canvas-frame').addEventListener('keydown', (e) => {
-        if (e.key === '+' || e.key === '=') { stepZoom(1); e.preventDefault(); }
-        if (e.key === '-') { stepZoom(-1); e.preventDefault(); }
+    for (const id of ['canvas-frame', 'print-frame', 'map-frame'])
+        $(id).addEventListener('keydown', (e) => {
+            if (e.key === '+' || e.key === '=') { stepZoom(1); e.preventDefault(); }
+            if (e.key === '-') { stepZoom(-1); e.preventDefault(); }
+        });
+    $('grade-map').addEventListener('load', applyZoom);
+    $('gain-unit').addEventListener('change', () => {
+        for (const span of document.querySelectorAll('[data-gain-unit]')) span.textContent = $('gain-unit').value;
     });
+    $('margin-run').addEventListener('click', sweepMargin);
+    $('print-download').addEventListener('click', () => download('png', 'print', printPng));
     matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', applyZoom);
     for (const b of document.querySelectorAll('[data-download]'))
         b.addEventListener('click', () => download(b.dataset.download));
@@ -306,6 +505,11 @@ window.pdf417Preview = {
     fileBytes,
     timing: state.timing,
     updates: () => state.updates,
+    graded: () => state.graded,
+    sweepMargin,
+    printPng,
+    autoMargin: (on) => { state.marginAuto = on; },
+    margins: () => state.marginDone,
 };
 
 window.pdf417Preview.ready = (async () => {

@@ -1,10 +1,11 @@
 // The browser preview in headless Chromium, checked against pdf417-encode
 // and the native plug-in it loads: for every request the page's pixels, its
-// records and its three downloads must be the tool's, and a refused request
-// must show the tool's status and explanation.  It also reports how long the
+// records and its three downloads must be the tool's, its grade
+// pdf417-grade's on the tool's image with the same print, and a refused
+// request must show the tool's status and explanation.  It also reports how long the
 // page takes to load and to redraw after an edit (not asserted).
 //
-//   node preview-test.mjs --site DIR --encode PATH [--out DIR] [--screenshot FILE]
+//   node preview-test.mjs --site DIR --encode PATH --grade PATH [--out DIR] [--screenshot FILE]
 // Chromium: $CHROMIUM, else chromium or chromium-browser on PATH.
 
 import { spawn, spawnSync } from 'node:child_process';
@@ -19,11 +20,11 @@ function parseArgs(argv) {
     const args = { out: null, screenshot: null };
     for (let i = 0; i < argv.length; i += 2) {
         const key = argv[i].replace(/^--/, '');
-        if (!['site', 'encode', 'out', 'screenshot'].includes(key) || argv[i + 1] === undefined)
-            throw new Error(`usage: preview-test.mjs --site DIR --encode PATH [--out DIR] [--screenshot FILE]`);
+        if (!['site', 'encode', 'grade', 'out', 'screenshot'].includes(key) || argv[i + 1] === undefined)
+            throw new Error(`usage: preview-test.mjs --site DIR --encode PATH --grade PATH [--out DIR] [--screenshot FILE]`);
         args[key] = argv[i + 1];
     }
-    if (!args.site || !args.encode) throw new Error('--site and --encode are required');
+    if (!args.site || !args.encode || !args.grade) throw new Error('--site, --encode and --grade are required');
     return args;
 }
 
@@ -88,6 +89,25 @@ function requests() {
     return out;
 }
 
+// Prints with gain and blur: the page's print, map and margin must be
+// pdf417-grade's --print-model, --map and --margin-plot files.
+function prints() {
+    return [
+        { note: 'gain 1 dot, blur 0.5', scheme: 'general', gainUnit: 'dots', gainX: '1', gainY: '1', blur: '0.5' },
+        { note: 'gain 0.15X along, loss across, blur 0.7', scheme: 'paper', gainUnit: 'X', gainX: '0.15', gainY: '-0.1',
+          blur: '0.7', ecc: 3, message: text400 },
+        { note: 'loss 0.5 dot, 600 dpi', scheme: 'codewords', gainUnit: 'dots', gainX: '-0.5', gainY: '-0.5', blur: '1.2',
+          resolution: 600, moduleWidth: 0.01, rowHeight: 0.03, xshave: 1 },
+        { note: 'heavy gain', scheme: 'general', gainUnit: 'X', gainX: '0.45', gainY: '0.3', blur: '2', width: 3 },
+    ];
+}
+
+// --print-gain as the test means it, independent of the page's code.
+function gainOf(c) {
+    const u = c.gainUnit === 'X' ? 'X' : '';
+    return `${c.gainX ?? '0'}${u},${c.gainY ?? '0'}${u}`;
+}
+
 // Refused requests: what the page must show, which pdf417-encode says too.
 function refusals() {
     return [
@@ -150,6 +170,34 @@ function native(encode, work, c) {
     return result;
 }
 
+// pdf417-grade on the tool's PNG with the page's print: its report as text
+// and JSON, and with full, its print, map, margin report and plot.
+function nativeGrade(grade, work, c, full) {
+    const png = path.join(work, 'native.png');
+    const options = { timeout: 60000, maxBuffer: 64 << 20 };
+    // The page's resolution as given: the PNG's own is rounded to whole pixels per metre.
+    const printFlags = ['--resolution', String(c.resolution ?? 300), '--print-gain', gainOf(c), '--print-blur', c.blur ?? '0'];
+    const run = (extra) => {
+        const r = spawnSync(grade, [png, ...printFlags, ...extra], options);
+        if (r.error) throw new Error(`pdf417-grade: ${r.error.message}`);
+        if ((r.status !== 0 && r.status !== 1) || r.stderr.length)
+            throw new Error(`pdf417-grade ${[...printFlags, ...extra].join(' ')}: exit ${r.status}: ${r.stderr}`);
+        return r.stdout.toString('utf8');
+    };
+    const result = { text: run([]), json: JSON.parse(run(['--json'])) };
+    if (full) {
+        const files = { map: path.join(work, 'grade-map.png'), model: path.join(work, 'grade-print.png'),
+                        plot: path.join(work, 'grade-margin.svg') };
+        for (const f of Object.values(files)) rmSync(f, { force: true });
+        result.marginText = run(['--margin', '--map', files.map, '--print-model', files.model,
+                                 '--margin-plot', files.plot]).slice(result.text.length + 1);
+        result.map = readFileSync(files.map);
+        result.model = readFileSync(files.model);
+        result.plot = readFileSync(files.plot, 'utf8');
+    }
+    return result;
+}
+
 // The raster of a P4 file, as packed rows.
 function pbmRaster(bytes) {
     const header = /^P4\n(\d+) (\d+)\n/.exec(bytes.subarray(0, 40).toString('latin1'));
@@ -182,6 +230,10 @@ async function apply(page, c, work) {
         choose('ecc', String(c.ecc ?? 2));
         set('xshave', c.xshave !== undefined ? String(c.xshave) : '');
         set('yshave', c.yshave !== undefined ? String(c.yshave) : '');
+        choose('gain-unit', c.gainUnit ?? 'dots');
+        set('gain-x', c.gainX ?? '');
+        set('gain-y', c.gainY ?? '');
+        set('blur', c.blur ?? '');
         $('reader-init').checked = !!c.readerInit;
         $('params-only').checked = !!c.paramsOnly;
         set('raw', (c.raw ?? []).join('\n'));
@@ -214,6 +266,7 @@ async function shown(page) {
             params: $('params').textContent,
             flags: window.pdf417Preview.flags(),
             refusalShown: !$('refusal').hidden,
+            gradeShown: !$('grade-area').hidden,
             symbolShown: !$('symbol-area').hidden,
             status: $('refusal-status').textContent,
             name: $('refusal-name').textContent,
@@ -229,6 +282,25 @@ async function shown(page) {
                 for (let x = 0; x < width; ++x)
                     if (data[(y * width + x) * 4] < 128) packed[y * rowBytes + (x >> 3)] |= 0x80 >> (x & 7);
             out.canvas = { width, height, bits: b64(packed) };
+            const g = window.pdf417Preview.graded();
+            out.grade = {
+                shown: !$('grade-area').hidden,
+                overall: $('grade-overall').textContent,
+                report: $('grade-report').textContent,
+                json: g && g.json,
+                map: g && g.map ? b64(g.map) : null,
+                model: g && g.print ? b64(window.pdf417Preview.printPng()) : null,
+                marginSvg: g && g.marginSvg,
+                marginText: $('margin-text').hidden ? null : $('margin-text').textContent,
+                plotShown: !$('margin-plot').hidden,
+            };
+            // The print canvas against the module's grey pixels.
+            const print = $('print');
+            const pd = print.getContext('2d').getImageData(0, 0, print.width, print.height).data;
+            let same = g && g.print && g.print.width === print.width && g.print.height === print.height;
+            for (let i = 0; same && i < g.print.pixels.length; ++i)
+                same = pd[i * 4] === g.print.pixels[i] && pd[i * 4 + 1] === g.print.pixels[i];
+            out.grade.printDrawn = !!same;
             out.files = {};
             for (const f of ['png', 'pbm', 'svg']) {
                 try { out.files[f] = b64(window.pdf417Preview.fileBytes(f)); } catch (e) { out.files[f] = 'error: ' + e.message; }
@@ -237,6 +309,8 @@ async function shown(page) {
         return out;
     });
     if (s.canvas) s.canvas.bits = Buffer.from(s.canvas.bits, 'base64');
+    for (const k of ['map', 'model'])
+        if (s.grade && s.grade[k]) s.grade[k] = Buffer.from(s.grade[k], 'base64');
     for (const f of Object.keys(s.files ?? {}))
         if (!s.files[f].startsWith('error: ')) s.files[f] = Buffer.from(s.files[f], 'base64');
     return s;
@@ -262,10 +336,34 @@ function checkImage(c, page, nat) {
               `${label}: the ${f} download differs from pdf417-encode's (${Buffer.isBuffer(page.files[f]) ? page.files[f].length + ' vs ' + nat.files[f].length + ' bytes' : page.files[f]})`);
 }
 
+// The page's grade is pdf417-grade's: the report word for word, the overall
+// line, and each parameter's value and grade.
+function checkGrade(c, page, tool) {
+    const label = `${c.scheme}, ${c.note}, print ${gainOf(c)} blur ${c.blur ?? '0'}`;
+    const g = page.grade;
+    if (!check(g && g.shown, `${label}: no grade shown`)) return;
+    check(g.report === tool.text, `${label}: the report differs from pdf417-grade's:\n${g.report}\nvs\n${tool.text}`);
+    const overall = /^overall grade: (.*)$/m.exec(tool.text);
+    check(overall && g.overall === 'Overall grade: ' + overall[1], `${label}: overall "${g.overall}" vs "${overall && overall[1]}"`);
+    const json = g.json ? JSON.parse(g.json) : null;
+    check(json && JSON.stringify(json.overall) === JSON.stringify(tool.json.overall) &&
+          JSON.stringify(json.parameters) === JSON.stringify(tool.json.parameters),
+          `${label}: grades differ: ${JSON.stringify(json && json.parameters)} vs ${JSON.stringify(tool.json.parameters)}`);
+    check(g.printDrawn, `${label}: the print canvas is not the module's print`);
+    if (tool.map) {
+        check(g.map && Buffer.compare(g.map, tool.map) === 0, `${label}: the map differs from pdf417-grade --map's`);
+        check(g.model && Buffer.compare(g.model, tool.model) === 0, `${label}: the print differs from --print-model's`);
+        check(g.marginSvg === tool.plot, `${label}: the margin plot differs from --margin-plot's`);
+        check(g.plotShown && g.marginText === tool.marginText,
+              `${label}: the margin differs:\n${g.marginText}\nvs\n${tool.marginText}`);
+    }
+}
+
 function checkRefusal(c, page, nat) {
     const label = `refused: ${c.note}`;
     check(nat.exit !== 0, `${label}: pdf417-encode accepted it`);
     check(page.refusalShown && !page.symbolShown, `${label}: the page shows ${page.refusalShown ? '' : 'no '}refusal and ${page.symbolShown ? 'a' : 'no'} picture`);
+    check(!page.gradeShown, `${label}: a grade is shown for no image`);
     const line = nat.stderr.split('\n')[0];
     if (c.usage) {
         check(page.outcome === 'usage', `${label}: outcome ${page.outcome}`);
@@ -291,17 +389,21 @@ async function measureEdits(page) {
     await apply(page, { scheme: 'general', message: text400 }, null);
     return page.evaluate(async () => {
         const text = document.getElementById('text');
+        const timing = window.pdf417Preview.timing;
         const times = [];
         for (let i = 0; i < 40; ++i) {
             const t0 = performance.now();
             text.value = text.value.slice(0, -1) + String.fromCharCode(65 + (i % 26));
             text.dispatchEvent(new Event('input', { bubbles: true }));
+            await null; // the page's update runs as the edit's task ends
             const encoded = performance.now();
             await new Promise((r) => requestAnimationFrame(() => r()));
-            times.push({ encode: encoded - t0, frame: performance.now() - t0 });
+            times.push({ update: encoded - t0, encode: timing.lastEncodeMs, grade: timing.lastGradeMs,
+                         frame: performance.now() - t0 });
         }
         const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
-        return { encodeMedianMs: median(times.map((t) => t.encode)), encodeMaxMs: Math.max(...times.map((t) => t.encode)),
+        return { updateMedianMs: median(times.map((t) => t.update)), updateMaxMs: Math.max(...times.map((t) => t.update)),
+                 encodeMedianMs: median(times.map((t) => t.encode)), gradeMedianMs: median(times.map((t) => t.grade)),
                  toNextFrameMedianMs: median(times.map((t) => t.frame)) };
     });
 }
@@ -332,12 +434,47 @@ async function main() {
         report.loadMs = Date.now() - t0;
         report.pageReadyMs = await page.evaluate(() => window.pdf417Preview.timing.loadMs);
 
+        // The sweeps are checked below, one at a time.
+        await page.evaluate(() => window.pdf417Preview.autoMargin(false));
         let images = 0;
         for (const c of requests()) {
             await apply(page, c, work);
-            checkImage(c, await shown(page), native(args.encode, work, c));
+            const s = await shown(page);
+            const nat = native(args.encode, work, c);
+            checkImage(c, s, nat);
+            if (nat.exit === 0) checkGrade(c, s, nativeGrade(args.grade, work, c, false));
             ++images;
         }
+        let printed = 0;
+        for (const c of prints()) {
+            await apply(page, c, work);
+            await page.evaluate(() => window.pdf417Preview.sweepMargin());
+            const s = await shown(page);
+            const nat = native(args.encode, work, c);
+            checkImage(c, s, nat);
+            if (nat.exit === 0) checkGrade(c, s, nativeGrade(args.grade, work, c, true));
+            ++printed;
+        }
+        report.prints = printed;
+
+        // A printer setting the grader refuses is refused in its words.
+        await apply(page, { scheme: 'general', blur: '25' }, work);
+        const badBlur = await page.evaluate(() => ({ kind: window.pdf417Preview.graded().kind,
+                                                      text: document.getElementById('grade-refusal-text').textContent }));
+        check(badBlur.kind === 1 && badBlur.text === '--print-blur must be 0 to 20 dots',
+              `a blur of 25 shows ${JSON.stringify(badBlur)}`);
+
+        // After a pause in the typing the margin is swept by itself.
+        await page.evaluate(() => window.pdf417Preview.autoMargin(true));
+        const margins0 = await page.evaluate(() => window.pdf417Preview.margins());
+        await apply(page, { scheme: 'general', gainUnit: 'X', gainX: '0.1', gainY: '0.1', message: 'pause' }, work);
+        try {
+            await page.waitForFunction((n) => window.pdf417Preview.margins() > n, { timeout: 20000 }, margins0);
+            check(await page.$eval('#margin-plot', (p) => !p.hidden), 'the swept margin is not shown');
+        } catch (e) {
+            check(false, 'the margin was not swept after a pause: ' + e.message);
+        }
+        report.marginMs = await page.evaluate(() => window.pdf417Preview.timing.lastMarginMs);
         let refused = 0;
         for (const c of refusals()) {
             await apply(page, c, work);
@@ -371,6 +508,11 @@ async function main() {
             check(existsSync(file) && Buffer.compare(readFileSync(file), nat.files[f]) === 0,
                   `the ${f} button's download differs from pdf417-encode's`);
         }
+        await page.click('#print-download');
+        const printFile = path.join(downloads, 'print.png');
+        for (let i = 0; i < 100 && !existsSync(printFile); ++i) await new Promise((r) => setTimeout(r, 50));
+        check(existsSync(printFile) && Buffer.compare(readFileSync(printFile), nativeGrade(args.grade, work, c, true).model) === 0,
+              "the print button's download differs from pdf417-grade --print-model's");
 
         // The keyboard alone: type into the message, zoom with + on the symbol.
         await apply(page, { scheme: 'general', message: 'keys' }, work);
@@ -403,7 +545,12 @@ async function main() {
         if (args.screenshot) {
             await page.reload({ waitUntil: 'load' });
             await page.evaluate(() => window.pdf417Preview.ready);
-            await apply(page, { scheme: 'general', message: 'Orvane PDF417 preview: the plug-in\'s own pixels', ecc: 3, xshave: 1 }, work);
+            await apply(page, { scheme: 'general', message: 'Orvane PDF417 preview: the plug-in\'s own pixels', ecc: 3, xshave: 1,
+                                gainUnit: 'X', gainX: '0.15', gainY: '0.1', blur: '0.7' }, work);
+            await page.evaluate(() => window.pdf417Preview.sweepMargin());
+            // Tall enough for the grade panels beside the form.
+            await page.setViewport({ width: 1360, height: 1960 });
+            await page.select('#zoom', '1');
             await page.evaluate(() => window.scrollTo(0, 0));
             await page.screenshot({ path: args.screenshot });
         }
@@ -418,7 +565,9 @@ async function main() {
     console.log(`preview: ${report.requests} requests and ${report.refusals} refusals checked against pdf417-encode`);
     console.log(`preview: page and module loaded in ${report.loadMs} ms (ready ${report.pageReadyMs.toFixed(0)} ms after navigation)`);
     const e = report.edit400;
-    console.log(`preview: 400-byte message at 300 dpi: re-encoded and drawn ${e.encodeMedianMs.toFixed(2)} ms after an edit (median; max ${e.encodeMaxMs.toFixed(2)} ms), on screen by the next frame, ${e.toNextFrameMedianMs.toFixed(1)} ms`);
+    console.log(`preview: ${report.prints} prints with gain and blur checked against pdf417-grade's print, map and margin`);
+    console.log(`preview: 400-byte message at 300 dpi: re-encoded, re-graded and drawn ${e.updateMedianMs.toFixed(1)} ms after an edit (median; max ${e.updateMaxMs.toFixed(1)} ms; encoding ${e.encodeMedianMs.toFixed(1)} ms, printing and grading ${e.gradeMedianMs.toFixed(1)} ms), on screen by the next frame, ${e.toNextFrameMedianMs.toFixed(1)} ms`);
+    console.log(`preview: the margin sweep after a pause took ${report.marginMs.toFixed(0)} ms`);
     if (failures.length) {
         for (const f of failures) console.error('FAIL: ' + f);
         process.exit(1);

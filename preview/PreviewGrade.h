@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GreyImage.h"
+#include "PreviewRequest.h"
+
+// The page's printer: --print-gain and --print-blur as the tools take them.
+struct PreviewPrinter {
+    std::string gain = "0"; // "G" or "GX,GY", each in dots or with an X after it
+    std::string blur = "0"; // sigma, dots
+};
+
+// An image printed and graded as pdf417-grade grades it with the same print
+// flags, in the grader's own words and pictures.
+struct PreviewGraded {
+    enum class Kind { Graded, Usage, NoSymbol };
+    Kind kind = Kind::NoSymbol;
+    std::string text;         // the report as pdf417-grade prints it, or why there is none
+    std::string json;         // the report as pdf417-grade --json prints it
+    double overall = 0;       // 0 when it does not decode
+    GreyImage print;          // the simulated print
+    std::vector<uint8_t> map; // pdf417-grade --map's PNG
+    std::string marginSvg;    // pdf417-grade --margin-plot's SVG, when asked
+    std::string marginText;   // what --margin adds to the report
+};
+
+// margin: sweep the gain too, which takes many prints.
+PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &printer, bool margin);
+
+// pdf417-grade --print-model's PNG of a print, made only when asked for.
+std::vector<uint8_t> PrintPng(const GreyImage &print);
