@@ -156,40 +156,32 @@ const std::vector<FlagGroup> kGroups = {
           false,
           "pixels per inch of the image (default 300)",
           {"pdf417-encode \"ABC\" --resolution 600 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.resolution = Length(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.resolution = Length(v, f); },
+          true},
          {"module-width",
           0,
           "IN",
           false,
           "width of the narrowest bar (default 0.01333333, 4 pixels at 300 ppi)",
           {"pdf417-encode \"ABC\" --module-width 0.01 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.moduleWidth = Length(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.moduleWidth = Length(v, f); },
+          true},
          {"row-height",
           0,
           "IN",
           false,
           "height of one symbol row (default 0.02666667, 8 pixels at 300 ppi)",
           {"pdf417-encode \"ABC\" --row-height 0.04 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.rowHeight = Length(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.rowHeight = Length(v, f); },
+          true},
          {"ecc",
           0,
           "N",
           false,
           "error-correction level, 0 to 8 (default 2)",
           {"pdf417-encode \"ABC\" --ecc 5 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.ecc = Int32(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.ecc = Int32(v, f); },
+          true},
          {"width",
           0,
           "IN",
@@ -197,20 +189,16 @@ const std::vector<FlagGroup> kGroups = {
           "image width; the symbol is centred in it. A symbol is at most 30 data columns wide, so a width beyond "
           "that symbol's is white margin",
           {"pdf417-encode \"ABC\" --width 2.5 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.width = Length(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.width = Length(v, f); },
+          true},
          {"height",
           0,
           "IN",
           false,
           "image height; with --width as well, the rows grow to fill it, up to 90 rows of 20 module widths each",
           {"pdf417-encode \"ABC\" --width 2.5 --height 1 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.height = Length(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.height = Length(v, f); },
+          true},
          {"xshave",
           0,
           "PX",
@@ -219,30 +207,24 @@ const std::vector<FlagGroup> kGroups = {
           "the module width on, the drawn image reads poorly on screen; a shave that takes all of the narrowest "
           "bars (or spaces) is refused",
           {"pdf417-encode \"ABC\" --xshave 1 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.xShave = Int32(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.xShave = Int32(v, f); },
+          true},
          {"yshave",
           0,
           "PX",
           false,
           "pixels taken off the top and bottom of every bar; a shave that takes whole rows is refused",
           {"pdf417-encode \"ABC\" --yshave 1 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) {
-              o.settings.yShave = Int32(v, f);
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.yShave = Int32(v, f); },
+          true},
          {"reader-init",
           0,
           nullptr,
           false,
           "mark the symbol for reader initialisation",
           {"pdf417-encode \"ABC\" --reader-init -o abc.png"},
-          [](Options &o, const std::string &, const std::string &f) {
-              o.settings.readerInit = true;
-              o.symbolFlags.push_back(f);
-          }},
+          [](Options &o, const std::string &, const std::string &) { o.settings.readerInit = true; },
+          true},
      }},
     {"Parameter records",
      nullptr,
@@ -258,8 +240,8 @@ const std::vector<FlagGroup> kGroups = {
               if (!s)
                   throw UsageError(f + ": '" + v + "' is not paper, general or codewords");
               o.scheme = *s;
-              o.symbolFlags.push_back(f);
-          }},
+          },
+          true},
          {"param",
           0,
           "NAME:TYPE=VALUE",

@@ -16,6 +16,7 @@ struct Flag {
     const char *text;      // plain sentences, wrapped when shown
     std::vector<const char *> examples;
     void (*apply)(Options &, const std::string &value, const std::string &flag);
+    bool symbolSetting = false; // sent as a record, so --params-only would drop it
 
     bool TakesValue() const { return valueName != nullptr && !valueOptional; }
 };

@@ -86,6 +86,8 @@ Options ParseCommandLine(int argc, const char *const *argv) {
         if (!flag->TakesValue() && value && !(flag->valueOptional && arg[1] == '-'))
             throw UsageError(name + " takes no value");
         flag->apply(o, value.value_or(std::string()), name);
+        if (flag->symbolSetting)
+            o.symbolFlags.push_back(name);
     }
     // --info and --version win over --batch, whatever the order.
     if (!o.modeFlag.empty() && o.mode != Options::Mode::Help)

@@ -6,6 +6,7 @@
 #include "Numbers.h"
 #include "SchemeRecords.h"
 #include "StatusText.h"
+#include "render/SymbolGeometry.h"
 
 namespace {
 
@@ -235,14 +236,9 @@ std::string InchesOf(int64_t pixels, std::optional<double> ppi) {
     return text;
 }
 
-// The symbol's geometry at module width mw: a row is 17 c + 69 modules and
-// a quiet zone of 2 modules on every side; at most 30 columns and 90 rows of
-// at most 20 module widths.
-constexpr int64_t kMaxColumns = 30;
-constexpr int64_t kMaxRows = 90;
-constexpr int64_t kMaxRowModules = 20;
-int64_t SymbolWidth(int64_t columns, int64_t mw) { return (17 * columns + 73) * mw; }
-int64_t TallestSymbol(int64_t mw) { return kMaxRows * kMaxRowModules * mw + 4 * mw; }
+// The tallest symbol at module width mw: 90 rows of 20 module widths, with
+// its quiet zone.
+int64_t TallestSymbol(int64_t mw) { return SymbolHeight(kMaxRows, mw, kMaxRowModules * mw); }
 
 } // namespace
 
@@ -257,7 +253,7 @@ std::string RecordPlan::ExplainSize(int32_t status, const FailureContext &contex
         if (status == PMP_ENCODER_SYMBOL_TOO_BIG) {
             why = "\n  the image is larger than one symbol may be: at these module sizes it has room for more than "
                   "928 codeword places (columns x rows); give a smaller --width/--height or larger modules";
-        } else if (w >= 1 && h >= 1 && (h - 4 * mw) / kMaxRows > kMaxRowModules * mw) {
+        } else if (w >= 1 && h >= 1 && (h - SymbolHeight(0, mw, 0)) / kMaxRows > kMaxRowModules * mw) {
             why = "\n  the image is too large: it is " + std::to_string(h) +
                   " pixels high, but the tallest symbol at "
                   "this module width (90 rows of at most 20 modules, " +
@@ -267,14 +263,14 @@ std::string RecordPlan::ExplainSize(int32_t status, const FailureContext &contex
             if (w > SymbolWidth(kMaxColumns, mw))
                 why += " (its width, " + std::to_string(w) + " pixels, is also more than the widest symbol, " +
                        std::to_string(SymbolWidth(kMaxColumns, mw)) + " pixels: the rest is margin)";
-        } else if (w >= 1 && w < SymbolWidth(1, mw)) {
+        } else if (w >= 1 && w < SymbolWidth(kMinColumns, mw)) {
             why = "\n  the image is too narrow: " + std::to_string(w) +
                   " pixels, but a symbol of one data column "
                   "is " +
-                  std::to_string(SymbolWidth(1, mw)) +
+                  std::to_string(SymbolWidth(kMinColumns, mw)) +
                   " pixels wide at this module width; give a --width "
                   "of at least " +
-                  InchesOf(SymbolWidth(1, mw), ppi) + " or a smaller --module-width";
+                  InchesOf(SymbolWidth(kMinColumns, mw), ppi) + " or a smaller --module-width";
         } else if (w >= 1 && h >= 1) {
             why = "\n  the image is too small for this message: give a larger --width or --height (or leave them "
                   "out, so that the plug-in chooses), a lower --ecc, or a shorter message";

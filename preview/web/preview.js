@@ -126,11 +126,9 @@ function run(flags, message) {
 
 function text(o, which) { return state.module.UTF8ToString(state.module._PreviewText(o, which)); }
 
-// The bytes pdf417-encode writes for the current image, or an Error.
-function fileBytes(format) {
-    const m = state.module;
-    if (!state.outcome || m._PreviewKind(state.outcome) !== Kind.Image) throw new Error('no image');
-    const b = withBytes(m, new TextEncoder().encode(format + '\0'), (f) => m._PreviewWrite(state.outcome, f));
+// The bytes of a file the module wrote, freed in the module; an Error where
+// it could not write them.
+function takeBytes(m, b) {
     if (b === 0) throw new Error('the module ran out of memory');
     try {
         const error = m.UTF8ToString(m._PreviewBytesError(b));
@@ -140,6 +138,14 @@ function fileBytes(format) {
     } finally {
         m._PreviewBytesFree(b);
     }
+}
+
+// The bytes pdf417-encode writes for the current image, or an Error.
+function fileBytes(format) {
+    const m = state.module;
+    if (!state.outcome || m._PreviewKind(state.outcome) !== Kind.Image) throw new Error('no image');
+    const b = withBytes(m, new TextEncoder().encode(format + '\0'), (f) => m._PreviewWrite(state.outcome, f));
+    return takeBytes(m, b);
 }
 
 // --print-gain's value: one axis's number as typed, each with an X when in X.
@@ -191,15 +197,7 @@ function printPng() {
     const g = state.graded;
     if (!g || g.kind !== GradedKind.Graded) throw new Error('no print');
     const b = withBytes(m, g.print.pixels, (p) => m._PreviewWritePrint(p, g.print.width, g.print.height, g.ppi));
-    if (b === 0) throw new Error('the module ran out of memory');
-    try {
-        const error = m.UTF8ToString(m._PreviewBytesError(b));
-        if (error) throw new Error(error);
-        const ptr = m._PreviewBytesData(b);
-        return m.HEAPU8.slice(ptr, ptr + m._PreviewBytesSize(b));
-    } finally {
-        m._PreviewBytesFree(b);
-    }
+    return takeBytes(m, b);
 }
 
 // ---- showing it -------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "compaction/Codewords.h"
 #include "params/ParamList.h"
+#include "render/SymbolGeometry.h"
 #include "zephrin_pmp.h"
 
 // The shape of a symbol and of the image that it is drawn in: columns and
@@ -68,13 +69,6 @@ public:
     Layout ChooseLayout(int32_t n, int32_t imageWidth, int32_t imageHeight, int32_t moduleWidth,
                         int32_t moduleHeight) const;
 };
-
-// Symbol geometry limits.
-constexpr int32_t kMaxCodewords = 928;
-constexpr int32_t kMinColumns = 1;
-constexpr int32_t kMaxColumns = 30;
-constexpr int32_t kMinRows = 3;
-constexpr int32_t kMaxRows = 90;
 
 // The codewords an array is reserved for: the largest symbol, or whatever
 // compaction can make of the message (never more than two a byte, and the

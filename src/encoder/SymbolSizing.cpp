@@ -115,8 +115,8 @@ Layout PDF417Encoder::LayoutForImage(int32_t n, int32_t imageWidth, int32_t imag
     // message in a tall image would become a few stretched bands.  The spare
     // height takes more rows instead, which the padding fills.
     int64_t tallest = FloorDiv(availableHeight, leastRows);
-    if (tallest > 20 * mw)
-        tallest = 20 * mw;
+    if (tallest > kMaxRowModules * mw)
+        tallest = kMaxRowModules * mw;
     int64_t shortest = FloorDiv(availableHeight, kMaxRows);
     if (mh > shortest)
         shortest = mh;

@@ -9,6 +9,15 @@
 
 constexpr int64_t kQuietZoneModules = 2;
 
+// What one symbol may be: at most 928 codewords, in 1 to 30 data columns and
+// 3 to 90 rows, none of them drawn taller than 20 module widths.
+constexpr int32_t kMaxCodewords = 928;
+constexpr int32_t kMinColumns = 1;
+constexpr int32_t kMaxColumns = 30;
+constexpr int32_t kMinRows = 3;
+constexpr int32_t kMaxRows = 90;
+constexpr int32_t kMaxRowModules = 20;
+
 // Width with the quiet zone.
 constexpr int64_t SymbolWidth(int64_t columns, int64_t moduleWidth) {
     return (17 * columns + 69 + 2 * kQuietZoneModules) * moduleWidth;

@@ -1,37 +1,19 @@
 // pdf417-encode --grade: what it draws, graded as it would print.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "GradingSupport.h"
-#include "support/Emulator.h"
 
 namespace {
 
-struct Encoded {
-    int status = -1;
-    std::string out;
-};
+using gradetest::ToolRun;
 
-Encoded EncodeTool(const std::string &args) {
-    const std::string command = "timeout 120 " + testsupport::EmulatorPrefix() + "'" + PDF417_ENCODE_PATH + "' " +
-                                args + " 2>&1";
-    Encoded e;
-    std::FILE *p = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        e.out.append(buffer, n);
-    const int status = pclose(p);
-    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return e;
-}
+ToolRun EncodeTool(const std::string &args) { return gradetest::RunTool(PDF417_ENCODE_PATH, args, 120); }
 
 TEST(EncodeGrade, GradesWhatItDrawsAsPrinted) {
     const std::string image = gradetest::TempPath("graded.png"), print = gradetest::TempPath("print.png");
-    const Encoded e = EncodeTool("'Graded as printed' --resolution 300 --module-width 0.01 --row-height 0.03 -o '" +
+    const ToolRun e = EncodeTool("'Graded as printed' --resolution 300 --module-width 0.01 --row-height 0.03 -o '" +
                                  image + "' --grade --print-gain 0.1X --print-blur 0.5 --margin --print-model '" +
                                  print + "'");
     EXPECT_EQ(e.status, 0) << e.out;
@@ -49,7 +31,7 @@ TEST(EncodeGrade, GradesWhatItDrawsAsPrinted) {
 TEST(EncodeGrade, FailsAPrintThatWouldNotPass) {
     const std::string image = gradetest::TempPath("thin.png");
     // Modules of 1 dot losing 0.6 X: nothing is left to read.
-    const Encoded e = EncodeTool("ABC --resolution 300 --module-width 0.0034 -o '" + image +
+    const ToolRun e = EncodeTool("ABC --resolution 300 --module-width 0.0034 -o '" + image +
                                  "' --print-gain -0.6X --grade");
     EXPECT_EQ(e.status, 1) << e.out;
     EXPECT_NE(e.out.find("the printed symbol:"), std::string::npos) << e.out;
@@ -59,7 +41,7 @@ TEST(EncodeGrade, FailsAPrintThatWouldNotPass) {
 TEST(EncodeGrade, RefusesBadPrintSettings) {
     for (const char *args : {"--print-gain 5X", "--print-gain a,b", "--print-blur 30", "--print-model"}) {
         SCOPED_TRACE(args);
-        const Encoded e = EncodeTool(std::string("ABC -o - --grade ") + args);
+        const ToolRun e = EncodeTool(std::string("ABC -o - --grade ") + args);
         EXPECT_EQ(e.status, 2) << e.out;
     }
 }

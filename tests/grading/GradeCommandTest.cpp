@@ -2,8 +2,6 @@
 // bad input answered with a message, never a crash.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,30 +9,12 @@
 
 #include "GradingSupport.h"
 #include "ImageWriters.h"
-#include "support/Emulator.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using gradetest::ToolRun;
 
-// The grader on path with args, standard error folded into the output; cut
-// off after 60 s by timeout(1) so that a hang fails instead of stalling.
-ToolRun Grade(const std::string &args) {
-    const std::string command = "timeout 60 " + testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " + args +
-                                " 2>&1";
-    ToolRun run;
-    std::FILE *p = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(p);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+ToolRun Grade(const std::string &args) { return gradetest::RunTool(PDF417_GRADE_PATH, args, 60); }
 
 class FileSink : public ByteSink {
 public:

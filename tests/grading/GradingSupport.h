@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +17,30 @@
 #include "support/Emulator.h"
 
 namespace gradetest {
+
+// A tool's exit status and its output, standard error folded in.
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// program with args (already quoted for the shell), cut off after
+// timeoutSeconds by timeout(1) so that a hang fails instead of stalling.
+inline ToolRun RunTool(const char *program, const std::string &args, int timeoutSeconds) {
+    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + testsupport::EmulatorPrefix() +
+                                "'" + program + "' " + args + " 2>&1";
+    ToolRun run;
+    std::FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        run.out.append(buffer, n);
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 
 inline std::string TempPath(const std::string &name) {
     const char *dir = std::getenv("TMPDIR");
