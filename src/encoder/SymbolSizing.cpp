@@ -154,7 +154,13 @@ Layout PDF417Encoder::LayoutFree(int32_t n, int32_t moduleWidth, int32_t moduleH
     // Aim at a data area about as wide as it is high; only this step is real
     // arithmetic (both products are exact in a double).
     const double ratio = static_cast<double>(static_cast<int64_t>(n) * mh) / static_cast<double>(17 * mw);
-    int64_t c = static_cast<int64_t>(std::ceil(std::sqrt(ratio + 4.0))) - 2;
+    // Rounded up by hand: 32-bit builds call the C library's ceil, whose
+    // x87 code costs more than the rest of the sizing.
+    const double root = std::sqrt(ratio + 4.0);
+    int64_t c = static_cast<int64_t>(root);
+    if (static_cast<double>(c) < root)
+        ++c;
+    c -= 2;
     if (c > kMaxColumns)
         c = kMaxColumns;
     if (c < kMinColumns)

@@ -43,7 +43,7 @@ ModuleRows ModuleRows::FromXSequence(const std::string &xsequence) {
     for (size_t y = 0; y < lines; ++y) {
         BitAppender bits(rows.Row(y));
         bool bar = true;
-        int64_t length = 0;
+        ptrdiff_t length = 0;
         for (; pos < xsequence.size() && xsequence[pos] != '\n'; ++pos) {
             const int w = static_cast<unsigned char>(xsequence[pos] - '0') & 15u;
             bits.Run(bar, w);

@@ -24,10 +24,10 @@ public:
     size_t Stride() const { return stride; }
     const uint64_t *Row(size_t y) const { return words + stride * y; }
     uint64_t *Row(size_t y) { return words + stride * y; }
-    int64_t Length(size_t y) const { return static_cast<int64_t>(words[stride * rows + y]); }
+    ptrdiff_t Length(size_t y) const { return static_cast<ptrdiff_t>(words[stride * rows + y]); }
     // Row y is written up to end (one past its last written word) and holds
     // this many modules; its other words become zero.
-    void EndRow(size_t y, const uint64_t *end, int64_t modules) {
+    void EndRow(size_t y, const uint64_t *end, ptrdiff_t modules) {
         uint64_t *w = Row(y) + (end - Row(y));
         // A row ends a word or two before its stride: no call for so few.
         for (uint64_t *const last = Row(y) + stride; w < last; w += 2) {

@@ -35,11 +35,14 @@ void DrawSeparateBands(const ModuleRows &symbol, RowWriter &writer, const RowKer
     int64_t filled = 0; // rows [0, filled) are written
     DrawnRow drawn;
     const size_t stored = kernels.storedRowBytes;
-    int64_t bandTop = bands.top;
-    int64_t bandBottom = bands.bottom;
-    for (size_t line = 0; line < symbol.Count(); ++line, bandTop += bands.height, bandBottom += bands.height) {
+    // Each band's edges from its line: edges stepped together would be kept
+    // as a pair in a vector register by 32-bit builds, stored and read back
+    // whole before each step is done.
+    const int64_t span = bands.bottom - bands.top;
+    for (size_t line = 0; line < symbol.Count(); ++line) {
+        const int64_t bandTop = bands.top + static_cast<int64_t>(line) * bands.height;
         const int64_t y0 = std::max(bandTop, filled);
-        const int64_t y1 = std::min(bandBottom, imageHeight);
+        const int64_t y1 = std::min(bandTop + span, imageHeight);
         if (y1 <= y0)
             continue;
         if (y0 > filled)

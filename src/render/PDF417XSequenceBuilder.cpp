@@ -57,7 +57,7 @@ ModuleRows PDF417XSequenceBuilder::BuildModuleRows(const Codewords &matrix, int3
     constexpr ModulePattern start = PatternModules(kStartPattern);
     constexpr ModulePattern stop = PatternModules(kStopPattern);
     constexpr int kCharacter = 17;
-    const int64_t modules = int64_t{kCharacter} * (columns + 2) + start.modules + stop.modules;
+    const ptrdiff_t modules = ptrdiff_t{kCharacter} * (columns + 2) + start.modules + stop.modules;
     ModuleRows out(static_cast<size_t>(rows), static_cast<size_t>(modules));
     // Fields of up to 64 bits: the start pattern with the left indicator,
     // data characters two at a time, the right indicator with the stop

@@ -5,11 +5,11 @@
 
 #include "render/PmpImage.h"
 
-int64_t NextModule(const uint64_t *modules, int64_t count, int64_t pos, bool bar) {
+ModuleIndex NextModule(const uint64_t *modules, ModuleIndex count, ModuleIndex pos, bool bar) {
     while (pos < count) {
         const uint64_t w = (bar ? modules[pos >> 6] : ~modules[pos >> 6]) << (pos & 63);
         if (w != 0) {
-            const int64_t found = pos + __builtin_clzll(w);
+            const ModuleIndex found = pos + __builtin_clzll(w);
             return found < count ? found : count;
         }
         pos = (pos | 63) + 1;
@@ -17,10 +17,10 @@ int64_t NextModule(const uint64_t *modules, int64_t count, int64_t pos, bool bar
     return count;
 }
 
-void DrawRowAsRuns(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row) {
+void DrawRowAsRuns(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row) {
     std::memset(row, 0xFF, at.rowBytes);
-    for (int64_t start = NextModule(modules, count, 0, true); start < count;) {
-        const int64_t end = NextModule(modules, count, start, false);
+    for (ModuleIndex start = NextModule(modules, count, 0, true); start < count;) {
+        const ModuleIndex end = NextModule(modules, count, start, false);
         const int64_t x0 = std::max<int64_t>(0, at.left + start * at.moduleWidth + at.xShave);
         const int64_t x1 = std::min(at.width, at.left + end * at.moduleWidth - at.xShave);
         ClearSpan(row, x0, x1);

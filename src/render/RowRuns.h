@@ -3,6 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// A count of a row's modules, or a position among them: of the native width,
+// since a 64-bit value passed to a function of a 32-bit build goes in two
+// halves and comes back in one load, which must wait for both.
+using ModuleIndex = std::ptrdiff_t;
+
 // Where a symbol row's pixels go in its image row.
 struct RowPlacement {
     int64_t moduleWidth;
@@ -14,13 +19,13 @@ struct RowPlacement {
 
 // Position of the first bit from pos on (below count) that equals bar, or
 // count.  Bits are modules, leftmost in the top bit of the first word.
-int64_t NextModule(const uint64_t *modules, int64_t count, int64_t pos, bool bar);
+ModuleIndex NextModule(const uint64_t *modules, ModuleIndex count, ModuleIndex pos, bool bar);
 
 // The drawing rule of a row: background, then every run of bar modules
 // cleared as one span, shaved on both sides and clipped to the image.  The
 // plain form that the word and vector writers are tested against, and the
 // one that draws shaved rows and rows that leave the image on every level.
-void DrawRowAsRuns(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row);
+void DrawRowAsRuns(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row);
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling
 // the copied block keeps the copies few and long.

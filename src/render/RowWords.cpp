@@ -72,7 +72,7 @@ template <int MW> [[gnu::always_inline]] inline uint64_t RasterWord(const uint64
 }
 
 template <int MW>
-void Aligned(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row, bool padded) {
+void Aligned(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
     // Copies: the stores below may alias the placement.
     const size_t bytes = at.rowBytes;
     const int r = static_cast<int>(at.left & 63);
@@ -140,7 +140,7 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 
 } // namespace
 
-void WriteAlignedRow(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row, bool padded) {
+void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
     switch (at.moduleWidth) {
     case 1:
         return Aligned<1>(modules, count, at, row, padded);
@@ -173,13 +173,13 @@ GroupedRowWriter::GroupedRowWriter(const RowPlacement &placement, size_t maxModu
         widened[i] = (((widened[i >> 1] << (mw - 1)) << 1) | ((i & 1) != 0 ? module : 0)) & Top(bits);
 }
 
-void GroupedRowWriter::Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) {
+void GroupedRowWriter::Write(const uint64_t *modules, ModuleIndex count, unsigned char *row, bool padded) {
     Place(Widen(modules, count), static_cast<size_t>(((at.left & 63) + count * at.moduleWidth + 63) / 64), row, padded);
 }
 
 // The row's pixels, bars set, already as far into their first word as the
 // row's left edge is into its pixel word.
-const uint64_t *GroupedRowWriter::Widen(const uint64_t *modules, int64_t count) {
+const uint64_t *GroupedRowWriter::Widen(const uint64_t *modules, ModuleIndex count) {
     BitAppender out(pixels.data(), static_cast<int>(at.left & 63));
     const int64_t bits = group * at.moduleWidth;
     if (group == 8) {
@@ -195,7 +195,7 @@ const uint64_t *GroupedRowWriter::Widen(const uint64_t *modules, int64_t count) 
         out.Flush();
         return pixels.data();
     }
-    int64_t pos = 0;
+    ModuleIndex pos = 0;
     for (; pos + group <= count; pos += group)
         out.Put(widened[Group(modules, pos)], static_cast<int>(bits));
     if (pos < count)
@@ -226,7 +226,7 @@ void GroupedRowWriter::Place(const uint64_t *bars, size_t words, unsigned char *
 
 // The group of modules from pos on; the words hold one word past the
 // last module.
-size_t GroupedRowWriter::Group(const uint64_t *modules, int64_t pos) const {
+size_t GroupedRowWriter::Group(const uint64_t *modules, ModuleIndex pos) const {
     const uint64_t *w = modules + (pos >> 6);
     const int shift = static_cast<int>(pos & 63);
     const uint64_t bits = (w[0] << shift) | ((w[1] >> 1) >> (63 - shift));

@@ -14,7 +14,7 @@
 // pixels is widened from its modules by constant tables, moved right by the
 // left edge's place in its word, joined with the one before and stored once.
 // padded: the row may be written up to 8 bytes past its end.
-void WriteAlignedRow(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row, bool padded);
+void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded);
 
 // Other module widths up to a word: groups of modules widened by a table
 // made for the image.
@@ -28,12 +28,12 @@ public:
     GroupedRowWriter(const GroupedRowWriter &) = delete;
     GroupedRowWriter &operator=(const GroupedRowWriter &) = delete;
 
-    void Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded);
+    void Write(const uint64_t *modules, ModuleIndex count, unsigned char *row, bool padded);
 
 private:
-    const uint64_t *Widen(const uint64_t *modules, int64_t count);
+    const uint64_t *Widen(const uint64_t *modules, ModuleIndex count);
     void Place(const uint64_t *bars, size_t words, unsigned char *row, bool padded) const;
-    size_t Group(const uint64_t *modules, int64_t pos) const;
+    size_t Group(const uint64_t *modules, ModuleIndex pos) const;
 
     RowPlacement at;
     int group;

@@ -27,14 +27,14 @@ RowWriter::RowWriter(const RowKernels &kernels, const RowPlacement &placement, s
         at.left > at.width)
         return;
     // Longer rows run past the image's right edge.
-    fitting = (at.width - at.left) / mw;
+    fitting = static_cast<ModuleIndex>((at.width - at.left) / mw);
     if (mw == 1 || mw == 2 || mw == 4 || mw == 8)
         aligned = kernels.aligned;
     else
         grouped.emplace(at, maxModules);
 }
 
-void RowWriter::Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded) {
+void RowWriter::Write(const uint64_t *modules, ModuleIndex count, unsigned char *row, bool padded) {
     if (count > fitting)
         DrawRowAsRuns(modules, count, at, row);
     else if (aligned != nullptr)

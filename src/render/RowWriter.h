@@ -19,11 +19,11 @@ public:
 
     // padded: the row may be written past its end, as far as the level's
     // writer needs (8 bytes, or to the end of its last 64-byte chunk).
-    void Write(const uint64_t *modules, int64_t count, unsigned char *row, bool padded = false);
+    void Write(const uint64_t *modules, ModuleIndex count, unsigned char *row, bool padded = false);
 
 private:
     RowPlacement at;
     decltype(RowKernels::aligned) aligned = nullptr;
     std::optional<GroupedRowWriter> grouped;
-    int64_t fitting = -1; // the most modules a row may have to be widened
+    ModuleIndex fitting = -1; // the most modules a row may have to be widened
 };

@@ -78,6 +78,17 @@ struct ShiftMatrices {
 
 constexpr ShiftMatrices kShiftMatrices{};
 
+// The first n bytes of a register, read from a table: a 32-bit build makes a
+// computed mask in two register halves and the mask register then waits for
+// both to be stored.
+constexpr std::array<__mmask64, 65> kFirstBytes = [] {
+    std::array<__mmask64, 65> masks{};
+    for (size_t n = 1; n < 64; ++n)
+        masks[n] = (__mmask64{1} << n) - 1;
+    masks[64] = ~__mmask64{0};
+    return masks;
+}();
+
 // Row bytes [0, bytes) of an unshaved row whose symbol starts shift bits
 // into byte at, its count modules all inside the row: background before
 // them and past them.  A shift moves each chunk of the symbol's pixel bytes
@@ -87,7 +98,7 @@ constexpr ShiftMatrices kShiftMatrices{};
 // stores read it back as stored; padded: whole chunks, up to 63 bytes past
 // the row's end.
 template <int MW, bool Shifted>
-void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row, size_t at, int shift, size_t bytes,
+void RasterRowAvx512(const uint64_t *modules, ModuleIndex count, unsigned char *row, size_t at, int shift, size_t bytes,
                      bool padded) {
     const RasterPlan<MW> &plan = kRasterPlan<MW>;
     const __m512i gather = _mm512_loadu_si512(plan.gather.data());
@@ -112,8 +123,7 @@ void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row,
     for (; out < bytes; out += 64, source += kChunkModuleBytes) {
         const size_t take = valid < kChunkModuleBytes ? valid : kChunkModuleBytes;
         valid -= take;
-        const __m512i moduleBytes = _mm512_maskz_loadu_epi8(take == 64 ? ~__mmask64{0} : (__mmask64{1} << take) - 1,
-                                                            source);
+        const __m512i moduleBytes = _mm512_maskz_loadu_epi8(kFirstBytes[take], source);
         const __m512i parts = _mm512_permutexvar_epi8(gather, moduleBytes);
         const __m512i pixels = _mm512_gf2p8affine_epi64_epi8(parts, matrix, 0xFF);
         __m512i chunk = _mm512_permutexvar_epi8(order, pixels);
@@ -129,7 +139,7 @@ void RasterRowAvx512(const uint64_t *modules, int64_t count, unsigned char *row,
         if (padded || rest >= 64)
             _mm512_storeu_si512(row + out, inRow);
         else
-            _mm512_mask_storeu_epi8(row + out, (__mmask64{1} << rest) - 1, inRow);
+            _mm512_mask_storeu_epi8(row + out, kFirstBytes[rest], inRow);
     }
 }
 
@@ -143,8 +153,7 @@ void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes, unsigned ch
     __m512i v[Full + 1];
     for (size_t c = 0; c <= Full; ++c)
         v[c] = _mm512_loadu_si512(row + 64 * c);
-    const size_t tail = rowBytes - 64 * Full;
-    const __mmask64 mask = (__mmask64{1} << tail) - 1;
+    const __mmask64 mask = kFirstBytes[rowBytes - 64 * Full];
     for (size_t r = 0; r < count; ++r, first += rowBytes) {
         for (size_t c = 0; c < Full; ++c)
             _mm512_storeu_si512(first + 64 * c, v[c]);
@@ -153,7 +162,7 @@ void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes, unsigned ch
 }
 
 template <int MW>
-void AlignedAvx512(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row, bool padded) {
+void AlignedAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
     const int shift = static_cast<int>(at.left & 7);
     const auto byte = static_cast<size_t>(at.left >> 3);
     if (shift == 0)
@@ -168,7 +177,7 @@ void AlignedAvx512(const uint64_t *modules, int64_t count, const RowPlacement &a
 
 } // namespace
 
-void WriteAlignedRowAvx512(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row,
+void WriteAlignedRowAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
                            bool padded) {
     switch (at.moduleWidth) {
     case 1:

@@ -10,7 +10,7 @@
 
 // WriteAlignedRow 64 pixel bytes at a time.  padded: the row may be written
 // to the end of its last 64-byte chunk.
-void WriteAlignedRowAvx512(const uint64_t *modules, int64_t count, const RowPlacement &at, unsigned char *row,
+void WriteAlignedRowAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
                            bool padded);
 
 // Stores a drawn row of at most kRegisterRowBytes bytes into count rows from
