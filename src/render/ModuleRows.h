@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,26 +52,34 @@ private:
     uint64_t local[kLocalWords];
 };
 
-// Appends bit fields to a run of words, most significant bit first; the words
-// it passes over must start at zero.
-class BitAppender {
+// Appends bit fields to a run of words, most significant bit first.  The
+// fields are gathered in a Chunk, the widest word the processor shifts in
+// one register: a 32-bit x86 build shifts 64-bit words in register pairs and
+// keeps them apart in memory, then reads them back whole, a stall each time.
+template <typename Chunk> class BasicBitAppender {
+    static_assert(sizeof(Chunk) == 8 || sizeof(Chunk) == 4, "words of 64 bits, in one or two chunks");
+    static constexpr int kBits = 8 * static_cast<int>(sizeof(Chunk));
+
 public:
-    explicit BitAppender(uint64_t *out) : out(out) {}
+    explicit BasicBitAppender(uint64_t *out) : out(out) {}
     // The first word starts with offset (0 to 63) zero bits.
-    BitAppender(uint64_t *out, int offset) : out(out), used(offset) {}
+    BasicBitAppender(uint64_t *out, int offset) : out(out) {
+        if (offset >= kBits) {
+            Store(0);
+            offset -= kBits;
+        }
+        used = offset;
+    }
 
     // The top n (0 to 64) bits of bits; the rest of bits must be zero.
     void Put(uint64_t bits, int n) {
-        word |= bits >> used;
-        const int total = used + n;
-        if (total >= 64) {
-            *out++ = word;
-            // The part that did not fit; a double shift stays defined at
-            // used = 0.
-            word = (bits << 1) << (63 - used);
-            used = total - 64;
+        if constexpr (kBits == 64) {
+            PutChunk(bits, n);
+        } else if (n > 32) {
+            PutChunk(static_cast<Chunk>(bits >> 32), 32);
+            PutChunk(static_cast<Chunk>(bits), n - 32);
         } else {
-            used = total;
+            PutChunk(static_cast<Chunk>(bits >> 32), n);
         }
     }
 
@@ -83,16 +92,59 @@ public:
     // Writes out the last, partial word.
     void Flush() {
         if (used > 0)
-            *out++ = word;
-        word = 0;
+            Store(chunk);
+        // A word of two chunks written only in its first half.
+        if (half)
+            Store(0);
+        chunk = 0;
         used = 0;
     }
 
-    // One past the last word written.
+    // One past the last word written, once flushed.
     const uint64_t *End() const { return out; }
 
 private:
+    void PutChunk(Chunk bits, int n) {
+        chunk |= bits >> used;
+        const int total = used + n;
+        if (total >= kBits) {
+            Store(chunk);
+            // The part that did not fit; a double shift stays defined at
+            // used = 0.
+            chunk = (bits << 1) << (kBits - 1 - used);
+            used = total - kBits;
+        } else {
+            used = total;
+        }
+    }
+
+    void Store(Chunk value) {
+        if constexpr (kBits == 64) {
+            *out++ = value;
+        } else {
+            // The first chunk of a word is its top half, written alone:
+            // reading the word back would wait for the halves to be stored.
+            std::memcpy(reinterpret_cast<unsigned char *>(out) + (half == kTopHalfLast ? 0 : 4), &value, 4);
+            if (half)
+                ++out;
+            half = !half;
+        }
+    }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    static constexpr bool kTopHalfLast = false;
+#else
+    static constexpr bool kTopHalfLast = true;
+#endif
+
     uint64_t *out;
-    uint64_t word = 0;
+    Chunk chunk = 0;
     int used = 0;
+    bool half = false; // a two-chunk word's first half is stored
 };
+
+#if defined(__i386__) || defined(_M_IX86)
+using BitAppender = BasicBitAppender<uint32_t>;
+#else
+using BitAppender = BasicBitAppender<uint64_t>;
+#endif

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "render/ModuleRows.h"
 
@@ -69,6 +72,42 @@ TEST(ModuleRows, ACopyOwnsItsWords) {
         EXPECT_NE(copy.Row(0), original->Row(0)) << lines;
         original.reset();
         EXPECT_EQ(Text(copy), expected) << lines;
+    }
+}
+
+// Fields of every width from any starting offset, gathered in 64-bit chunks
+// or in the 32-bit chunks of 32-bit x86 builds, land as the same words as
+// bits set one at a time.
+template <typename Chunk> std::vector<uint64_t> Appended(int offset, const std::vector<std::pair<uint64_t, int>> &fields) {
+    std::vector<uint64_t> words(40, ~uint64_t{0}); // the appender writes every word it passes
+    BasicBitAppender<Chunk> bits(words.data(), offset);
+    for (const auto &[field, n] : fields)
+        bits.Put(field, n);
+    bits.Flush();
+    words.resize(static_cast<size_t>(bits.End() - words.data()));
+    return words;
+}
+
+TEST(BitAppender, ChunksOfEitherWidthWriteTheWordsBitByBit) {
+    std::mt19937_64 random(7);
+    for (const int offset : {0, 1, 31, 32, 33, 63}) {
+        for (int trial = 0; trial < 50; ++trial) {
+            std::vector<std::pair<uint64_t, int>> fields;
+            std::vector<bool> expected(static_cast<size_t>(offset), false);
+            const int count = static_cast<int>(random() % 30);
+            for (int f = 0; f < count; ++f) {
+                const int n = static_cast<int>(random() % 65);
+                const uint64_t field = n == 0 ? 0 : random() & (~uint64_t{0} << (64 - n));
+                fields.emplace_back(field, n);
+                for (int b = 0; b < n; ++b)
+                    expected.push_back(((field >> (63 - b)) & 1u) != 0);
+            }
+            std::vector<uint64_t> words((expected.size() + 63) / 64, 0);
+            for (size_t b = 0; b < expected.size(); ++b)
+                words[b / 64] |= uint64_t{expected[b]} << (63 - b % 64);
+            EXPECT_EQ(Appended<uint64_t>(offset, fields), words) << "offset " << offset << ", trial " << trial;
+            EXPECT_EQ(Appended<uint32_t>(offset, fields), words) << "offset " << offset << ", trial " << trial;
+        }
     }
 }
 
