@@ -19,7 +19,8 @@ struct RowKernels {
     // Unshaved rows inside the image at module widths 1, 2, 4 and 8, the
     // other widths up to a word by a table of module groups; null: every
     // row is drawn as runs.
-    void (*aligned)(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded);
+    void (*aligned)(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                    bool padded);
     // Rows up to this wide are drawn into a buffer and stored from there by
     // storeRows; 0: drawn in place and copied down.
     size_t storedRowBytes;

@@ -140,7 +140,8 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 
 } // namespace
 
-void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
+void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                     bool padded) {
     switch (at.moduleWidth) {
     case 1:
         return Aligned<1>(modules, count, at, row, padded);

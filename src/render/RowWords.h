@@ -14,7 +14,8 @@
 // pixels is widened from its modules by constant tables, moved right by the
 // left edge's place in its word, joined with the one before and stored once.
 // padded: the row may be written up to 8 bytes past its end.
-void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded);
+void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                     bool padded);
 
 // Other module widths up to a word: groups of modules widened by a table
 // made for the image.

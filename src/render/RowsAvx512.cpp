@@ -162,7 +162,8 @@ void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes, unsigned ch
 }
 
 template <int MW>
-void AlignedAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
+void AlignedAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                   bool padded) {
     const int shift = static_cast<int>(at.left & 7);
     const auto byte = static_cast<size_t>(at.left >> 3);
     if (shift == 0)

@@ -78,7 +78,8 @@ TEST(ModuleRows, ACopyOwnsItsWords) {
 // Fields of every width from any starting offset, gathered in 64-bit chunks
 // or in the 32-bit chunks of 32-bit x86 builds, land as the same words as
 // bits set one at a time.
-template <typename Chunk> std::vector<uint64_t> Appended(int offset, const std::vector<std::pair<uint64_t, int>> &fields) {
+template <typename Chunk>
+std::vector<uint64_t> Appended(int offset, const std::vector<std::pair<uint64_t, int>> &fields) {
     std::vector<uint64_t> words(40, ~uint64_t{0}); // the appender writes every word it passes
     BasicBitAppender<Chunk> bits(words.data(), offset);
     for (const auto &[field, n] : fields)
