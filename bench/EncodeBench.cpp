@@ -7,7 +7,9 @@
 // --cpu-level runs the plug-in's test build with the level switch at that
 // processor level (reference, sse2, avx2, avx512) in place of --plugin.
 // --baseline loads a second build of the plug-in (an older one) into the same
-// process and times it beside ours, for before/after figures of one run.
+// process and times it beside ours, for before/after figures of one run;
+// with --cpu-level it must be a test build with the switch as well, and runs
+// at that level too.
 
 #include <benchmark/benchmark.h>
 
@@ -391,6 +393,16 @@ int main(int argc, char **argv) {
     std::unique_ptr<bench::Encoder> baseEncoder;
     if (!basePath.empty()) {
         basePlugin = std::make_unique<testhost::Plugin>(basePath.c_str());
+        // A lowered level is compared with the baseline at the same level:
+        // it must be a test build with the switch too.
+        if (level >= 0) {
+            const auto lowerBase = basePlugin->Export<PDF417LowerCpuLevelFn>(levelswitch::kLower);
+            if (lowerBase == nullptr || lowerBase(level) != level) {
+                std::fprintf(stderr, "baseline %s cannot run at %s\n", basePath.c_str(),
+                             testlevel::Name(level).c_str());
+                return 1;
+            }
+        }
         baseEncoder = std::make_unique<bench::Encoder>(*basePlugin);
         g_baseline = true;
     }

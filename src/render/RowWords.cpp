@@ -14,16 +14,20 @@ constexpr uint64_t kAll = ~uint64_t{0};
 uint64_t Top(int64_t n) { return n == 0 ? 0 : kAll << (64 - n); }
 
 // A word's pixels in raster order: leftmost pixel in the first byte's top bit.
-void StoreWord(unsigned char *out, uint64_t word, size_t bytes) {
+template <typename Word> void StoreWord(unsigned char *out, Word word, size_t bytes) {
+    constexpr size_t kBytes = sizeof(Word);
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (bytes == 8) {
-        word = __builtin_bswap64(word);
-        std::memcpy(out, &word, 8);
+    if (bytes == kBytes) {
+        if constexpr (kBytes == 8)
+            word = __builtin_bswap64(word);
+        else
+            word = __builtin_bswap32(word);
+        std::memcpy(out, &word, kBytes);
         return;
     }
 #endif
     for (size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
+        out[i] = static_cast<unsigned char>(word >> (8 * (kBytes - 1 - i)));
 }
 
 // Every byte of eight modules widened to MW pixels a module, first module in
@@ -56,58 +60,86 @@ inline unsigned ModuleByte(const uint64_t *word, int k) {
 #endif
 }
 
-// Word p (below MW) of the MW words of raster pixels that a module word
-// widens to: 8 / MW of its bytes, each from the table.
-template <int MW> [[gnu::always_inline]] inline uint64_t RasterWord(const uint64_t *word, size_t p) {
+// Module bits [32 p, 32 p + 32) of a module word, read alone from memory
+// where the byte order allows.
+inline uint32_t ModuleHalf(const uint64_t *word, int p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t half;
+    std::memcpy(&half, reinterpret_cast<const unsigned char *>(word) + (p == 0 ? 4 : 0), 4);
+    return half;
+#else
+    return static_cast<uint32_t>(*word >> (32 - 32 * p));
+#endif
+}
+
+// Word p of the words of raster pixels that a module word widens to (MW
+// words of 64 bits, or 2 MW of 32), each from the table.
+template <int MW, typename Word> [[gnu::always_inline]] inline Word RasterWord(const uint64_t *word, size_t p) {
+    constexpr int kBits = 8 * static_cast<int>(sizeof(Word));
     if constexpr (MW == 1) {
-        return ~*word;
+        if constexpr (kBits == 64)
+            return ~*word;
+        else
+            return ~ModuleHalf(word, static_cast<int>(p));
+    } else if constexpr (8 * MW > kBits) {
+        // Half a module byte's pixels.
+        const uint64_t pixels = kSpread<MW>.entries[ModuleByte(word, static_cast<int>(p / 2))];
+        return static_cast<Word>((p % 2) == 0 ? pixels >> 32 : pixels);
     } else {
-        constexpr int kBytes = 8 / MW;
-        uint64_t pixels = 0;
-        for (int k = 0; k < kBytes; ++k)
-            pixels |= static_cast<uint64_t>(kSpread<MW>.entries[ModuleByte(word, kBytes * static_cast<int>(p) + k)])
-                      << (64 - 8 * MW * (k + 1));
+        constexpr int kBytes = kBits / (8 * MW);
+        Word pixels = 0;
+        for (int k = 0; k < kBytes; ++k) {
+            const auto entry = static_cast<Word>(
+                kSpread<MW>.entries[ModuleByte(word, kBytes * static_cast<int>(p) + k)]);
+            pixels |= static_cast<Word>(entry << (kBits - 8 * MW * (k + 1)));
+        }
         return pixels;
     }
 }
 
-template <int MW>
+// The row from module words of Word's width: 64 bits, or 32 where 64-bit
+// words take register pairs and their spills stall.
+template <int MW, typename Word>
 void Aligned(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
+    constexpr int kBits = 8 * static_cast<int>(sizeof(Word));
+    constexpr size_t kWordBytes = sizeof(Word);
+    // Raster words a module word widens to.
+    constexpr size_t kPerModuleWord = static_cast<size_t>(MW) * 64 / kBits;
     // Copies: the stores below may alias the placement.
     const size_t bytes = at.rowBytes;
-    const int r = static_cast<int>(at.left & 63);
-    const size_t skip = static_cast<size_t>(at.left >> 6) * 8;
+    const int r = static_cast<int>(at.left & (kBits - 1));
+    const size_t skip = static_cast<size_t>(at.left / kBits) * kWordBytes;
     // The words that hold the symbol; the last may run past the row.
-    const size_t words = static_cast<size_t>((r + count * MW + 63) / 64);
+    const size_t words = static_cast<size_t>((r + count * MW + kBits - 1) / kBits);
     if (skip > 0)
         std::memset(row, 0xFF, skip);
     unsigned char *out = row + skip;
     // The word before the symbol's first is background.  previous <<
-    // (64 - r) is taken as a product: defined at r = 0, and it leaves
+    // (kBits - r) is taken as a product: defined at r = 0, and it leaves
     // the one shift count register to r.
-    uint64_t previous = kAll;
-    const uint64_t carry = (uint64_t{1} << 1) << (63 - r);
-    const auto joined = [&previous, r, carry](uint64_t pixels) {
-        const uint64_t w = (previous * carry) | (pixels >> r);
+    Word previous = static_cast<Word>(~Word{0});
+    const auto carry = static_cast<Word>(static_cast<Word>(Word{1} << 1) << (kBits - 1 - r));
+    const auto joined = [&previous, r, carry](Word pixels) {
+        const auto w = static_cast<Word>((previous * carry) | (pixels >> r));
         previous = pixels;
         return w;
     };
     if (words > 0) {
         // All words but the last, a module word's words at a time.
-        const size_t whole = (words - 1) / MW;
+        const size_t whole = (words - 1) / kPerModuleWord;
         for (size_t i = 0; i < whole; ++i)
-            for (size_t p = 0; p < size_t{MW}; ++p, out += 8)
-                StoreWord(out, joined(RasterWord<MW>(modules + i, p)), 8);
-        // The rest from the next module word, below MW words, the last
+            for (size_t p = 0; p < kPerModuleWord; ++p, out += kWordBytes)
+                StoreWord(out, joined(RasterWord<MW, Word>(modules + i, p)), kWordBytes);
+        // The rest from the next module word, fewer than its words, the last
         // stored apart; a bound the compiler sees keeps p constant.
         const uint64_t *const next = modules + whole;
-        const size_t rest = words - 1 - whole * MW;
-        for (size_t p = 0; p + 1 < size_t{MW} && p < rest; ++p, out += 8)
-            StoreWord(out, joined(RasterWord<MW>(next, p)), 8);
-        const size_t last = padded ? 8 : std::min<size_t>(8, bytes - static_cast<size_t>(out - row));
-        StoreWord(out, joined(RasterWord<MW>(next, rest)), last);
+        const size_t rest = words - 1 - whole * kPerModuleWord;
+        for (size_t p = 0; p + 1 < kPerModuleWord && p < rest; ++p, out += kWordBytes)
+            StoreWord(out, joined(RasterWord<MW, Word>(next, p)), kWordBytes);
+        const size_t last = padded ? kWordBytes : std::min(kWordBytes, bytes - static_cast<size_t>(out - row));
+        StoreWord(out, joined(RasterWord<MW, Word>(next, rest)), last);
     }
-    size_t end = skip + 8 * words;
+    size_t end = skip + kWordBytes * words;
     if (end >= bytes)
         return;
     if (padded) {
@@ -140,18 +172,27 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 
 } // namespace
 
-void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                     bool padded) {
+template <typename Word>
+void WriteAlignedRowOf(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                       bool padded) {
     switch (at.moduleWidth) {
     case 1:
-        return Aligned<1>(modules, count, at, row, padded);
+        return Aligned<1, Word>(modules, count, at, row, padded);
     case 2:
-        return Aligned<2>(modules, count, at, row, padded);
+        return Aligned<2, Word>(modules, count, at, row, padded);
     case 4:
-        return Aligned<4>(modules, count, at, row, padded);
+        return Aligned<4, Word>(modules, count, at, row, padded);
     default:
-        return Aligned<8>(modules, count, at, row, padded);
+        return Aligned<8, Word>(modules, count, at, row, padded);
     }
+}
+
+template void WriteAlignedRowOf<uint32_t>(const uint64_t *, ModuleIndex, const RowPlacement &, unsigned char *, bool);
+template void WriteAlignedRowOf<uint64_t>(const uint64_t *, ModuleIndex, const RowPlacement &, unsigned char *, bool);
+
+void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                     bool padded) {
+    WriteAlignedRowOf<RowWord>(modules, count, at, row, padded);
 }
 
 int GroupedRowWriter::GroupFor(int64_t moduleWidth) {

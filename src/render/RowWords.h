@@ -13,9 +13,24 @@
 // Module widths 1, 2, 4 and 8, from any left edge: each word of raster
 // pixels is widened from its modules by constant tables, moved right by the
 // left edge's place in its word, joined with the one before and stored once.
-// padded: the row may be written up to 8 bytes past its end.
+// padded: the row may be written up to 8 bytes past its end.  The words are
+// of RowWord's width.
 void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
                      bool padded);
+
+// The pixel words of WriteAlignedRow: 32 bits on 32-bit x86, whose 64-bit
+// words take register pairs and stall where they are spilled.
+#if defined(__i386__) || defined(_M_IX86)
+using RowWord = uint32_t;
+#else
+using RowWord = uint64_t;
+#endif
+
+// WriteAlignedRow with words of either width (uint32_t, uint64_t), for the
+// tests that hold both to the rule.
+template <typename Word>
+void WriteAlignedRowOf(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                       bool padded);
 
 // Other module widths up to a word: groups of modules widened by a table
 // made for the image.
