@@ -108,7 +108,8 @@ void Aligned(const uint64_t *modules, ModuleIndex count, const RowPlacement &at,
     // Copies: the stores below may alias the placement.
     const size_t bytes = at.rowBytes;
     const int r = static_cast<int>(at.left & (kBits - 1));
-    const size_t skip = static_cast<size_t>(at.left / kBits) * kWordBytes;
+    constexpr int kWordShift = kBits == 64 ? 6 : 5;
+    const size_t skip = static_cast<size_t>(at.left >> kWordShift) * kWordBytes;
     // The words that hold the symbol; the last may run past the row.
     const size_t words = static_cast<size_t>((r + count * MW + kBits - 1) / kBits);
     if (skip > 0)
