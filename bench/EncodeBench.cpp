@@ -371,6 +371,18 @@ void ReportPaired(bench::Encoder &encoder, bench::Encoder *baseEncoder) {
     }
 }
 
+// Lowers a test build of the plug-in to level (none: -1); false, with the
+// reason printed, where it has no switch or the machine cannot run there.
+bool RunAt(const testhost::Plugin &plugin, const std::string &path, int32_t level) {
+    if (level < 0)
+        return true;
+    const auto lower = plugin.Export<PDF417LowerCpuLevelFn>(levelswitch::kLower);
+    if (lower != nullptr && lower(level) == level)
+        return true;
+    std::fprintf(stderr, "%s cannot run at %s here\n", path.c_str(), testlevel::Name(level).c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -380,14 +392,10 @@ int main(int argc, char **argv) {
     if (level >= 0)
         path = PDF417_LEVEL_PLUGIN_PATH;
     testhost::Plugin plugin(path.c_str());
-    if (level >= 0) {
-        const auto lower = plugin.Export<PDF417LowerCpuLevelFn>(levelswitch::kLower);
-        if (lower == nullptr || lower(level) != level) {
-            std::fprintf(stderr, "%s cannot run at %s here\n", path.c_str(), testlevel::Name(level).c_str());
-            return 1;
-        }
+    if (!RunAt(plugin, path, level))
+        return 1;
+    if (level >= 0)
         std::cout << "kernels at " << testlevel::Name(level) << "\n";
-    }
     bench::Encoder encoder(plugin);
     std::unique_ptr<testhost::Plugin> basePlugin;
     std::unique_ptr<bench::Encoder> baseEncoder;
@@ -395,14 +403,8 @@ int main(int argc, char **argv) {
         basePlugin = std::make_unique<testhost::Plugin>(basePath.c_str());
         // A lowered level is compared with the baseline at the same level:
         // it must be a test build with the switch too.
-        if (level >= 0) {
-            const auto lowerBase = basePlugin->Export<PDF417LowerCpuLevelFn>(levelswitch::kLower);
-            if (lowerBase == nullptr || lowerBase(level) != level) {
-                std::fprintf(stderr, "baseline %s cannot run at %s\n", basePath.c_str(),
-                             testlevel::Name(level).c_str());
-                return 1;
-            }
-        }
+        if (!RunAt(*basePlugin, basePath, level))
+            return 1;
         baseEncoder = std::make_unique<bench::Encoder>(*basePlugin);
         g_baseline = true;
     }

@@ -52,10 +52,8 @@ private:
     uint64_t local[kLocalWords];
 };
 
-// Appends bit fields to a run of words, most significant bit first.  The
-// fields are gathered in a Chunk, the widest word the processor shifts in
-// one register: a 32-bit x86 build shifts 64-bit words in register pairs and
-// keeps them apart in memory, then reads them back whole, a stall each time.
+// Appends bit fields to a run of words, most significant bit first,
+// gathering them in a Chunk of 64 or 32 bits (RegisterWord, below).
 template <typename Chunk> class BasicBitAppender {
     static_assert(sizeof(Chunk) == 8 || sizeof(Chunk) == 4, "words of 64 bits, in one or two chunks");
     static constexpr int kBits = 8 * static_cast<int>(sizeof(Chunk));
@@ -143,8 +141,13 @@ private:
     bool half = false; // a two-chunk word's first half is stored
 };
 
+// The widest word the processor shifts in one register: 32 bits on 32-bit
+// x86, whose 64-bit words take register pairs and stall where they are
+// spilled.  What module bits are gathered and pixels widened in.
 #if defined(__i386__) || defined(_M_IX86)
-using BitAppender = BasicBitAppender<uint32_t>;
+using RegisterWord = uint32_t;
 #else
-using BitAppender = BasicBitAppender<uint64_t>;
+using RegisterWord = uint64_t;
 #endif
+
+using BitAppender = BasicBitAppender<RegisterWord>;

@@ -193,7 +193,7 @@ template void WriteAlignedRowOf<uint64_t>(const uint64_t *, ModuleIndex, const R
 
 void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
                      bool padded) {
-    WriteAlignedRowOf<RowWord>(modules, count, at, row, padded);
+    WriteAlignedRowOf<RegisterWord>(modules, count, at, row, padded);
 }
 
 int GroupedRowWriter::GroupFor(int64_t moduleWidth) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/ModuleRows.h"
 #include "render/RowRuns.h"
 
 // Unshaved rows wholly inside the image, widened from their module bits a
@@ -14,17 +15,9 @@
 // pixels is widened from its modules by constant tables, moved right by the
 // left edge's place in its word, joined with the one before and stored once.
 // padded: the row may be written up to 8 bytes past its end.  The words are
-// of RowWord's width.
+// RegisterWords.
 void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
                      bool padded);
-
-// The pixel words of WriteAlignedRow: 32 bits on 32-bit x86, whose 64-bit
-// words take register pairs and stall where they are spilled.
-#if defined(__i386__) || defined(_M_IX86)
-using RowWord = uint32_t;
-#else
-using RowWord = uint64_t;
-#endif
 
 // WriteAlignedRow with words of either width (uint32_t, uint64_t), for the
 // tests that hold both to the rule.
