@@ -31,7 +31,7 @@ std::string RefusalOf(const std::string &bytes) {
 
 // --- the same picture in every format ---------------------------------------
 
-constexpr uint32_t kWidth = 13, kHeight = 7;
+constexpr size_t kWidth = 13, kHeight = 7;
 
 // Levels k of 0..3, meaning k/3 of white; two-level formats get 0 and 3 only.
 std::vector<int> Levels(bool twoLevels) {
@@ -47,8 +47,8 @@ std::vector<int> Levels(bool twoLevels) {
 // an opaque alpha last where there is one.
 PngPicture Picture(const std::vector<int> &levels, int depth, int colour, bool interlaced = false) {
     PngPicture p;
-    p.width = kWidth;
-    p.height = kHeight;
+    p.width = static_cast<uint32_t>(kWidth);
+    p.height = static_cast<uint32_t>(kHeight);
     p.depth = depth;
     p.colour = colour;
     p.interlaced = interlaced;
@@ -78,18 +78,18 @@ PngPicture PalettePicture(const std::vector<int> &levels, int depth) {
 }
 
 std::string PgmOf(const std::vector<int> &levels, bool plain, int maxval) {
-    std::vector<int> samples;
-    for (const int k : levels)
-        samples.push_back(k * maxval / 3);
-    return imagetest::Pgm(plain, maxval, samples, kWidth);
+    std::vector<int> samples(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i)
+        samples[i] = levels[i] * maxval / 3;
+    return imagetest::Pgm(plain, maxval, samples, static_cast<int>(kWidth));
 }
 
 std::string PbmOf(const std::vector<int> &levels, bool plain) {
     std::string out = std::string(plain ? "P1" : "P4") + "\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) +
                       "\n";
-    for (uint32_t y = 0; y < kHeight; ++y) {
+    for (size_t y = 0; y < kHeight; ++y) {
         uint8_t byte = 0;
-        for (uint32_t x = 0; x < kWidth; ++x) {
+        for (size_t x = 0; x < kWidth; ++x) {
             const bool black = levels[y * kWidth + x] == 0;
             if (plain)
                 out += black ? "1 " : "0 ";
@@ -183,7 +183,7 @@ TEST_P(SixteenBits, ReadAsTheirEightBitTwin) {
     eight.height = 17;
     eight.colour = t.colour;
     eight.interlaced = t.interlaced;
-    const size_t count = eight.width * eight.height * static_cast<size_t>(imagetest::Channels(t.colour));
+    const size_t count = size_t{eight.width} * eight.height * static_cast<size_t>(imagetest::Channels(t.colour));
     for (size_t i = 0; i < count; ++i)
         eight.samples.push_back(static_cast<uint16_t>(random() % 256));
     if (t.gamma)
