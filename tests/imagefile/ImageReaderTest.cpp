@@ -275,7 +275,8 @@ TEST(ImageReader, PgmSamplesAboveMaxvalAreRefusedInBothForms) {
         for (const bool plain : {true, false}) {
             SCOPED_TRACE(std::to_string(c.maxval) + (plain ? " plain" : " binary"));
             EXPECT_EQ(RefusalOf(imagetest::Pgm(plain, c.maxval, {0, c.maxval, c.sample, 0})),
-                      "a PGM sample above its maximum value");
+                      "a PGM sample above its maximum value (" + std::to_string(c.sample) + " > " +
+                          std::to_string(c.maxval) + ")");
         }
 }
 

@@ -64,7 +64,8 @@ public:
     }
     uint8_t operator()(int64_t v) const {
         if (v >= static_cast<int64_t>(grey.size()))
-            throw ImageError("a PGM sample above its maximum value");
+            throw ImageError("a PGM sample above its maximum value (" + std::to_string(v) + " > " +
+                             std::to_string(grey.size() - 1) + ")");
         return grey[static_cast<size_t>(v)];
     }
 
