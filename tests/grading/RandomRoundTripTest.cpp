@@ -99,9 +99,9 @@ struct Tally {
     int symbols = 0;
     std::vector<std::string> failures;
 
-    void Check(const std::string &what, const std::string &message, const GreyImage &image) {
+    void Check(const std::string &what, const std::string &message, const grading::ReflectanceImage &image) {
         ++symbols;
-        const grading::GradeReport r = grading::GradeSymbol(grading::FromGrey(image));
+        const grading::GradeReport r = grading::GradeSymbol(image);
         const std::string read(r.message.begin(), r.message.end());
         if (r.decoded && read == message)
             return;
@@ -118,18 +118,6 @@ struct Tally {
         EXPECT_TRUE(failures.empty()) << failures.size() << " of " << symbols << " symbols failed";
     }
 };
-
-// The plug-in's packed image, bars black, with a quiet zone of 4 X round it.
-GreyImage FromPlugin(const testhost::Encoded &e, int modulePx) {
-    GreyImage g;
-    g.width = e.width;
-    g.height = e.height;
-    g.pixels.resize(static_cast<size_t>(g.width) * g.height);
-    for (int y = 0; y < e.height; ++y)
-        for (int x = 0; x < e.width; ++x)
-            g.Row(y)[x] = testhost::IsBar(e, x, y) ? 0 : 255;
-    return gradetest::Pad(g, 4 * modulePx);
-}
 
 // The code word count scheme: sizes in pixels, 0 columns for the plug-in's choice.
 testhost::Encoded EncodeWithPlugin(const std::string &message, uint16_t columns, uint16_t modulePx, uint16_t rowPx,
@@ -155,7 +143,7 @@ TEST(RandomRoundTrip, PluginSymbolsReadBackAsTheirMessages) {
         const std::string what = "plug-in, level " + std::to_string(level) + ", modules " + std::to_string(modulePx) +
                                  " by " + std::to_string(rowPx) + " px, columns " + std::to_string(columns);
         ASSERT_EQ(e.status, PMP_SUCCESS) << what << ", message \"" << Shown(message) << "\"";
-        tally.Check(what, message, FromPlugin(e, modulePx));
+        tally.Check(what, message, grading::FromRaster(RasterView{e.pixels.data(), e.width, e.height}));
     }
     tally.Report("plug-in");
 }
@@ -187,7 +175,7 @@ TEST(RandomRoundTrip, ZintSymbolsReadBackAsTheirMessages) {
         const std::string command = "timeout 60 '" + std::string(PDF417_ZINT_PATH) + "' -b 55 --binary --quietzones " +
                                     options + " --input='" + input + "' -o '" + output + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        tally.Check("zint " + options, message, ReadImageFile(output));
+        tally.Check("zint " + options, message, grading::FromGrey(ReadImageFile(output)));
     }
     std::remove(input.c_str());
     std::remove(output.c_str());
