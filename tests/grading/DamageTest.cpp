@@ -130,6 +130,40 @@ TEST(CorrectionMargin, AllCheckCodewordsUsedUpDoesNotDecode) {
     std::remove(path.c_str());
 }
 
+// With an aperture of 3 X no codeword reads through it, and the single-pixel
+// re-read stands in: it too decodes only within the margin, and a symbol it
+// decodes grades F.
+class FineReread : public ::testing::TestWithParam<int> {};
+
+TEST_P(FineReread, DecodesOnlyWithinTheMargin) {
+    const int blots = GetParam();
+    const std::string message = "Damage within capacity is corrected, beyond it is not.";
+    GreyImage g = gradetest::Encode(message, 4, 2).grey;
+    const grading::GradeReport clean = grading::GradeSymbol(grading::FromGrey(g));
+    ASSERT_TRUE(clean.decoded) << clean.problem;
+    for (int k = 0; k < blots; ++k) {
+        const size_t stride = clean.codewords.size() / static_cast<size_t>(blots);
+        Cover(g, clean, k * stride + stride / 2, false);
+    }
+    grading::GradeOptions wide;
+    wide.apertureModules = 3;
+    const grading::GradeReport r = grading::GradeSymbol(grading::FromGrey(g), wide);
+    EXPECT_EQ(r.erasures, static_cast<int>(clean.codewords.size()));
+    if (blots <= 8 - 2) {
+        ASSERT_TRUE(r.decoded) << r.problem;
+        EXPECT_TRUE(r.readOnlyFinely);
+        EXPECT_EQ(std::string(r.message.begin(), r.message.end()), message);
+    } else {
+        EXPECT_FALSE(r.decoded);
+        EXPECT_NE(r.problem.find("does not decode"), std::string::npos) << r.problem;
+        EXPECT_TRUE(r.message.empty());
+    }
+    EXPECT_EQ(r.overall, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blots, FineReread, ::testing::Values(0, 6, 7, 8),
+                         [](const ::testing::TestParamInfo<int> &i) { return std::to_string(i.param) + "_unread"; });
+
 class MemorySink : public ByteSink {
 public:
     void Write(const void *data, size_t size) override {
