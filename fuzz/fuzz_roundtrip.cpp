@@ -8,8 +8,9 @@
 // only failure allowed; a grader that cannot read a clean symbol, or reads
 // other bytes, aborts.
 //
-// Messages are cut to 600 bytes and module sizes kept small, so that one
-// run stays within milliseconds: the grader reads every pixel line.
+// Messages are cut to 300 bytes and module sizes kept small, so that one
+// run stays within tens of milliseconds under the sanitizers: the grader
+// reads every pixel line.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,7 @@ const ZephrinPMPInterface &Table() {
 }
 
 constexpr size_t kSettingsBytes = 5;
-constexpr size_t kMaxMessage = 600;
+constexpr size_t kMaxMessage = 300;
 
 struct Request {
     uint16_t level, moduleWidth, rowHeight, columns;

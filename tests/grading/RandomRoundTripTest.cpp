@@ -153,6 +153,17 @@ bool HaveZint() {
     return !zint.empty() && zint.find("NOTFOUND") == std::string::npos;
 }
 
+// zint's PDF417 from the bytes of a file, with quiet zones, cut off after a
+// minute so that a hang fails.
+std::string ZintCommand(const std::string &options, const std::string &input, const std::string &output) {
+    std::string command = "timeout 60 '";
+    command += PDF417_ZINT_PATH;
+    command += "' -b 55 --binary --quietzones ";
+    command += options;
+    command += " --input='" + input + "' -o '" + output + "' >/dev/null 2>&1";
+    return command;
+}
+
 TEST(RandomRoundTrip, ZintSymbolsReadBackAsTheirMessages) {
     if (!HaveZint())
         GTEST_SKIP() << "zint is not installed (scripts/setup installs it)";
@@ -172,8 +183,7 @@ TEST(RandomRoundTrip, ZintSymbolsReadBackAsTheirMessages) {
         const uint32_t columns = d.Below(2) == 0 ? 0 : d.Between(1, 20);
         const std::string options = "--secure=" + std::to_string(level) + " --scale=" + scales[d.Below(3)] +
                                     (columns ? " --cols=" + std::to_string(columns) : std::string());
-        const std::string command = "timeout 60 '" + std::string(PDF417_ZINT_PATH) + "' -b 55 --binary --quietzones " +
-                                    options + " --input='" + input + "' -o '" + output + "' >/dev/null 2>&1";
+        const std::string command = ZintCommand(options, input, output);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         tally.Check("zint " + options, message, grading::FromGrey(ReadImageFile(output)));
     }
