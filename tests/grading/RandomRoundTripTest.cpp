@@ -1,6 +1,7 @@
 // Messages nobody chose, drawn by this project's plug-in (called as a host
 // calls it) and by zint's command line: every clean symbol must grade as
-// decoded with exactly its bytes.  The messages come from a fixed seed;
+// decoded with exactly its bytes.  Before them, the two messages that were
+// reported read back wrong, through the tools as a user runs them.  The messages come from a fixed seed;
 // PDF417_ROUNDTRIP_SEED picks another and PDF417_ROUNDTRIP_MESSAGES sets how
 // many each encoder draws (100 by default, a second or two).
 #include <gtest/gtest.h>
@@ -16,6 +17,62 @@
 #include "support/PluginHost.h"
 
 namespace {
+
+bool HaveZint() {
+    const std::string zint = PDF417_ZINT_PATH;
+    return !zint.empty() && zint.find("NOTFOUND") == std::string::npos;
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+std::string HexOf(const std::string &bytes) {
+    std::string hex;
+    char b[4];
+    for (const char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
+        hex += b;
+    }
+    return hex;
+}
+
+// A byte segment ended by the text latch, after text padded with a shift.
+TEST(ReportedMessages, PdfEncodeSymbolReadsBack) {
+    const std::string message = "997503428164\xc4"
+                                "096771lbchfg";
+    const std::string input = gradetest::TempPath("reported.bin"), image = gradetest::TempPath("reported.png");
+    WriteFile(input, message);
+    const gradetest::ToolRun drawn = gradetest::RunTool(PDF417_ENCODE_PATH,
+                                                        "-i '" + input + "' -o '" + image + "' --grade", 120);
+    EXPECT_EQ(drawn.status, 0) << drawn.out;
+    EXPECT_NE(drawn.out.find("096771lbchfg"), std::string::npos) << drawn.out;
+    const gradetest::ToolRun graded = gradetest::RunTool(PDF417_GRADE_PATH, "--json '" + image + "'", 120);
+    EXPECT_EQ(graded.status, 0) << graded.out;
+    EXPECT_NE(graded.out.find("\"message_hex\": \"" + HexOf(message) + "\""), std::string::npos) << graded.out;
+    std::remove(input.c_str());
+    std::remove(image.c_str());
+}
+
+// Text, numeric compaction, text again.
+TEST(ReportedMessages, ZintSymbolReadsBack) {
+    if (!HaveZint())
+        GTEST_SKIP() << "zint is not installed (scripts/setup installs it)";
+    const std::string message = "Hello 123456789012345 abc";
+    const std::string input = gradetest::TempPath("reported.txt"), image = gradetest::TempPath("reported-zint.png");
+    WriteFile(input, message);
+    const std::string command = std::string("'") + PDF417_ZINT_PATH + "' -b 55 --binary --input='" + input + "' -o '" +
+                                image + "' --scale=2 --quietzones >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const gradetest::ToolRun graded = gradetest::RunTool(PDF417_GRADE_PATH, "--json '" + image + "'", 120);
+    EXPECT_EQ(graded.status, 0) << graded.out;
+    EXPECT_NE(graded.out.find("\"message_hex\": \"" + HexOf(message) + "\""), std::string::npos) << graded.out;
+    std::remove(input.c_str());
+    std::remove(image.c_str());
+}
 
 uint32_t Setting(const char *name, uint32_t fallback) {
     const char *value = std::getenv(name);
@@ -148,11 +205,6 @@ TEST(RandomRoundTrip, PluginSymbolsReadBackAsTheirMessages) {
     tally.Report("plug-in");
 }
 
-bool HaveZint() {
-    const std::string zint = PDF417_ZINT_PATH;
-    return !zint.empty() && zint.find("NOTFOUND") == std::string::npos;
-}
-
 // zint's PDF417 from the bytes of a file, with quiet zones, cut off after a
 // minute so that a hang fails.
 std::string ZintCommand(const std::string &options, const std::string &input, const std::string &output) {
@@ -173,12 +225,7 @@ TEST(RandomRoundTrip, ZintSymbolsReadBackAsTheirMessages) {
     const char *scales[] = {"1", "1.5", "2"}; // modules of 2, 3 and 4 pixels
     for (uint32_t i = 0; i < MessageCount(); ++i) {
         const std::string message = RandomMessage(d, d.Between(1, 150));
-        {
-            std::FILE *f = std::fopen(input.c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            ASSERT_EQ(std::fwrite(message.data(), 1, message.size(), f), message.size());
-            ASSERT_EQ(std::fclose(f), 0);
-        }
+        WriteFile(input, message);
         const uint32_t level = i % 9;
         const uint32_t columns = d.Below(2) == 0 ? 0 : d.Between(1, 20);
         const std::string options = "--secure=" + std::to_string(level) + " --scale=" + scales[d.Below(3)] +
