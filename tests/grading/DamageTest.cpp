@@ -1,10 +1,12 @@
-// Blotted codewords: recovered within the correction capacity, with the
-// unused correction the formula gives; beyond it, F and "does not decode".
+// Blotted codewords: recovered while erasures and errors leave the two check
+// codewords kept for detection (e + 2t <= d - 2), with the unused correction
+// the formula gives; beyond that margin, F, "does not decode" and no message.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "GradeMap.h"
@@ -49,7 +51,7 @@ TEST_P(Blotted, RecoveredWithinCapacityOnly) {
         Cover(g, clean, k * stride + stride / 2, b.black);
     const grading::GradeReport r = grading::GradeSymbol(grading::FromGrey(g));
     const int d = 2 << b.level;
-    if (b.count <= d) {
+    if (b.count <= d - 2) {
         ASSERT_TRUE(r.decoded) << r.problem << " (" << r.erasures << " unread of " << total << ")";
         EXPECT_EQ(std::string(r.message.begin(), r.message.end()), message);
         EXPECT_EQ(r.erasures + 2 * r.errors, b.count);
@@ -58,13 +60,109 @@ TEST_P(Blotted, RecoveredWithinCapacityOnly) {
     } else {
         EXPECT_FALSE(r.decoded);
         EXPECT_NE(r.problem.find("does not decode"), std::string::npos) << r.problem;
+        EXPECT_TRUE(r.message.empty());
+        EXPECT_EQ(r.overall, 0);
     }
 }
 
 const Blot kBlots[] = {
-    {2, 1, false},  {2, 3, true},  {2, 6, false},  {2, 8, true},  {2, 9, false},  {3, 10, true},
-    {3, 16, false}, {3, 17, true}, {5, 40, false}, {5, 48, true}, {5, 65, false},
+    {2, 1, false},  {2, 3, true},  {2, 6, false},  {2, 7, true},  {2, 8, true},   {2, 9, false}, {3, 10, true},
+    {3, 14, false}, {3, 15, true}, {3, 16, false}, {3, 17, true}, {5, 40, false}, {5, 48, true}, {5, 65, false},
 };
+
+// Codeword from's cell drawn over codeword to's, in a row of the same
+// cluster: a valid codeword in the wrong place, which reads as an error.
+void Copy(GreyImage &g, const grading::GradeReport &clean, size_t from, size_t to) {
+    const grading::CodewordResult &a = clean.codewords[from], &b = clean.codewords[to];
+    const grading::RowResult &ra = clean.rowResults[a.row], &rb = clean.rowResults[b.row];
+    const grading::SymbolFrame &f = clean.frame;
+    const GreyImage source = g;
+    for (double v = 0; v < ra.bottom - ra.top && v < rb.bottom - rb.top; v += 0.5)
+        for (double u = 0; u < a.right - a.left; u += 0.5) {
+            const int sx = static_cast<int>(f.X(a.left + u, ra.top + v)),
+                      sy = static_cast<int>(f.Y(a.left + u, ra.top + v));
+            const int x = static_cast<int>(f.X(b.left + u, rb.top + v)),
+                      y = static_cast<int>(f.Y(b.left + u, rb.top + v));
+            g.Row(y)[x] = source.Row(sy)[sx];
+        }
+}
+
+// Eight erasures at level 2 use up all eight check codewords: any values in
+// their place satisfy every check, so a wrong data codeword reads as a
+// message that is not the symbol's.
+TEST(CorrectionMargin, AllCheckCodewordsUsedUpDoesNotDecode) {
+    const std::string message = "Hello PDF417";
+    GreyImage g = gradetest::Encode(message, 4, 2).grey;
+    const grading::GradeReport clean = grading::GradeSymbol(grading::FromGrey(g));
+    ASSERT_TRUE(clean.decoded) << clean.problem;
+    ASSERT_EQ(clean.columns, 1);
+    const size_t total = clean.codewords.size();
+    ASSERT_GE(total, 13u);
+    for (size_t i = total - 8; i < total; ++i)
+        Cover(g, clean, i, false);
+    // A data codeword over the one three rows on, in the same cluster.
+    Copy(g, clean, 1, 4);
+    const grading::GradeReport r = grading::GradeSymbol(grading::FromGrey(g));
+    EXPECT_EQ(r.erasures, 8);
+    EXPECT_EQ(r.codewords[4].read, clean.codewords[1].read);
+    EXPECT_FALSE(r.decoded) << "read as " << std::string(r.message.begin(), r.message.end());
+    EXPECT_NE(r.problem.find("does not decode"), std::string::npos) << r.problem;
+    EXPECT_TRUE(r.message.empty());
+    EXPECT_EQ(r.overall, 0);
+
+    // As pdf417-grade reports it: F, exit 1, and no message in the JSON.
+    const std::string path = gradetest::TempPath("margin.pgm");
+    {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "P5\n%d %d\n255\n", g.width, g.height);
+        std::fwrite(g.pixels.data(), 1, g.pixels.size(), f);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    const gradetest::ToolRun text = gradetest::RunTool(PDF417_GRADE_PATH, "'" + path + "'", 120);
+    EXPECT_EQ(text.status, 1) << text.out;
+    EXPECT_NE(text.out.find("does not decode"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("message ("), std::string::npos) << text.out;
+    const gradetest::ToolRun json = gradetest::RunTool(PDF417_GRADE_PATH, "--json '" + path + "'", 120);
+    EXPECT_EQ(json.status, 1) << json.out;
+    EXPECT_NE(json.out.find("\"decoded\": false"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"message_hex\": null"), std::string::npos) << json.out;
+    std::remove(path.c_str());
+}
+
+// With an aperture of 3 X no codeword reads through it, and the single-pixel
+// re-read stands in: it too decodes only within the margin, and a symbol it
+// decodes grades F.
+class FineReread : public ::testing::TestWithParam<int> {};
+
+TEST_P(FineReread, DecodesOnlyWithinTheMargin) {
+    const int blots = GetParam();
+    const std::string message = "Damage within capacity is corrected, beyond it is not.";
+    GreyImage g = gradetest::Encode(message, 4, 2).grey;
+    const grading::GradeReport clean = grading::GradeSymbol(grading::FromGrey(g));
+    ASSERT_TRUE(clean.decoded) << clean.problem;
+    for (int k = 0; k < blots; ++k) {
+        const size_t stride = clean.codewords.size() / static_cast<size_t>(blots);
+        Cover(g, clean, k * stride + stride / 2, false);
+    }
+    grading::GradeOptions wide;
+    wide.apertureModules = 3;
+    const grading::GradeReport r = grading::GradeSymbol(grading::FromGrey(g), wide);
+    EXPECT_EQ(r.erasures, static_cast<int>(clean.codewords.size()));
+    if (blots <= 8 - 2) {
+        ASSERT_TRUE(r.decoded) << r.problem;
+        EXPECT_TRUE(r.readOnlyFinely);
+        EXPECT_EQ(std::string(r.message.begin(), r.message.end()), message);
+    } else {
+        EXPECT_FALSE(r.decoded);
+        EXPECT_NE(r.problem.find("does not decode"), std::string::npos) << r.problem;
+        EXPECT_TRUE(r.message.empty());
+    }
+    EXPECT_EQ(r.overall, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blots, FineReread, ::testing::Values(0, 6, 7, 8),
+                         [](const ::testing::TestParamInfo<int> &i) { return std::to_string(i.param) + "_unread"; });
 
 class MemorySink : public ByteSink {
 public:

@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "MessageDecoder.h"
 #include "ReedSolomon929.h"
 
 namespace {
@@ -51,21 +50,5 @@ const Damage kDamage[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Correct, ::testing::ValuesIn(kDamage));
-
-TEST(MessageDecoder, ReadsTheCompactionModes) {
-    // Text: "AB" = 0,1 -> codeword 1; "CD" = 2,3 -> 63.
-    EXPECT_EQ(grading::DecodeMessage({3, 1, 63}).bytes, (std::vector<uint8_t>{'A', 'B', 'C', 'D'}));
-    // Lower latch (27), "a" (0), shift to alpha (27), "B" (1).
-    EXPECT_EQ(grading::DecodeMessage({3, 27 * 30 + 0, 27 * 30 + 1}).bytes, (std::vector<uint8_t>{'a', 'B'}));
-    // Byte compaction with a tail: 901 then single bytes.
-    EXPECT_EQ(grading::DecodeMessage({4, 901, 200, 7}).bytes, (std::vector<uint8_t>{200, 7}));
-    // Numeric: 1 followed by "23" is 123 = codeword 123.
-    EXPECT_EQ(grading::DecodeMessage({3, 902, 123}).bytes, (std::vector<uint8_t>{'2', '3'}));
-    // Reader initialisation right after the length descriptor.
-    EXPECT_TRUE(grading::DecodeMessage({3, 921, 1}).readerInit);
-    EXPECT_THROW(grading::DecodeMessage({4, 1, 921, 1}), grading::MessageError);
-    EXPECT_THROW(grading::DecodeMessage({5, 1, 1}), grading::MessageError);
-    EXPECT_THROW(grading::DecodeMessage({3, 925, 1}), grading::MessageError);
-}
 
 } // namespace

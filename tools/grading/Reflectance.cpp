@@ -15,6 +15,20 @@ ReflectanceImage FromGrey(const GreyImage &grey) {
     return image;
 }
 
+ReflectanceImage FromRaster(const RasterView &raster) {
+    ReflectanceImage image;
+    image.width = raster.width;
+    image.height = raster.height;
+    image.r.resize(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height));
+    float *out = image.r.data();
+    for (int32_t y = 0; y < raster.height; ++y) {
+        const uint8_t *row = raster.Row(y);
+        for (int32_t x = 0; x < raster.width; ++x)
+            *out++ = (row[x / 8] >> (7 - x % 8)) & 1u ? 1.0f : 0.0f;
+    }
+    return image;
+}
+
 GreyImage ToGrey(const ReflectanceImage &image) {
     GreyImage grey;
     grey.width = image.width;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GreyImage.h"
+#include "Raster.h"
 
 namespace grading {
 
@@ -19,6 +20,8 @@ struct ReflectanceImage {
 
 // Grey values taken as linear reflectance.
 ReflectanceImage FromGrey(const GreyImage &grey);
+// A one-bit image as drawn: background white (1), bars black (0).
+ReflectanceImage FromRaster(const RasterView &raster);
 // Rounded to grey values, for writing.
 GreyImage ToGrey(const ReflectanceImage &image);
 

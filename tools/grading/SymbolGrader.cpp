@@ -41,6 +41,12 @@ int MedianGrade(std::vector<int> grades) {
     return grades[(grades.size() - 1) / 2];
 }
 
+// A reader takes a correction only while erasures and errors leave the
+// reserve untouched: past it a wrong codeword can pass as a right one.
+bool Accepted(const Correction &c, int checkCount) {
+    return c.ok && c.erasures + 2 * c.errors <= checkCount - kDetectionReserve;
+}
+
 double Uec(int erasures, int errors, int checkCount) {
     const int usable = checkCount - kDetectionReserve;
     const int used = erasures + 2 * errors;
@@ -129,15 +135,20 @@ bool NearBorder(const ReflectanceImage &image, const SymbolFrame &f, double v) {
 
 // The codeword matrix corrected, with single-pixel reads (fineReads, asked
 // for only then) standing in for what the aperture left unread when that
-// alone does not decode: a reader's
-// answer to "does it decode", though the grade stays with what the aperture
-// saw.  finely says whether they were needed.
+// alone does not decode: a reader's answer to "does it decode", though the
+// grade stays with what the aperture saw.  finely says whether they were
+// needed.  Either way only a correction within the margin counts (the
+// matrix is left as read otherwise).
 Correction Correct(std::vector<int> &matrix, const std::vector<int> &erasures, int checkCount, int columns,
                    const std::function<std::vector<std::vector<RowLine>>()> &fineReads, bool &finely) {
     finely = false;
-    Correction correction = CorrectCodewords(matrix, erasures, checkCount);
-    if (correction.ok)
+    std::vector<int> aperture = matrix;
+    Correction correction = CorrectCodewords(aperture, erasures, checkCount);
+    if (Accepted(correction, checkCount)) {
+        matrix = aperture;
         return correction;
+    }
+    correction.ok = false;
     const std::vector<std::vector<RowLine>> fineLines = fineReads();
     std::vector<int> fine = matrix, left;
     for (const int i : erasures) {
@@ -155,7 +166,7 @@ Correction Correct(std::vector<int> &matrix, const std::vector<int> &erasures, i
     if (left.size() == erasures.size())
         return correction;
     const Correction second = CorrectCodewords(fine, left, checkCount);
-    if (!second.ok)
+    if (!Accepted(second, checkCount))
         return correction;
     matrix = fine;
     finely = true;
