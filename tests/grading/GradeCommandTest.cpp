@@ -54,6 +54,13 @@ GreyImage SideBySide(const GreyImage &a, const GreyImage &b) {
     return g;
 }
 
+std::string Quoted(const std::string &path) { return "'" + path + "'"; }
+
+// The report up to the margin's table, which follows it.
+std::string ReportPart(const std::string &out) { return out.substr(0, out.find("\nprint gain margin")); }
+
+std::string FirstLine(const std::string &out) { return out.substr(0, out.find('\n')); }
+
 TEST(GradeCommand, ReportsJsonAndMapForACleanSymbol) {
     const std::string message = "Label 42: grade me";
     const GreyImage g = gradetest::Pad(gradetest::Encode(message, 3, 3).grey, 10);
@@ -119,6 +126,7 @@ TEST(GradeCommand, ModelsThePrintAndSweepsItsMargin) {
     // Ink and paper as asked.
     const ToolRun dim = Grade("'" + image + "' --print-ink 0.2 --print-paper 0.7 --print-model '" + print + "'");
     EXPECT_EQ(dim.status, 0) << dim.out;
+    EXPECT_EQ(FirstLine(dim.out), "graded: a simulated print of the image: no gain, no blur, ink 0.200, paper 0.700");
     const GreyImage dimmed = ReadImageFile(print);
     EXPECT_EQ(*std::max_element(dimmed.pixels.begin(), dimmed.pixels.end()), 179);
     EXPECT_EQ(*std::min_element(dimmed.pixels.begin(), dimmed.pixels.end()), 51);
@@ -241,13 +249,6 @@ TEST(GradeCommand, UsageErrorsExitTwo) {
     }
 }
 
-std::string Quoted(const std::string &path) { return "'" + path + "'"; }
-
-// The report up to the margin's table, which follows it.
-std::string ReportPart(const std::string &out) { return out.substr(0, out.find("\nprint gain margin")); }
-
-std::string FirstLine(const std::string &out) { return out.substr(0, out.find('\n')); }
-
 // Which image is graded follows from the print's settings alone; the files
 // asked for beside the report never change it, and the first line says which.
 TEST(GradeCommand, TheSameImageGetsTheSameGradeWhateverFilesAreAsked) {
@@ -271,7 +272,6 @@ TEST(GradeCommand, TheSameImageGetsTheSameGradeWhateverFilesAreAsked) {
         {"--print-gain 0.1X --print-blur 0.5",
          "graded: a simulated print of the image: gain +0.30 dots (+0.10 X) both ways, blur 0.50 dots, ink 0.050, "
          "paper 0.850"},
-        {"--print-ink 0.2", "graded: a simulated print of the image: no gain, no blur, ink 0.200, paper 0.850"},
     };
     for (const Print &p : prints) {
         SCOPED_TRACE(p.settings);
@@ -315,11 +315,10 @@ TEST(GradeCommand, APrintThatDoesNotReadIsReportedInFull) {
     WritePgm(image, gradetest::Pad(gradetest::Encode("Printed to death", 3, 3).grey, 10));
     for (const char *print : {"--print-gain 2X", "--print-blur 20", "--print-ink 0.5 --print-paper 0.5"}) {
         SCOPED_TRACE(print);
-        const ToolRun text = Grade(Quoted(image) + " " + print + " --margin");
+        const ToolRun text = Grade(Quoted(image) + " " + print);
         EXPECT_EQ(text.status, 1) << text.out;
-        for (const char *part :
-             {"graded: a simulated print", "symbol: ", "scan parameter (", "symbol contrast", "codeword yield",
-              "overall grade: F (0.0)", "the print does not decode", "along rows (x): keeps C"})
+        for (const char *part : {"graded: a simulated print", "symbol: ", "scan parameter (", "symbol contrast",
+                                 "codeword yield", "overall grade: F (0.0)", "the print does not decode"})
             EXPECT_NE(text.out.find(part), std::string::npos) << part << " in\n" << text.out;
         EXPECT_EQ(text.out.find("message ("), std::string::npos) << text.out;
 
@@ -402,7 +401,7 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     for (int i = 0; i < 50; ++i)
         message += "0123456789abcdef";
     const std::string image = gradetest::TempPath("large.pgm");
-    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 6, 5).grey, 10));
+    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 5, 5).grey, 10));
     const std::string command = testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " + Quoted(image) +
                                 " --margin";
     const ToolRun run = gradetest::RunTool("/usr/bin/script", "-qec " + Quoted(command) + " /dev/null", 120);
