@@ -41,7 +41,7 @@ PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &
     options.ppi = outcome.ppi;
     grading::PrintedGrade printed = grading::GradePrint(outcome.image.View(), request.print, options);
     if (!printed.report.found) {
-        graded.text = "the image holds no symbol to print: " + printed.report.problem;
+        graded.text = printed.report.problem;
         return graded;
     }
     graded.kind = PreviewGraded::Kind::Graded;

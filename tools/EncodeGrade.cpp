@@ -46,7 +46,7 @@ GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, st
         file.Commit();
     }
     if (request.grade || !request.print.margin)
-        outcome.report = "grade as printed:\n" + grading::ReportText(printed.report);
+        outcome.report = grading::ReportText(printed.report);
     if (printed.margin) {
         outcome.report += "\n" + grading::MarginText(*printed.margin);
         auto absolute = [](const std::optional<int> &centring, int own, const char *flag) {

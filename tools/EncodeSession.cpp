@@ -87,6 +87,9 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         result.error = e.what();
         result.fileErrno = e.Errno();
         result.file.reset();
+    } catch (const ReadOnlyFileError &e) {
+        result.error = std::string(e.what()) + " (--force replaces it)";
+        result.file.reset();
     } catch (const std::exception &e) {
         // A ToolError in the tool's words, or memory running out on this one message.
         result.error = e.what();

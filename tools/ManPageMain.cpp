@@ -10,6 +10,7 @@
 #include "Capacity.h"
 #include "OutputFile.h"
 #include "Plugin.h"
+#include "StandardOutput.h"
 #include "Usage.h"
 
 namespace {
@@ -31,9 +32,7 @@ std::string CapacityTable(const std::string &pluginPath) {
     return table + ".fi\n.RE\n";
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Run(int argc, char **argv) {
     if (argc != 6) {
         std::fprintf(stderr, "usage: pdf417-encode-manpage PLUGIN VERSION DATE INSTALLED-PLUGIN-PATH OUT\n");
         return 2;
@@ -50,4 +49,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pdf417-encode-manpage: %s\n", e.what());
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    GuardStandardStreams();
+    return FinishStandardOutput("pdf417-encode-manpage", Run(argc, argv));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ImageFiles.h"
 #include "Numbers.h"
 #include "Options.h"
 #include "ToolErrors.h"
@@ -145,7 +146,10 @@ const std::vector<FlagGroup> kGroups = {
           false,
           "write the simulated print as a grey PNG",
           {"pdf417-encode \"ABC\" -o abc.png --print-gain 0.1X --print-model print.png"},
-          [](Options &o, const std::string &v, const std::string &) { o.grade.printModel = v; }},
+          [](Options &o, const std::string &v, const std::string &f) {
+              PictureFormat(Picture::PrintModel, v, f);
+              o.grade.printModel = v;
+          }},
      }},
     {"Symbol settings",
      "Sizes in inches, never negative; omitted sizes are the plug-in's choice",
@@ -363,11 +367,15 @@ const ToolText kText = {
      "A refusal says which value is at fault and in which direction. An image that could not be used (a shave "
      "that erases bars or rows, an image that failed --verify) is never reported as success."},
     {"An image replaces its file only once it is completely written: it is written to an unnamed temporary file in "
-     "the target's folder and linked in when complete, so that no partial file is left, even when the tool is "
-     "killed; where the file system has no unnamed files, a hidden named one (.NAME.XXXXXX) is used and removed on "
-     "any failure and on SIGINT, SIGTERM and SIGHUP. On any failure an existing file is left as it was; a "
-     "read-only file is not replaced without --force. A symlink is followed (the link stays); a device or FIFO is "
-     "written directly and never removed.",
+     "the target's folder and linked in when complete, so that no partial file is left. An existing file is "
+     "replaced through a hidden name, .NAME.pdf417-tmp-PID-XXXXXX, renamed over it at once; where the file system "
+     "has no unnamed files, the image is written under such a hidden name. Hidden names are removed on any "
+     "failure and on SIGINT, SIGTERM and SIGHUP; one that a run killed outright (SIGKILL, a crash) leaves behind "
+     "is removed by the next run of pdf417-encode or pdf417-grade that writes into that folder, and only names of "
+     "exactly that form are: regular files, not links, of the same user, whose process has ended. On any failure "
+     "an existing file is left as it was; a read-only file is not replaced without --force, and on a read-only "
+     "file system nothing is. A symlink is followed (the link stays); a device or FIFO is written directly and "
+     "never removed.",
      "Without --plugin the plug-in is looked for beside the program, then where the install puts it (@PLUGIN@), "
      "then one folder up, in the build tree."},
     {"0 success;",

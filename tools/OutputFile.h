@@ -27,13 +27,16 @@ private:
 // written to an unnamed temporary file in its folder (a hidden named one where
 // the file system has no unnamed files) that takes its place only on Commit,
 // so that a failure, or the tool being killed, leaves whatever was there
-// untouched; a symlink is followed, so the link stays.  Anything else (a
-// device, a FIFO) and "-", the standard output, are written directly and never
-// removed.  A read-only file is not replaced unless forced.  Unless committed,
-// the destructor removes the temporary file, and nothing else.
+// untouched; a symlink is followed, so the link stays.  An existing file is
+// replaced through a hidden name renamed over it.  The hidden names that a
+// killed run leaves are removed by the next run's first file in the folder,
+// and nothing else is.  Anything else (a device, a FIFO) and "-", the standard
+// output, are written directly and never removed.  A read-only file is not
+// replaced unless forced.  Unless committed, the destructor removes the
+// temporary file, and nothing else.
 class OutputFile {
 public:
-    // Throws FileError, or ToolError for a read-only file.
+    // Throws FileError, or ReadOnlyFileError for a read-only file.
     OutputFile(const std::string &path, bool force);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
@@ -62,6 +65,8 @@ private:
     // Links the finished file in at path, never replacing; false when path
     // exists.  Throws FileError.
     bool LinkNoReplace(const std::string &path);
+    // Puts the finished unnamed file over an existing target.  Throws FileError.
+    void ReplaceThroughHiddenName();
 
     std::string name;      // as given, for messages
     std::string finalPath; // symlinks followed

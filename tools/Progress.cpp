@@ -14,6 +14,11 @@ Progress::Progress(std::FILE *out)
     : out(out), terminal(isatty(fileno(out)) != 0), start(std::chrono::steady_clock::now()), last(start) {}
 
 void Progress::Update(size_t done, size_t failed) {
+    if (terminal)
+        Show(std::to_string(done) + " messages, " + std::to_string(failed) + " failed");
+}
+
+void Progress::Show(const std::string &line) {
     if (!terminal)
         return;
     const auto now = std::chrono::steady_clock::now();
@@ -21,7 +26,7 @@ void Progress::Update(size_t done, size_t failed) {
         return;
     last = now;
     shown = true;
-    std::fprintf(out, "\r\033[K%zu messages, %zu failed", done, failed);
+    std::fprintf(out, "\r\033[K%s", line.c_str());
     std::fflush(out);
 }
 

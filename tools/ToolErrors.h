@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A read-only file that is left as it was; a tool with --force says so.
+class ReadOnlyFileError : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // A failed system call on a file, with the system's reason.
 class FileError : public ToolError {
 public:

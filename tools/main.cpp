@@ -19,6 +19,7 @@
 #include "OutputFile.h"
 #include "Plugin.h"
 #include "RecordPlan.h"
+#include "StandardOutput.h"
 #include "ToolErrors.h"
 #include "Usage.h"
 #include "Verify.h"
@@ -178,11 +179,7 @@ void KeepImageBuffersOnTheHeap() {
 #endif
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    KeepImageBuffersOnTheHeap();
-    NewFileMode(); // before any thread: reading the umask sets it for a moment
+int RunCommandLine(int argc, char **argv) {
     try {
         return Run(ParseCommandLine(argc, argv));
     } catch (const UsageError &e) {
@@ -192,4 +189,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pdf417-encode: %s\n", e.what());
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    GuardStandardStreams();
+    KeepImageBuffersOnTheHeap();
+    NewFileMode(); // before any thread: reading the umask sets it for a moment
+    return FinishStandardOutput("pdf417-encode", RunCommandLine(argc, argv));
 }

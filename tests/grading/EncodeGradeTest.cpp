@@ -17,7 +17,9 @@ TEST(EncodeGrade, GradesWhatItDrawsAsPrinted) {
                                  image + "' --grade --print-gain 0.1X --print-blur 0.5 --margin --print-model '" +
                                  print + "'");
     EXPECT_EQ(e.status, 0) << e.out;
-    EXPECT_NE(e.out.find("grade as printed:"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("graded: a simulated print of the image: gain +0.30 dots (+0.10 X) both ways, blur 0.50 dots"),
+              std::string::npos)
+        << e.out;
     EXPECT_NE(e.out.find("message (17 bytes): Graded as printed"), std::string::npos) << e.out;
     EXPECT_NE(e.out.find("keeps C"), std::string::npos);
     EXPECT_NE(e.out.find("for this printer, encode with --xshave"), std::string::npos);
@@ -39,7 +41,8 @@ TEST(EncodeGrade, FailsAPrintThatWouldNotPass) {
 }
 
 TEST(EncodeGrade, RefusesBadPrintSettings) {
-    for (const char *args : {"--print-gain 5X", "--print-gain a,b", "--print-blur 30", "--print-model"}) {
+    for (const char *args : {"--print-gain 5X", "--print-gain a,b", "--print-blur 30", "--print-model",
+                             "--print-model print.svg", "--print-model print.pbm"}) {
         SCOPED_TRACE(args);
         const ToolRun e = EncodeTool(std::string("ABC -o - --grade ") + args);
         EXPECT_EQ(e.status, 2) << e.out;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 
 #include "GradingSupport.h"
 #include "ImageWriters.h"
@@ -52,6 +53,13 @@ GreyImage SideBySide(const GreyImage &a, const GreyImage &b) {
         std::copy(b.Row(y), b.Row(y) + b.width, g.Row(y) + a.width);
     return g;
 }
+
+std::string Quoted(const std::string &path) { return "'" + path + "'"; }
+
+// The report up to the margin's table, which follows it.
+std::string ReportPart(const std::string &out) { return out.substr(0, out.find("\nprint gain margin")); }
+
+std::string FirstLine(const std::string &out) { return out.substr(0, out.find('\n')); }
 
 TEST(GradeCommand, ReportsJsonAndMapForACleanSymbol) {
     const std::string message = "Label 42: grade me";
@@ -118,6 +126,7 @@ TEST(GradeCommand, ModelsThePrintAndSweepsItsMargin) {
     // Ink and paper as asked.
     const ToolRun dim = Grade("'" + image + "' --print-ink 0.2 --print-paper 0.7 --print-model '" + print + "'");
     EXPECT_EQ(dim.status, 0) << dim.out;
+    EXPECT_EQ(FirstLine(dim.out), "graded: a simulated print of the image: no gain, no blur, ink 0.200, paper 0.700");
     const GreyImage dimmed = ReadImageFile(print);
     EXPECT_EQ(*std::max_element(dimmed.pixels.begin(), dimmed.pixels.end()), 179);
     EXPECT_EQ(*std::min_element(dimmed.pixels.begin(), dimmed.pixels.end()), 51);
@@ -152,6 +161,17 @@ std::string PngWithSize(uint32_t width, uint32_t height) {
     for (int i = 0; i < 4; ++i)
         png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
     return png;
+}
+
+// Black and white at random, seeded.
+GreyImage Noise(int32_t width, int32_t height) {
+    GreyImage g{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height), std::nullopt};
+    uint32_t x = 12345;
+    for (uint8_t &p : g.pixels) {
+        x = x * 1664525u + 1013904223u;
+        p = (x >> 31) ? 255 : 0;
+    }
+    return g;
 }
 
 TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
@@ -193,6 +213,7 @@ TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
         {"pgm short", {}, "P5\n100 100\n255\nabc", "ends before its last row"},
         {"pgm huge header", {}, "P5\n99999999 99999999\n255\n", "at most"},
         {"no symbol", blank, "", "no PDF417 symbol found"},
+        {"noise", Noise(one.width, one.height), "", "no symbol graded"},
         {"two symbols", SideBySide(one, one), "", "more than one PDF417 symbol"},
         {"cut off", cut, "", "cut off"},
         {"cut off at the bottom", bottomCut, "", "cut off at the image border"},
@@ -208,20 +229,186 @@ TEST(GradeCommand, BadInputGetsAMessageAndStatus) {
         const ToolRun run = Grade("'" + path + "'");
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        // Not even the lowest grade passes a symbol that is not there or does not decode.
+        EXPECT_EQ(Grade("'" + path + "' --min-grade F").status, 1);
         std::remove(path.c_str());
     }
     EXPECT_EQ(Grade("'" + gradetest::TempPath("missing") + "'").status, 1);
 }
 
 TEST(GradeCommand, UsageErrorsExitTwo) {
-    for (const char *args : {"", "--min-grade G x.png", "--aperture 0 x.png", "--resolution", "a.png b.png",
-                             "--no-such-option x.png", "--print-gain 3X x.png", "--print-gain 1,y x.png",
-                             "--print-blur -1 x.png", "--print-ink 2 x.png", "--print-seed -1 x.png"}) {
+    for (const char *args :
+         {"", "--min-grade G x.png", "--aperture 0 x.png", "--resolution", "a.png b.png", "--no-such-option x.png",
+          "--print-gain 3X x.png", "--print-gain 1,y x.png", "--print-blur -1 x.png", "--print-ink 2 x.png",
+          "--print-seed -1 x.png", "--resolution 1e-300 x.png", "--resolution 0 x.png", "--resolution -300 x.png",
+          "--resolution inf x.png", "--resolution nan x.png", "--resolution 0.5 x.png", "--resolution 1e6 x.png"}) {
         SCOPED_TRACE(args);
         const ToolRun run = Grade(args);
         EXPECT_EQ(run.status, 2) << run.out;
         EXPECT_NE(run.out.find("usage: pdf417-grade"), std::string::npos) << run.out;
     }
+}
+
+// Which image is graded follows from the print's settings alone; the files
+// asked for beside the report never change it, and the first line says which.
+TEST(GradeCommand, TheSameImageGetsTheSameGradeWhateverFilesAreAsked) {
+    const gradetest::Drawn d = gradetest::Encode("Graded as given", 3, 3);
+    const std::string image = gradetest::TempPath("given.pgm");
+    WritePgm(image, gradetest::Pad(d.grey, 10));
+    const std::string map = gradetest::TempPath("m.png"), svgMap = gradetest::TempPath("m.svg"),
+                      plot = gradetest::TempPath("p.svg"), model = gradetest::TempPath("pm.png");
+    const std::vector<std::string> outputs = {"",
+                                              "--map " + Quoted(map),
+                                              "--map " + Quoted(svgMap),
+                                              "--margin-plot " + Quoted(plot),
+                                              "--print-model " + Quoted(model),
+                                              "--margin"};
+    struct Print {
+        const char *settings;
+        const char *firstLine;
+    };
+    const Print prints[] = {
+        {"", "graded: the image as given"},
+        {"--print-gain 0.1X --print-blur 0.5",
+         "graded: a simulated print of the image: gain +0.30 dots (+0.10 X) both ways, blur 0.50 dots, ink 0.050, "
+         "paper 0.850"},
+    };
+    for (const Print &p : prints) {
+        SCOPED_TRACE(p.settings);
+        const ToolRun alone = Grade(Quoted(image) + " " + p.settings);
+        EXPECT_EQ(alone.status, 0) << alone.out;
+        EXPECT_EQ(FirstLine(alone.out), p.firstLine);
+        for (const std::string &o : outputs) {
+            SCOPED_TRACE(o);
+            const ToolRun run = Grade(Quoted(image) + " " + p.settings + " " + o);
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_EQ(ReportPart(run.out), alone.out);
+        }
+        const ToolRun json = Grade(Quoted(image) + " " + p.settings + " --json --margin-plot " + Quoted(plot));
+        EXPECT_NE(json.out.find(std::string("\"graded\": {\"source\": \"") + (*p.settings ? "print" : "image")),
+                  std::string::npos)
+            << json.out;
+    }
+    for (const std::string &path : {image, map, svgMap, plot, model})
+        std::remove(path.c_str());
+}
+
+// A value is the worst scan's, a grade the mean of the scans': the table says so.
+TEST(GradeCommand, TheTableSaysWhatItsValuesAndGradesAre) {
+    const std::string image = gradetest::TempPath("table.pgm");
+    WritePgm(image, gradetest::Pad(gradetest::Encode("What the columns mean", 3, 3).grey, 10));
+    const ToolRun run = Grade(Quoted(image));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nscan parameter \\([0-9]+ scans\\) +worst   mean grade\n"
+                                                      "symbol contrast ")))
+        << run.out;
+    EXPECT_NE(run.out.find("symbol parameter               value   grade (the overall grade is the lowest)\n"
+                           "start/stop pattern                     A (4.0)   (mean over the scans)"),
+              std::string::npos)
+        << run.out;
+    std::remove(image.c_str());
+}
+
+// A print that cannot be read is an F with what could be measured of it.
+TEST(GradeCommand, APrintThatDoesNotReadIsReportedInFull) {
+    const std::string image = gradetest::TempPath("master.pgm"), json = gradetest::TempPath("report.json");
+    WritePgm(image, gradetest::Pad(gradetest::Encode("Printed to death", 3, 3).grey, 10));
+    for (const char *print : {"--print-gain 2X", "--print-blur 20", "--print-ink 0.5 --print-paper 0.5"}) {
+        SCOPED_TRACE(print);
+        const ToolRun text = Grade(Quoted(image) + " " + print);
+        EXPECT_EQ(text.status, 1) << text.out;
+        for (const char *part : {"graded: a simulated print", "symbol: ", "scan parameter (", "symbol contrast",
+                                 "codeword yield", "overall grade: F (0.0)", "the print does not decode"})
+            EXPECT_NE(text.out.find(part), std::string::npos) << part << " in\n" << text.out;
+        EXPECT_EQ(text.out.find("message ("), std::string::npos) << text.out;
+
+        const ToolRun run = Grade(Quoted(image) + " " + print + " --json --margin > " + Quoted(json));
+        EXPECT_EQ(run.status, 1) << run.out;
+        const std::string report = ReadBytes(json);
+        EXPECT_EQ(std::system(("python3 -m json.tool " + Quoted(json) + " > /dev/null").c_str()), 0) << report;
+        for (const char *part : {"\"found\": true", "\"decoded\": false", "\"letter\": \"F\"",
+                                 "{\"name\": \"symbol contrast\"", "\"message_hex\": null", "\"margin\": {"})
+            EXPECT_NE(report.find(part), std::string::npos) << part << " in\n" << report;
+    }
+    std::remove(image.c_str());
+    std::remove(json.c_str());
+}
+
+// Each file is what its name says, or refused before the image is even read.
+TEST(GradeCommand, FilesAreWhatTheirNamesSay) {
+    const std::string missing = Quoted(gradetest::TempPath("no-such-image.png"));
+    struct Refused {
+        const char *args;
+        const char *says;
+    };
+    const Refused refused[] = {
+        {"--map x.pbm", "the grade map is written as PNG or SVG: end the name in .png or .svg"},
+        {"--map x", "the grade map is written as PNG or SVG"},
+        {"--map -", "the grade map is written as PNG or SVG"},
+        {"--margin-plot x.png", "the margin plot is written as SVG: end the name in .svg"},
+        {"--print-model x.svg", "the simulated print is written as PNG: end the name in .png"},
+        {"--print-model x.pgm", "the simulated print is written as PNG"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.args);
+        const ToolRun run = Grade(missing + " " + r.args);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find(r.says), std::string::npos) << run.out;
+    }
+
+    const gradetest::Drawn d = gradetest::Encode("Maps by name", 3, 3);
+    const std::string image = gradetest::TempPath("named.pgm"), svg = gradetest::TempPath("map.SVG"),
+                      png = gradetest::TempPath("map.png"), plot = gradetest::TempPath("plot.svg");
+    WritePgm(image, gradetest::Pad(d.grey, 10));
+    const ToolRun run = Grade(Quoted(image) + " --resolution 300 --map " + Quoted(svg) + " --margin-plot " +
+                              Quoted(plot) + " --json");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string map = ReadBytes(svg);
+    EXPECT_EQ(map.rfind("<?xml", 0), 0u);
+    EXPECT_NE(map.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    EXPECT_NE(map.find("<image width=\"" + std::to_string(d.grey.width + 20) + "\""), std::string::npos);
+    EXPECT_NE(map.find("href=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
+    // A cell for every codeword position.
+    size_t cells = 0;
+    for (size_t at = map.find("<polygon"); at != std::string::npos; at = map.find("<polygon", at + 1))
+        ++cells;
+    size_t codewords = 0;
+    for (size_t at = run.out.find("\"column\": "); at != std::string::npos; at = run.out.find("\"column\": ", at + 1))
+        ++codewords;
+    EXPECT_GT(cells, 0u);
+    EXPECT_EQ(cells, codewords);
+    EXPECT_EQ(ReadBytes(plot).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(Grade(Quoted(image) + " --map " + Quoted(png)).status, 0);
+    EXPECT_EQ(ReadBytes(png).rfind("\x89PNG", 0), 0u);
+    for (const std::string &path : {image, svg, png, plot})
+        std::remove(path.c_str());
+}
+
+TEST(GradeCommand, SaysItsVersionAndUsage) {
+    const ToolRun version = Grade("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("pdf417-grade [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    const ToolRun help = Grade("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("\nUsage: pdf417-grade IMAGE [options]\n"), std::string::npos) << help.out;
+}
+
+// The margin's 42 prints take a while on a large image: a terminal is told.
+TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
+    if (std::system("script -qec true /dev/null > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs script(1) for a terminal";
+    std::string message;
+    for (int i = 0; i < 50; ++i)
+        message += "0123456789abcdef";
+    const std::string image = gradetest::TempPath("large.pgm");
+    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 5, 5).grey, 10));
+    const std::string command = testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " + Quoted(image) +
+                                " --margin";
+    const ToolRun run = gradetest::RunTool("/usr/bin/script", "-qec " + Quoted(command) + " /dev/null", 120);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("margin: [0-9]+ of 42 prints graded, about [0-9]+ (s|min) left")))
+        << run.out;
+    std::remove(image.c_str());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <iostream>
+
 #include "ToolSupport.h"
 
 namespace {
@@ -337,6 +339,126 @@ TEST(BoundedInput, AByteOrderMarkIsNoPartOfTheMessage) {
     // A message given as an argument is taken as it is.
     const RunResult argument = RunTool({"\xEF\xBB\xBFHello", "-o", "-"});
     EXPECT_EQ(Decode(ParsePbm(argument.out).bitmap).bytes, "\xEF\xBB\xBFHello");
+}
+
+// A process id that no process has now: a child's, once it is reaped.
+pid_t EndedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+std::string Hidden(const std::string &target, pid_t pid, const std::string &letters) {
+    return "." + target + ".pdf417-tmp-" + std::to_string(pid) + "-" + letters;
+}
+
+// What a killed run left is swept by the next run that writes into the
+// folder; anything else, however like it, is kept.
+TEST(Leftovers, OnlyTheToolsOwnAreSweptByALaterRun) {
+    const TempDir dir;
+    const pid_t ended = EndedProcess();
+    const std::vector<std::string> swept = {Hidden("label.png", ended, "Ab3xYz"), Hidden("other.svg", ended, "000000")};
+    for (const std::string &name : swept)
+        WriteFile(dir / name, kOld);
+    struct Kept {
+        const char *what;
+        std::string name;
+        std::function<void(const std::string &path)> make; // makes it at path
+    };
+    const auto plain = [](const std::string &path) { WriteFile(path, kOld); };
+    std::vector<Kept> kept = {
+        {"a running process's", Hidden("label.png", getpid(), "Ab3xYz"), plain},
+        {"five letters", Hidden("label.png", ended, "Ab3xY"), plain},
+        {"seven letters", Hidden("label.png", ended, "Ab3xYzQ"), plain},
+        {"a letter out of place", Hidden("label.png", ended, "Ab3x_z"), plain},
+        {"no leading dot", Hidden("label.png", ended, "Ab3xYz").substr(1), plain},
+        {"no target name", ".pdf417-tmp-" + std::to_string(ended) + "-Ab3xYz", plain},
+        {"another tag", ".label.png.pdf417-tmq-" + std::to_string(ended) + "-Ab3xYz", plain},
+        {"a user's own hidden file", ".label.png.Ab3xYz", plain},
+        {"a symlink", Hidden("link.png", ended, "Ab3xYz"),
+         [&](const std::string &path) {
+             WriteFile(dir / "pointed-at.png", kOld);
+             fs::create_symlink(dir / "pointed-at.png", path);
+         }},
+        {"a folder", Hidden("folder.png", ended, "Ab3xYz"),
+         [](const std::string &path) { fs::create_directory(path); }},
+        {"a file with a second link", Hidden("linked.png", ended, "Ab3xYz"),
+         [&](const std::string &path) {
+             WriteFile(path, kOld);
+             fs::create_hard_link(path, dir / "second-link.png");
+         }},
+    };
+    if (IsRoot())
+        kept.push_back({"another user's", Hidden("theirs.png", ended, "Ab3xYz"), [](const std::string &path) {
+                            WriteFile(path, kOld);
+                            if (chown(path.c_str(), 65534, 65534) != 0)
+                                throw std::runtime_error("chown failed");
+                        }});
+    for (const Kept &k : kept)
+        k.make(dir / k.name);
+
+    // Too fresh to be taken for a leftover: a run may be between two calls.
+    ASSERT_EQ(RunTool({"ABC", "-o", dir / "label.png"}).exitCode, 0);
+    for (const std::string &name : swept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name << " swept while fresh";
+    const std::set<std::string> before = Names(dir.Path());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(RunTool({"ABC", "-o", dir / "label.png"}).exitCode, 0);
+    for (const std::string &name : swept)
+        EXPECT_FALSE(fs::exists(dir / name)) << name << " is still there";
+    for (const Kept &k : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / k.name))) << k.what << ": " << k.name << " was removed";
+    std::set<std::string> expected = before;
+    for (const std::string &name : swept)
+        expected.erase(name);
+    EXPECT_EQ(Names(dir.Path()), expected);
+    EXPECT_EQ(ReadFile(dir / "pointed-at.png"), kOld);
+
+    // pdf417-grade sweeps as well.
+    WriteFile(dir / swept[0], kOld);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const RunResult graded = RunToolLimited({dir / "label.png", "--map", dir / "map.png"}, {}, RunLimits{},
+                                            PDF417_GRADE_PATH);
+    EXPECT_EQ(graded.exitCode, 0) << graded.err;
+    EXPECT_FALSE(fs::exists(dir / swept[0]));
+}
+
+// On a read-only file system no flag can help: the tools say what it is.
+TEST(WriteFailures, AReadOnlyFileSystemIsNamedAsSuch) {
+    if (std::system("unshare -rm true 2>/dev/null") != 0) {
+        std::cout << "[  NOTE    ] skipped: needs unshare to mount a read-only file system\n";
+        return;
+    }
+    const TempDir dir;
+    fs::create_directory(dir / "ro");
+    const std::string ro = ShellQuoted(dir / "ro");
+    const std::string prepare = "mount -t tmpfs none " + ro + " && echo old > " + ro +
+                                "/label.png && mount -o remount,ro " + ro;
+    struct Row {
+        const char *what;
+        std::string command;
+    };
+    const std::string grade = ShellQuoted(PDF417_GRADE_PATH);
+    const Row rows[] = {
+        {"pdf417-encode, an existing file", ShellToolCommand() + " ABC -o " + ro + "/label.png"},
+        {"pdf417-encode --force", ShellToolCommand() + " ABC --force -o " + ro + "/label.png"},
+        {"pdf417-encode, a new file", ShellToolCommand() + " ABC -o " + ro + "/new.png"},
+        {"pdf417-grade --map", grade + " " + ShellQuoted(dir / "symbol.png") + " --map " + ro + "/label.png"},
+    };
+    ASSERT_EQ(RunTool({"ABC", "-o", dir / "symbol.png"}).exitCode, 0);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string command = "unshare -rm sh -c " + ShellQuoted(prepare + " && exec " + row.command) +
+                                    " > /dev/null 2> " + ShellQuoted(dir / "err.txt");
+        const int status = std::system(command.c_str());
+        const std::string err = ReadFile(dir / "err.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+        EXPECT_NE(err.find("Read-only file system"), std::string::npos) << err;
+        EXPECT_EQ(err.find("--force"), std::string::npos) << err;
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <random>
+
 #include "ToolSupport.h"
 
 namespace {
@@ -159,6 +162,52 @@ TEST(Interrupted, EvenAKilledBatchLeavesNoPartialFile) {
     const Folder after = Look(dir.Path());
     EXPECT_TRUE(after.hidden.empty()) << after.hidden.size() << " hidden files";
     ExpectComplete(after.images);
+}
+
+// Killed outright while it replaces files, again and again, a batch may leave
+// a hidden name behind each time; each later run in the folder sweeps what
+// the runs before it left, and the images stay whole.
+TEST(Interrupted, WhatKilledRunsLeaveALaterRunSweeps) {
+    constexpr int kReplaceLines = 6000;
+    constexpr int kKills = 30;
+    const TempDir labels;
+    std::string text;
+    for (int i = 1; i <= kReplaceLines; ++i)
+        text += "label " + std::to_string(i) + "\n";
+    WriteFile(labels / "l.txt", text);
+    const TempDir dir;
+    const std::vector<std::string> args = {"--batch", labels / "l.txt", "--output-pattern", dir / "i-%06d.png"};
+    {
+        Running first(args, false, labels / "err.txt");
+        ASSERT_EQ(first.Wait(120), 0) << ReadFile(labels / "err.txt");
+    }
+    std::mt19937 random(20261231);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        // Named temporaries every third run: they too are the tool's hidden names.
+        Running tool(args, kill % 3 == 2, labels / "err.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        tool.Signal(SIGKILL);
+        const int code = tool.Wait(60);
+        ASSERT_TRUE(code == 128 + SIGKILL || code == 0) << code; // a fast machine may finish first
+    }
+    std::cout << "[  NOTE    ] " << Look(dir.Path()).hidden.size() << " hidden names left by " << kKills << " kills\n";
+    // Leftovers are swept once they are a second old.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    WriteFile(labels / "one.txt", "label 1\n");
+    Running last({"--batch", labels / "one.txt", "--output-pattern", dir / "i-%06d.png"}, false, labels / "err.txt");
+    ASSERT_EQ(last.Wait(60), 0);
+    const std::vector<std::string> after = Look(dir.Path()).hidden;
+    EXPECT_TRUE(after.empty()) << after.size() << " left, e.g. " << after.front();
+    const std::vector<std::string> images = Look(dir.Path()).images;
+    EXPECT_EQ(images.size(), static_cast<size_t>(kReplaceLines));
+    std::vector<std::string> sample;
+    for (size_t i = 0; i < images.size(); ++i) {
+        EXPECT_NO_THROW(ParsePng(ReadFile(images[i]))) << images[i];
+        if (i % 60 == 0)
+            sample.push_back(images[i]);
+    }
+    ExpectComplete(sample);
 }
 
 } // namespace

@@ -83,7 +83,10 @@ struct RunResult {
 
 // How a run is bounded; the defaults leave it alone.
 struct RunLimits {
-    std::string stdinPath;   // instead of the bytes given
+    std::string stdinPath;  // instead of the bytes given
+    std::string stdoutPath; // standard output goes there instead of being kept
+    bool stdoutClosed = false;
+    bool stderrClosed = false;
     size_t addressSpace = 0; // bytes of RLIMIT_AS; 0: none
     int timeoutSeconds = 60; // then the run is killed (exit code 128 + 9)
     std::string cwd;
@@ -108,7 +111,7 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
                                 const RunLimits &limits, const std::string &program = PDF417_ENCODE_PATH) {
     const TempDir io;
     const std::string in = limits.stdinPath.empty() ? io / "stdin" : limits.stdinPath;
-    const std::string out = io / "stdout";
+    const std::string out = limits.stdoutPath.empty() ? io / "stdout" : limits.stdoutPath;
     const std::string err = io / "stderr";
     if (limits.stdinPath.empty())
         WriteFile(in, stdinBytes);
@@ -131,6 +134,12 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
         const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0)
             _exit(127);
+        for (const int fd : {fdIn, fdOut, fdErr})
+            close(fd);
+        if (limits.stdoutClosed)
+            close(1);
+        if (limits.stderrClosed)
+            close(2);
         if (!limits.cwd.empty() && chdir(limits.cwd.c_str()) != 0)
             _exit(127);
         if (limits.addressSpace > 0) {
@@ -155,7 +164,7 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (r.exitCode == 127)
         throw std::runtime_error("could not start " + program);
-    r.out = ReadFile(out);
+    r.out = limits.stdoutPath.empty() ? ReadFile(out) : std::string();
     r.err = ReadFile(err);
     // Under a sanitizer build a report would otherwise pass for an ordinary failure.
     if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)

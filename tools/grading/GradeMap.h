@@ -12,4 +12,9 @@ namespace grading {
 // D, red F) and each unread one crossed out, as an RGB PNG.
 void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeReport &report, std::optional<double> ppi);
 
+// The same as SVG: the image, embedded as a grey PNG, under the codewords'
+// cells drawn as shapes, sized in inches when ppi is known.
+void WriteGradeMapSvg(ByteSink &out, const ReflectanceImage &image, const GradeReport &report,
+                      std::optional<double> ppi);
+
 } // namespace grading

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PrintModel.h"
 #include "SymbolFrame.h"
 
 namespace grading {
@@ -47,7 +48,14 @@ struct PracticeCheck {
     std::string advice;
 };
 
+// Which image a report is of: the image as given, or a simulated print of it.
+struct GradedImage {
+    std::optional<PrintSettings> print; // the print's model, gains in dots
+    double module = 0;                  // the printed symbol's X in dots, to give the gains in X
+};
+
 struct GradeReport {
+    GradedImage graded;
     bool found = false;
     bool decoded = false;
     std::string problem; // why the symbol was not found or did not decode

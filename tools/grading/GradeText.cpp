@@ -1,5 +1,6 @@
 #include "GradeText.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -47,6 +48,57 @@ std::string JsonString(const std::string &text) {
     return s + "\"";
 }
 
+// A number as JSON has them: a value that is not finite is null.
+std::string JsonNumber(double value, int decimals) {
+    return std::isfinite(value) ? Printf("%.*f", decimals, value) : "null";
+}
+
+// "+0.45 dots (+0.15 X)".
+std::string Gain(double dots, double module) {
+    return module > 0 ? Printf("%+.2f dots (%+.2f X)", dots, dots / module) : Printf("%+.2f dots", dots);
+}
+
+// The first line: what was graded.
+std::string GradedText(const GradedImage &g) {
+    if (!g.print)
+        return "graded: the image as given\n";
+    const PrintSettings &p = *g.print;
+    std::string t = "graded: a simulated print of the image: ";
+    if (p.gainX == 0 && p.gainY == 0)
+        t += "no gain";
+    else if (p.gainX == p.gainY)
+        t += "gain " + Gain(p.gainX, g.module) + " both ways";
+    else
+        t += "gain " + Gain(p.gainX, g.module) + " along rows, " + Gain(p.gainY, g.module) + " across";
+    t += p.blur > 0 ? Printf(", blur %.2f dots", p.blur) : ", no blur";
+    t += Printf(", ink %.3f, paper %.3f", p.ink, p.paper);
+    if (p.noise > 0)
+        t += Printf(", noise %.3f", p.noise);
+    if (p.voids > 0)
+        t += Printf(", voids %.3f", p.voids);
+    if (p.noise > 0 || p.voids > 0)
+        t += Printf(", seed %u", p.seed);
+    return t + "\n";
+}
+
+std::string GradedJson(const GradedImage &g) {
+    if (!g.print)
+        return "  \"graded\": {\"source\": \"image\", \"print\": null},\n";
+    const PrintSettings &p = *g.print;
+    return "  \"graded\": {\"source\": \"print\", \"print\": {\"gain_x_dots\": " + JsonNumber(p.gainX, 4) +
+           ", \"gain_y_dots\": " + JsonNumber(p.gainY, 4) + ", \"module_dots\": " + JsonNumber(g.module, 4) +
+           ", \"blur_dots\": " + JsonNumber(p.blur, 4) + ", \"ink\": " + JsonNumber(p.ink, 4) +
+           ", \"paper\": " + JsonNumber(p.paper, 4) + ", \"noise\": " + JsonNumber(p.noise, 4) +
+           ", \"voids\": " + JsonNumber(p.voids, 4) + ", \"seed\": " + std::to_string(p.seed) + "}},\n";
+}
+
+int Scans(const GradeReport &r) {
+    int scans = 0;
+    for (const RowResult &row : r.rowResults)
+        scans += row.scans;
+    return scans;
+}
+
 std::string Hex(const std::vector<uint8_t> &bytes) {
     std::string s;
     for (const uint8_t b : bytes)
@@ -57,18 +109,23 @@ std::string Hex(const std::vector<uint8_t> &bytes) {
 } // namespace
 
 std::string ReportText(const GradeReport &r) {
-    std::string t;
+    std::string t = GradedText(r.graded);
     if (!r.found)
-        return "no symbol graded: " + r.problem + "\noverall grade: F (0.0)\n";
+        return t + "no symbol graded: " + r.problem + "\noverall grade: F (0.0)\n";
     const SymbolFrame &f = r.frame;
     t += Printf("symbol: %d rows x %d columns, error correction level %d, X %.2f px, turned %d degrees, skew %.1f "
                 "degrees%s\n",
                 r.rows, r.columns, r.level, f.module, 90 * f.quarterTurns, f.skewDegrees,
                 f.inverted ? ", light on dark" : "");
-    t += "\nparameter                      value   grade\n";
-    for (const Parameter &p : r.profileParameters)
-        t += Printf("%-28s %7.3f   %s\n", p.name.c_str(), p.value, Grade(p.grade).c_str());
-    t += Printf("%-28s %7.3f   %s\n", "start/stop pattern", r.startStopGrade, Grade(r.startStopGrade).c_str());
+    // A scan parameter's value is its worst scan's, its grade the mean of every
+    // scan's: the two need not agree, so the header says which is which.
+    if (!r.profileParameters.empty()) {
+        t += Printf("\n%-28s %7s   %s\n", Printf("scan parameter (%d scans)", Scans(r)).c_str(), "worst", "mean grade");
+        for (const Parameter &p : r.profileParameters)
+            t += Printf("%-28s %7.3f   %s\n", p.name.c_str(), p.value, Grade(p.grade).c_str());
+    }
+    t += Printf("\n%-28s %7s   %s\n", "symbol parameter", "value", "grade (the overall grade is the lowest)");
+    t += Printf("%-28s %7s   %s   (mean over the scans)\n", "start/stop pattern", "", Grade(r.startStopGrade).c_str());
     t += Printf("%-28s %6.1f%%   %s\n", "codeword yield", 100 * r.yield, Grade(r.yieldGrade).c_str());
     if (r.decoded) {
         t += Printf("%-28s %7.3f   %s   (%d erasures, %d errors)\n", "unused error correction", r.uec,
@@ -92,17 +149,18 @@ std::string ReportText(const GradeReport &r) {
 }
 
 std::string ReportJson(const GradeReport &r) {
-    std::string j = "{\n";
+    std::string j = "{\n" + GradedJson(r.graded);
     j += Printf("  \"found\": %s,\n  \"decoded\": %s,\n  \"read_only_finely\": %s,\n", r.found ? "true" : "false",
                 r.decoded ? "true" : "false", r.readOnlyFinely ? "true" : "false");
     const double overall = r.decoded ? r.overall : 0;
-    j += Printf("  \"overall\": {\"grade\": %.2f, \"letter\": \"%c\"},\n", overall, GradeLetter(overall));
+    j += "  \"overall\": {\"grade\": " + JsonNumber(overall, 2) + ", \"letter\": \"" + GradeLetter(overall) + "\"},\n";
     j += "  \"problem\": " + (r.problem.empty() ? std::string("null") : JsonString(r.problem)) + ",\n";
     if (r.found) {
         const SymbolFrame &f = r.frame;
-        j += Printf("  \"symbol\": {\"rows\": %d, \"columns\": %d, \"level\": %d, \"module_px\": %.4f, "
-                    "\"quarter_turns\": %d, \"skew_degrees\": %.3f, \"inverted\": %s},\n",
-                    r.rows, r.columns, r.level, f.module, f.quarterTurns, f.skewDegrees, f.inverted ? "true" : "false");
+        j += Printf("  \"symbol\": {\"rows\": %d, \"columns\": %d, \"level\": %d, \"module_px\": ", r.rows, r.columns,
+                    r.level) +
+             JsonNumber(f.module, 4) + Printf(", \"quarter_turns\": %d, \"skew_degrees\": ", f.quarterTurns) +
+             JsonNumber(f.skewDegrees, 3) + ", \"inverted\": " + (f.inverted ? "true" : "false") + "},\n";
         j += "  \"parameters\": [\n";
         std::vector<Parameter> all = r.profileParameters;
         all.push_back({"start/stop pattern", r.startStopGrade, r.startStopGrade});
@@ -110,25 +168,25 @@ std::string ReportJson(const GradeReport &r) {
         all.push_back({"unused error correction", r.uec, r.uecGrade});
         all.push_back({"codeword print quality", r.printQualityGrade, r.printQualityGrade});
         for (size_t i = 0; i < all.size(); ++i)
-            j += Printf("    {\"name\": \"%s\", \"value\": %.4f, \"grade\": %.2f}%s\n", all[i].name.c_str(),
-                        all[i].value, all[i].grade, i + 1 < all.size() ? "," : "");
+            j += "    {\"name\": " + JsonString(all[i].name) + ", \"value\": " + JsonNumber(all[i].value, 4) +
+                 ", \"grade\": " + JsonNumber(all[i].grade, 2) + "}" + (i + 1 < all.size() ? "," : "") + "\n";
         j += Printf("  ],\n  \"erasures\": %d,\n  \"errors\": %d,\n", r.erasures, r.errors);
         j += "  \"rows_detail\": [\n";
         for (size_t i = 0; i < r.rowResults.size(); ++i) {
             const RowResult &w = r.rowResults[i];
-            j += Printf(
-                "    {\"row\": %d, \"scans\": %d, \"scan_grade\": %.2f, \"start_stop_grade\": %.2f, "
-                "\"symbol_contrast\": %.4f, \"modulation\": %.4f, \"defects\": %.4f, \"decodability\": %.4f}%s\n",
-                w.row, w.scans, w.scanGrade, w.startStopGrade, w.sc, w.mod, w.defects, w.decodability,
-                i + 1 < r.rowResults.size() ? "," : "");
+            j += Printf("    {\"row\": %d, \"scans\": %d, \"scan_grade\": ", w.row, w.scans) +
+                 JsonNumber(w.scanGrade, 2) + ", \"start_stop_grade\": " + JsonNumber(w.startStopGrade, 2) +
+                 ", \"symbol_contrast\": " + JsonNumber(w.sc, 4) + ", \"modulation\": " + JsonNumber(w.mod, 4) +
+                 ", \"defects\": " + JsonNumber(w.defects, 4) + ", \"decodability\": " + JsonNumber(w.decodability, 4) +
+                 "}" + (i + 1 < r.rowResults.size() ? "," : "") + "\n";
         }
         j += "  ],\n  \"codewords\": [\n";
         for (size_t i = 0; i < r.codewords.size(); ++i) {
             const CodewordResult &c = r.codewords[i];
             j += Printf("    {\"row\": %d, \"column\": %d, \"read\": %d, \"value\": %d, \"grade\": %d, "
-                        "\"decodability\": %.4f}%s\n",
-                        c.row, c.column, c.read, c.value, c.grade, c.decodability,
-                        i + 1 < r.codewords.size() ? "," : "");
+                        "\"decodability\": ",
+                        c.row, c.column, c.read, c.value, c.grade) +
+                 JsonNumber(c.decodability, 4) + "}" + (i + 1 < r.codewords.size() ? "," : "") + "\n";
         }
         j += "  ],\n  \"practice\": [\n";
         for (size_t i = 0; i < r.practice.size(); ++i) {

@@ -35,8 +35,10 @@ std::optional<GainRange> Range(const std::vector<MarginPoint> &p, double grade) 
     return best;
 }
 
+constexpr int kPointsPerAxis = 2 * kSteps + 1;
+
 MarginAxis Sweep(const RasterView &image, double module, PrintSettings settings, const GradeOptions &options,
-                 bool alongRows) {
+                 bool alongRows, const std::function<void()> &graded) {
     MarginAxis axis;
     const double base = alongRows ? settings.gainX : settings.gainY;
     for (int k = -kSteps; k <= kSteps; ++k) {
@@ -44,6 +46,7 @@ MarginAxis Sweep(const RasterView &image, double module, PrintSettings settings,
         (alongRows ? settings.gainX : settings.gainY) = base + gain * module;
         const GradeReport r = GradeSymbol(SimulatePrint(image, settings), options);
         axis.points.push_back({gain, r.decoded ? r.overall : 0});
+        graded();
     }
     axis.keepsC = Range(axis.points, 1.5);
     axis.keepsB = Range(axis.points, 2.5);
@@ -68,11 +71,17 @@ std::string RangeText(const std::optional<GainRange> &r) {
 } // namespace
 
 MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
-                         const GradeOptions &options) {
+                         const GradeOptions &options, const MarginProgress &progress) {
+    int done = 0;
+    const auto graded = [&] {
+        ++done;
+        if (progress)
+            progress(done, 2 * kPointsPerAxis);
+    };
     MarginReport m;
     m.module = modulePx;
-    m.x = Sweep(image, modulePx, settings, options, true);
-    m.y = Sweep(image, modulePx, settings, options, false);
+    m.x = Sweep(image, modulePx, settings, options, true, graded);
+    m.y = Sweep(image, modulePx, settings, options, false, graded);
     return m;
 }
 

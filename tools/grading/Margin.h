@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +34,13 @@ struct MarginReport {
     MarginAxis x, y;
 };
 
+// Told after each print of the sweep is graded: how many of how many.
+using MarginProgress = std::function<void(int done, int total)>;
+
 // Grades the print of image over extra gain from -0.5 X to +0.5 X in steps of
 // 0.05 X, on each axis alone, the rest of the print as settings says.
 MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
-                         const GradeOptions &options);
+                         const GradeOptions &options, const MarginProgress &progress = {});
 
 std::string MarginText(const MarginReport &margin);
 // A JSON object: {"module_px", "x": axis, "y": axis}, each axis {"points": [[gain, grade]...],

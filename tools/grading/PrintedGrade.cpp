@@ -50,6 +50,7 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
     const GradeReport clean = GradeSymbol(Master(master), options);
     if (!clean.found) {
         result.report = clean;
+        result.report.problem = "the image holds no symbol to print: " + clean.problem;
         return result;
     }
     const double module = clean.frame.module;
@@ -58,8 +59,13 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
     settings.gainY = request.gainY.Dots(module);
     result.print = SimulatePrint(master, settings);
     result.report = GradeSymbol(result.print, options);
+    // A print that cannot be found or its rows read is still measured, where
+    // the symbol it was printed from lies.
+    if (!result.report.decoded && result.report.profileParameters.empty())
+        result.report = MeasureAt(result.print, clean, options, "the print does not decode: " + result.report.problem);
+    result.report.graded = GradedImage{settings, module};
     if (request.margin)
-        result.margin = SweepMargin(master, module, settings, options);
+        result.margin = SweepMargin(master, module, settings, options, request.progress);
     return result;
 }
 

@@ -26,6 +26,7 @@ struct PrintRequest {
     GainSpec gainX, gainY;
     PrintSettings rest; // blur, ink, paper, noise, voids, seed; its gains are ignored
     bool margin = false;
+    MarginProgress progress; // told as the margin's prints are graded; may be empty
 };
 
 struct PrintedGrade {
@@ -36,7 +37,9 @@ struct PrintedGrade {
 
 // Prints the one-bit master as the request says and grades the print; gains
 // in X are taken from the master's own module.  A master with no symbol is a
-// report that says so, with no print made.
+// report of the master that says so, with no print made.  A print in which
+// the symbol cannot be found or its rows read is measured where the master's
+// symbol lies, and does not decode.
 PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, const GradeOptions &options);
 
 } // namespace grading

@@ -187,30 +187,32 @@ int PrintQuality(const std::vector<CodewordResult> &codewords, int errors, int c
     return 0;
 }
 
-} // namespace
+// The rows another image's report found: a line at each row's top and bottom
+// edge, which ExtentOf turns back into the same band.
+RowDiscovery RowsOf(const GradeReport &where) {
+    RowDiscovery rows;
+    rows.rows = where.rows;
+    rows.level = where.level;
+    for (const RowResult &row : where.rowResults)
+        if (row.bottom > row.top)
+            for (const double v : {row.top + 0.5, row.bottom - 0.5})
+                rows.lines.push_back({v, row.row, {}});
+    return rows;
+}
 
-GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options) {
+// Grades the symbol of columns data columns in frame; with where, only
+// measures it there, along where's rows, and stops before decoding.
+GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, int columns,
+                       const GradeOptions &options, const GradeReport *where) {
     GradeReport report;
-    const Located located = LocateSymbol(image);
-    if (!located.found) {
-        report.problem = located.problem;
-        return report;
-    }
-    SymbolFrame frame = located.frame;
-    const int columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
-    if (columns < 1 || columns > 30) {
-        report.problem = "no PDF417 symbol found: its width fits no column count";
-        return report;
-    }
     report.found = true;
-    frame.module = frame.width / (17 * columns + 69);
     report.frame = frame;
     report.columns = columns;
     const float paper = Paper(image, frame.inverted);
 
     const ApertureSampler plain(image, frame, 0, paper);
     bool localEdges = false;
-    const RowDiscovery discovery = FindRows(plain, frame, columns, localEdges);
+    const RowDiscovery discovery = where ? RowsOf(*where) : FindRows(plain, frame, columns, localEdges);
     if (!discovery.problem.empty()) {
         report.problem = discovery.problem;
         return report;
@@ -259,6 +261,11 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     report.erasures = static_cast<int>(erasures.size());
     report.yield = static_cast<double>(total - report.erasures) / total;
     report.yieldGrade = YieldGrade(report.yield);
+    if (where) {
+        report.dataCodewords = where->dataCodewords;
+        PracticeChecks(report, options, quietLeft, quietRight);
+        return report;
+    }
 
     const auto fineReads = [&] {
         std::vector<std::vector<RowLine>> sets{discovery.lines};
@@ -306,6 +313,32 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
     report.overall = std::min({report.startStopGrade, report.yieldGrade, report.uecGrade, report.printQualityGrade});
     if (report.readOnlyFinely)
         report.overall = 0;
+    return report;
+}
+
+} // namespace
+
+GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options) {
+    GradeReport report;
+    const Located located = LocateSymbol(image);
+    if (!located.found) {
+        report.problem = located.problem;
+        return report;
+    }
+    SymbolFrame frame = located.frame;
+    const int columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
+    if (columns < 1 || columns > 30) {
+        report.problem = "no PDF417 symbol found: its width fits no column count";
+        return report;
+    }
+    frame.module = frame.width / (17 * columns + 69);
+    return GradeFound(image, frame, columns, options, nullptr);
+}
+
+GradeReport MeasureAt(const ReflectanceImage &image, const GradeReport &where, const GradeOptions &options,
+                      const std::string &problem) {
+    GradeReport report = GradeFound(image, where.frame, where.columns, options, &where);
+    report.problem = problem;
     return report;
 }
 

@@ -10,4 +10,11 @@ namespace grading {
 // the reason, not an exception.
 GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options = {});
 
+// What can be measured of image where another image's report found its
+// symbol, for a print of that image in which the symbol cannot be found or
+// its rows read: the scans along the report's rows, the codewords they read,
+// the practice checks.  It never decodes: problem says why.
+GradeReport MeasureAt(const ReflectanceImage &image, const GradeReport &where, const GradeOptions &options,
+                      const std::string &problem);
+
 } // namespace grading

@@ -7,15 +7,14 @@
 
 #include "HostGuide.h"
 #include "ReadmeSections.h"
+#include "StandardOutput.h"
 
 namespace {
 
 const char kUsage[] = "usage: pdf417-host-guide guide VERSION    the host guide, markdown\n"
                       "       pdf417-host-guide readme FILE      FILE with its generated sections made anew\n";
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Run(int argc, char **argv) {
     if (argc != 3) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -32,13 +31,17 @@ int main(int argc, char **argv) {
             std::fputs(kUsage, stderr);
             return 2;
         }
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-            std::perror("pdf417-host-guide: standard output");
-            return 1;
-        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
     } catch (const std::exception &e) {
         std::cerr << "pdf417-host-guide: " << (command == "readme" ? argument + ": " : "") << e.what() << "\n";
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    GuardStandardStreams();
+    return FinishStandardOutput("pdf417-host-guide", Run(argc, argv));
 }
