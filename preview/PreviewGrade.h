@@ -25,6 +25,7 @@ struct PreviewGradeRequest {
 // An image printed and graded as pdf417-grade grades it with the same print
 // flags, in the grader's own words and pictures.
 struct PreviewGraded {
+    // The page knows these by number, in this order (web/module.js).
     enum class Kind { Graded, Usage, NoSymbol };
     Kind kind = Kind::NoSymbol;
     std::string text;         // the report as pdf417-grade prints it, or why there is none

@@ -17,6 +17,7 @@ struct PreviewEncodeRequest {
 // The request taken through the tool's parser and record plan and encoded
 // through the plug-in's entry table, as the tool does.
 struct PreviewOutcome {
+    // The page knows these by number, in this order (web/module.js).
     enum class Kind { Image, Refused, Usage, Error };
     Kind kind = Kind::Error;
     int32_t status = 0;     // what the plug-in returned

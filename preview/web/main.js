@@ -7,7 +7,8 @@ import { Form } from './form.js';
 import { GradePanels } from './grading.js';
 import { bytesOf, GradedKind, loadPreview, OutcomeKind } from './module.js';
 
-const OUTCOME_NAMES = ['image', 'refused', 'usage', 'error'];
+// What the body says of the outcome: its kind's name.
+const OUTCOME_NAMES = Object.fromEntries(Object.entries(OutcomeKind).map(([name, n]) => [n, name.toLowerCase()]));
 const FILE_TYPES = { png: 'image/png', pbm: 'image/x-portable-bitmap', svg: 'image/svg+xml' };
 
 const state = {
