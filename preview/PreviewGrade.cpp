@@ -1,9 +1,12 @@
 #include "PreviewGrade.h"
 
+#include <string>
+
 #include "EncodeGrade.h"
 #include "GradeMap.h"
 #include "GradeText.h"
 #include "ImageWriters.h"
+#include "PreviewRequest.h"
 #include "PrintedGrade.h"
 #include "ToolErrors.h"
 
@@ -20,26 +23,27 @@ public:
 
 } // namespace
 
-PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &printer, bool margin) {
+PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
+    CheckRaster(asked.image);
     PreviewGraded graded;
-    if (outcome.kind != PreviewOutcome::Kind::Image) {
+    if (asked.image.width == 0 || asked.image.height == 0) {
         graded.text = "there is no image to grade";
         return graded;
     }
     GradeRequest request;
     try {
         // The flags' own parsers, so that a bad value is refused in the tools' words.
-        ParsePrintGain(request, printer.gain, "--print-gain");
-        ParsePrintBlur(request, printer.blur, "--print-blur");
+        ParsePrintGain(request, asked.printer.gain, "--print-gain");
+        ParsePrintBlur(request, asked.printer.blur, "--print-blur");
     } catch (const UsageError &e) {
         graded.kind = PreviewGraded::Kind::Usage;
         graded.text = e.what();
         return graded;
     }
-    request.print.margin = margin;
+    request.print.margin = asked.margin;
     grading::GradeOptions options;
-    options.ppi = outcome.ppi;
-    grading::PrintedGrade printed = grading::GradePrint(outcome.image.View(), request.print, options);
+    options.ppi = asked.ppi;
+    grading::PrintedGrade printed = grading::GradePrint(asked.image.View(), request.print, options);
     if (!printed.report.found) {
         graded.text = printed.report.problem;
         return graded;
@@ -49,9 +53,9 @@ PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &
     graded.json = grading::ReportJson(printed.report);
     graded.overall = printed.report.decoded ? printed.report.overall : 0;
     graded.print = grading::ToGrey(printed.print);
-    graded.print.ppi = outcome.ppi;
+    graded.print.ppi = asked.ppi;
     MemorySink map;
-    grading::WriteGradeMap(map, printed.print, printed.report, outcome.ppi);
+    grading::WriteGradeMap(map, printed.print, printed.report, asked.ppi);
     graded.map = std::move(map.out);
     if (printed.margin) {
         graded.marginSvg = grading::MarginSvg(*printed.margin);
@@ -61,6 +65,11 @@ PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &
 }
 
 std::vector<uint8_t> PrintPng(const GreyImage &print) {
+    const bool fits = print.width >= 0 && print.height >= 0 &&
+                      print.pixels.size() == static_cast<uint64_t>(print.width) * static_cast<uint64_t>(print.height);
+    if (!fits)
+        throw ToolError("the print's pixels are not its " + std::to_string(print.width) + " by " +
+                        std::to_string(print.height) + " pixels");
     MemorySink png;
     WriteGreyPng(png, print);
     return std::move(png.out);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GreyImage.h"
-#include "PreviewRequest.h"
+#include "Raster.h"
 
 // The page's printer: --print-gain and --print-blur as the tools take them.
 struct PreviewPrinter {
@@ -14,22 +14,31 @@ struct PreviewPrinter {
     std::string blur = "0"; // sigma, dots
 };
 
+// An outcome's image, to be printed and graded.
+struct PreviewGradeRequest {
+    Raster image;
+    std::optional<double> ppi;
+    PreviewPrinter printer;
+    bool margin = false; // sweep the gain too, which takes many prints
+};
+
 // An image printed and graded as pdf417-grade grades it with the same print
 // flags, in the grader's own words and pictures.
 struct PreviewGraded {
+    // The page knows these by number, in this order (web/module.js).
     enum class Kind { Graded, Usage, NoSymbol };
     Kind kind = Kind::NoSymbol;
     std::string text;         // the report as pdf417-grade prints it, or why there is none
     std::string json;         // the report as pdf417-grade --json prints it
     double overall = 0;       // 0 when it does not decode
-    GreyImage print;          // the simulated print
+    GreyImage print;          // the simulated print, with the image's resolution
     std::vector<uint8_t> map; // pdf417-grade --map's PNG
     std::string marginSvg;    // pdf417-grade --margin-plot's SVG, when asked
     std::string marginText;   // what --margin adds to the report
 };
 
-// margin: sweep the gain too, which takes many prints.
-PreviewGraded GradePreview(const PreviewOutcome &outcome, const PreviewPrinter &printer, bool margin);
+PreviewGraded GradePreview(const PreviewGradeRequest &request);
 
 // pdf417-grade --print-model's PNG of a print, made only when asked for.
+// Throws ToolError for pixels that are not its rows.
 std::vector<uint8_t> PrintPng(const GreyImage &print);

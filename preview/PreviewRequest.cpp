@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "Capacity.h"
+#include "EncodeGrade.h"
 #include "ImageFiles.h"
 #include "MessageInput.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Plugin.h"
 #include "RecordPlan.h"
+#include "SchemeRecords.h"
 #include "StatusText.h"
 #include "ToolErrors.h"
 
@@ -50,8 +52,12 @@ private:
 // The page gives settings only; the message comes with the request.
 Options ParseFlags(const std::vector<std::string> &flags) {
     std::vector<const char *> argv{"pdf417-encode"};
-    for (const std::string &f : flags)
+    for (const std::string &f : flags) {
+        // A command line cannot carry one, and the parser would read the flag cut short.
+        if (f.find('\0') != std::string::npos)
+            throw UsageError("a setting holds a NUL character, which no command line can carry");
         argv.push_back(f.c_str());
+    }
     // The parser asks where the message comes from and where the image goes.
     argv.insert(argv.end(), {"-i", "-", "--print-params"});
     Options o = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
@@ -96,10 +102,11 @@ private:
 
 } // namespace
 
-PreviewOutcome RunPreview(const std::vector<std::string> &flags, const std::string &rawMessage) {
+PreviewOutcome RunPreview(const PreviewEncodeRequest &request) {
+    const std::string &rawMessage = request.message;
     PreviewOutcome outcome;
     try {
-        const Options options = ParseFlags(flags);
+        const Options options = ParseFlags(request.flags);
         const RecordPlan plan(options);
         // The plug-in is linked in: its export is called directly, as a loader's symbol would be.
         ZephrinPMPInterface table{};
@@ -148,12 +155,38 @@ PreviewOutcome RunPreview(const std::vector<std::string> &flags, const std::stri
     return outcome;
 }
 
-std::vector<uint8_t> PreviewFile(const PreviewOutcome &outcome, ImageFormat format) {
-    if (outcome.kind != PreviewOutcome::Kind::Image)
+std::vector<uint8_t> PreviewFile(const PreviewFileRequest &request) {
+    CheckRaster(request.image);
+    if (request.image.width == 0 || request.image.height == 0)
         throw ToolError("there is no image to write");
+    const std::optional<ImageFormat> format = FormatFromName(request.format);
+    if (!format)
+        throw ToolError("no such format: " + request.format);
     const ScratchFile scratch;
-    OutputStream out(scratch.Fd(), FormatName(format));
-    WriteImage(out, format, outcome.image.View(), outcome.ppi);
+    OutputStream out(scratch.Fd(), FormatName(*format));
+    WriteImage(out, *format, request.image.View(), request.ppi);
     out.Flush();
     return scratch.Contents();
+}
+
+void CheckRaster(const Raster &image) {
+    const bool fits = image.width >= 0 && image.height >= 0 &&
+                      image.bits.size() == uint64_t{image.View().RowBytes()} * static_cast<uint64_t>(image.height);
+    if (!fits)
+        throw ToolError("the image's bits are not its " + std::to_string(image.width) + " by " +
+                        std::to_string(image.height) + " pixels");
+}
+
+PreviewDefaults ToolDefaults() {
+    const SymbolSettings symbol;
+    const GradeRequest grade;
+    PreviewDefaults d;
+    d.resolution = symbol.resolution;
+    d.moduleWidth = symbol.moduleWidth;
+    d.rowHeight = symbol.rowHeight;
+    d.ecc = symbol.ecc;
+    d.printGain = grade.print.gainX.value;
+    d.printBlur = grade.print.rest.blur;
+    d.maxMessageBytes = static_cast<uint32_t>(kMaxInputBytes);
+    return d;
 }

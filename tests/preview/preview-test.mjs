@@ -8,11 +8,11 @@
 //   node preview-test.mjs --site DIR --encode PATH --grade PATH [--out DIR] [--screenshot FILE]
 // Chromium: $CHROMIUM, else chromium or chromium-browser on PATH.
 
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchBrowser, startServer } from './browser.mjs';
 
 // ---- arguments and tools ----------------------------------------------------------
 
@@ -26,32 +26,6 @@ function parseArgs(argv) {
     }
     if (!args.site || !args.encode || !args.grade) throw new Error('--site, --encode and --grade are required');
     return args;
-}
-
-function findChromium() {
-    if (process.env.CHROMIUM) return process.env.CHROMIUM;
-    for (const name of ['chromium', 'chromium-browser']) {
-        const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-        if (found.status === 0) return found.stdout.trim();
-    }
-    throw new Error('no Chromium: install it (scripts/setup --preview) or set CHROMIUM');
-}
-
-// python3 -m http.server on a free port, as scripts/preview serves the page.
-function startServer(site) {
-    return new Promise((resolve, reject) => {
-        const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'],
-                             { stdio: ['ignore', 'pipe', 'pipe'] });
-        let seen = '';
-        const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 10000);
-        server.stdout.on('data', (d) => {
-            seen += d;
-            const m = /port (\d+)/.exec(seen);
-            if (m) { clearTimeout(timer); resolve({ server, url: `http://127.0.0.1:${m[1]}/` }); }
-        });
-        server.stderr.on('data', () => {}); // the request log
-        server.on('exit', (code) => reject(new Error(`the server exited (${code}): ${seen}`)));
-    });
 }
 
 // ---- the requests -------------------------------------------------------------------
@@ -417,11 +391,7 @@ async function main() {
     const work = mkdtempSync(path.join(tmpdir(), 'pdf417-preview-work-'));
     const profile = mkdtempSync(path.join(tmpdir(), 'pdf417-preview-profile-'));
     const { server, url } = await startServer(args.site);
-    const chromeArgs = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-    if (process.getuid && process.getuid() === 0) chromeArgs.push('--no-sandbox');
-    const browser = await puppeteer.launch({ executablePath: findChromium(), args: chromeArgs, headless: true,
-                                             userDataDir: profile, protocolTimeout: 60000 });
+    const browser = await launchBrowser(profile);
     const report = {};
     try {
         const page = await browser.newPage();

@@ -1,0 +1,34 @@
+// The WebAssembly module and its one interface (preview/PreviewBindings.cpp):
+// each call takes a request value and returns a result value, plain objects
+// with bytes in Uint8Arrays, such as a worker could post.
+//
+//   encode({ flags, message })                          → outcome
+//   grade({ image, ppi, printer: { gain, blur }, margin }) → graded
+//   writeImage({ image, ppi, format })                  → { bytes, error }
+//   writePrint(print)                                   → { bytes, error }
+//   defaults                                            the tools' defaults
+
+// The numbers of an outcome's and a grade's kinds, in the order of the
+// module's own enumerations.
+export const OutcomeKind = Object.freeze({ Image: 0, Refused: 1, Usage: 2, Error: 3 });
+export const GradedKind = Object.freeze({ Graded: 0, Usage: 1, NoSymbol: 2 });
+
+export async function loadPreview() {
+    // Imported here rather than at the top, so that a module that cannot be
+    // fetched is a failure the page can show.
+    const { default: createPreviewModule } = await import('./pdf417-preview.js');
+    const m = await createPreviewModule();
+    return Object.freeze({
+        encode: m.encode,
+        grade: m.grade,
+        writeImage: m.writeImage,
+        writePrint: m.writePrint,
+        defaults: m.defaults(),
+    });
+}
+
+// A written file's bytes, or an Error where it could not be written.
+export function bytesOf(written) {
+    if (written.error) throw new Error(written.error);
+    return written.bytes;
+}
