@@ -280,38 +280,52 @@ Seen SeenFrom(const Edge &from, const Edge &e) {
     return s;
 }
 
+// Where edge k lies from e: how far ahead along the scan (behind, for a stop
+// edge), and over how much of e's length beside it.
+struct Beside {
+    double gap, overlap;
+};
+
+Beside BesideOf(const std::vector<Edge> &edges, size_t e, const Seen &self, size_t k) {
+    const Seen other = SeenFrom(edges[e], edges[k]);
+    return {edges[e].stop ? self.u - other.u : other.u - self.u,
+            std::min(self.vHigh, other.vHigh) - std::max(self.vLow, other.vLow)};
+}
+
 // The edge that e faces across a symbol: one of the other kind, ahead of e
 // along the scan (behind it, for a stop edge) by a width that some column
-// count gives, and beside e over most of its length (the nearest of those
-// alike).  None lies past an edge of e's own kind beside e over half its
-// length: that one has the symbol's other edge.  A short look-alike of a
-// pattern within the symbol's rows faces e, and is taken into its group.
+// count gives; the nearest of those beside e over half its length or more,
+// else the one beside it over the most.  None lies past an edge of e's own
+// kind beside e over half its length: that one has the symbol's other edge.
+// A short look-alike of a pattern within the symbol's rows faces e, and is
+// taken into its group.
 std::optional<size_t> Facing(const std::vector<Edge> &edges, size_t e, size_t &comparisons) {
     const Edge &from = edges[e];
     const Seen self = SeenFrom(from, from);
     const double module = from.module / std::sqrt(1 + from.slope * from.slope);
-    const double length = self.vHigh - self.vLow;
-    std::vector<Seen> seen(edges.size());
+    const double half = (self.vHigh - self.vLow) / 2;
     double blocked = kMostWidthModules * 1.05 * module;
-    for (size_t k = 0; k < edges.size(); ++k) {
-        seen[k] = SeenFrom(from, edges[k]);
-        const double gap = from.stop ? self.u - seen[k].u : seen[k].u - self.u;
-        const double overlap = std::min(self.vHigh, seen[k].vHigh) - std::max(self.vLow, seen[k].vLow);
-        if (k != e && edges[k].stop == from.stop && gap > kApart * module && overlap >= length / 2)
-            blocked = std::min(blocked, gap);
-    }
-    comparisons += edges.size();
+    for (size_t k = 0; k < edges.size(); ++k)
+        if (const Beside b = BesideOf(edges, e, self, k);
+            k != e && edges[k].stop == from.stop && b.gap > kApart * module && b.overlap >= half)
+            blocked = std::min(blocked, b.gap);
+    comparisons += 2 * edges.size();
     std::optional<size_t> facing;
-    double best = 0, bestGap = 0;
+    Beside best{0, 0};
+    const auto better = [half](const Beside &b, const Beside &than) {
+        if ((b.overlap >= half) != (than.overlap >= half))
+            return b.overlap >= half;
+        if (b.overlap >= half || b.overlap == than.overlap)
+            return b.gap < than.gap;
+        return b.overlap > than.overlap;
+    };
     for (size_t k = 0; k < edges.size(); ++k) {
-        const double gap = from.stop ? self.u - seen[k].u : seen[k].u - self.u;
-        const double overlap = std::min(self.vHigh, seen[k].vHigh) - std::max(self.vLow, seen[k].vLow);
-        if (edges[k].stop == from.stop || !MayBeWidth(gap / module) || gap > blocked || overlap < -2 * module)
+        const Beside b = BesideOf(edges, e, self, k);
+        if (edges[k].stop == from.stop || !MayBeWidth(b.gap / module) || b.gap > blocked || b.overlap < -2 * module)
             continue;
-        if (!facing || overlap > best || (overlap == best && gap < bestGap)) {
+        if (!facing || better(b, best)) {
             facing = k;
-            best = overlap;
-            bestGap = gap;
+            best = b;
         }
     }
     return facing;

@@ -237,6 +237,18 @@ Located AtLocalThresholds(const Scan &scan, const ReflectanceImage &image) {
     return Place(scan.survey.symbols.front(), scan.hits, image);
 }
 
+// Where the image holds more than one symbol's surroundings, what the rest
+// holds at thresholds of its own: a label fainter or more blurred than the
+// one the image's threshold found.
+std::optional<std::string> MoreAtLocalThresholds(const SymbolSurvey &survey, const ReflectanceImage &image) {
+    if (survey.symbols.size() != 1 || Whole(Surroundings(survey.symbols.front(), image.width, image.height), image))
+        return std::nullopt;
+    const Scan local = ScanMask(BinariseLocally(image));
+    if (local.survey.symbols.size() > 1)
+        return Many(local.survey);
+    return std::nullopt;
+}
+
 // Why neither threshold found a symbol.
 std::string NotFound(const std::optional<Scan> &global, const Scan &local, bool anyContrast) {
     if ((global && global->survey.partial) || local.survey.partial)
@@ -260,6 +272,8 @@ Located LocateSymbol(const ReflectanceImage &image) {
     if (extremes.HasContrast()) {
         global = ScanMask(Binarise(image, (extremes.dark + extremes.light) / 2));
         if (!global->survey.symbols.empty()) {
+            if (const std::optional<std::string> more = MoreAtLocalThresholds(global->survey, image))
+                return Refused(*more);
             Located located = AtOneThreshold(*global, image);
             located.extremes = extremes;
             return located;
