@@ -37,13 +37,8 @@ private:
     std::vector<size_t> parent;
 };
 
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-// A run of hits on neighbouring lines, as a line a = intercept + slope c in
-// scan coordinates (a along the scan, c across it).
+// The hits of one pattern edge, fitted with a line a = intercept + slope c
+// in scan coordinates (a along the scan, c across it).
 struct Edge {
     bool stop = false;
     std::vector<size_t> hits;
@@ -238,7 +233,7 @@ void FitLine(Edge &e, const std::vector<PatternHit> &hits, const Direction &d) {
     const double det = n * scc - sc * sc;
     e.slope = std::fabs(det) < 1e-9 ? 0 : (n * sca - sc * sa) / det;
     e.intercept = (sa - e.slope * sc) / n;
-    e.module = Median(std::move(modules));
+    e.module = MedianOf(std::move(modules));
 }
 
 std::vector<Edge> EdgesOf(const std::vector<PatternHit> &hits, const DarkMask &mask, int direction, int polarity,
@@ -304,7 +299,7 @@ std::optional<size_t> Facing(const std::vector<Edge> &edges, size_t e, size_t &c
     const Seen self = SeenFrom(from, from);
     const double module = from.module / std::sqrt(1 + from.slope * from.slope);
     const double half = (self.vHigh - self.vLow) / 2;
-    double blocked = kMostWidthModules * 1.05 * module;
+    double blocked = HUGE_VAL;
     for (size_t k = 0; k < edges.size(); ++k)
         if (const Beside b = BesideOf(edges, e, self, k);
             k != e && edges[k].stop == from.stop && b.gap > kApart * module && b.overlap >= half)
@@ -336,9 +331,10 @@ SymbolCandidate Candidate(const std::vector<Edge> &edges, const std::vector<size
     SymbolCandidate s;
     s.direction = direction;
     s.polarity = polarity;
-    for (const size_t k : group)
-        (edges[k].stop ? s.stop : s.start)
-            .insert((edges[k].stop ? s.stop : s.start).end(), edges[k].hits.begin(), edges[k].hits.end());
+    for (const size_t k : group) {
+        std::vector<size_t> &into = edges[k].stop ? s.stop : s.start;
+        into.insert(into.end(), edges[k].hits.begin(), edges[k].hits.end());
+    }
     std::sort(s.start.begin(), s.start.end());
     std::sort(s.stop.begin(), s.stop.end());
     std::vector<double> modules;
@@ -356,7 +352,7 @@ SymbolCandidate Candidate(const std::vector<Edge> &edges, const std::vector<size
     }
     for (const size_t i : s.stop)
         extend(hits.stop[i]);
-    s.module = Median(std::move(modules));
+    s.module = MedianOf(std::move(modules));
     return s;
 }
 
@@ -391,6 +387,14 @@ bool Survey(const PatternHits &hits, const DarkMask &mask, int direction, int po
 }
 
 } // namespace
+
+double MedianOf(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 SymbolSurvey SurveySymbols(const HitTable &hits, const DarkMask &mask) {
     SymbolSurvey survey;

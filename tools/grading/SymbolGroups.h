@@ -35,6 +35,10 @@ struct SymbolSurvey {
     std::string problem;                  // when the patterns could not be sorted at all
 };
 
+// The middle value, the upper of the two middle ones for an even count; 0
+// for none.
+double MedianOf(std::vector<double> values);
+
 // Sorts the hits the mask gave into symbols: edges by their lines and the
 // bars that join them, then each edge with the one it faces across a
 // symbol's width.

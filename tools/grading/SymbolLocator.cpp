@@ -20,17 +20,12 @@ constexpr double kSkewTolerance = 0.5;
 // Symbols listed by place when more than one is found.
 constexpr size_t kListed = 8;
 
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 // A pattern edge's lean: position along the scan against position across,
 // by least squares, refitted without what lies a module or more off.
 double EdgeSlope(const std::vector<PatternHit> &points, const Direction &scan, double scanModule) {
     std::vector<double> a, c;
+    a.reserve(points.size());
+    c.reserve(points.size());
     for (const PatternHit &hit : points) {
         a.push_back(hit.x * scan.ux + hit.y * scan.uy);
         c.push_back(-hit.x * scan.uy + hit.y * scan.ux);
@@ -60,9 +55,10 @@ double EdgeSlope(const std::vector<PatternHit> &points, const Direction &scan, d
 
 double MedianModule(const std::vector<PatternHit> &hits) {
     std::vector<double> modules;
+    modules.reserve(hits.size());
     for (const PatternHit &hit : hits)
         modules.push_back(hit.module);
-    return Median(modules);
+    return MedianOf(std::move(modules));
 }
 
 // The frame's axes for edges of this slope: v along the start edge, u
@@ -85,6 +81,8 @@ SymbolFrame Axes(double slope, const Direction &scan, double scanModule) {
 // false when the stop edge does not lie a symbol's width ahead.
 bool Extent(SymbolFrame &f, const std::vector<PatternHit> &start, const std::vector<PatternHit> &stop) {
     std::vector<double> startU, stopU;
+    startU.reserve(start.size());
+    stopU.reserve(stop.size());
     double top = 1e300, bottom = -1e300;
     for (const PatternHit &hit : start) {
         startU.push_back(hit.x * f.ux + hit.y * f.uy);
@@ -98,7 +96,7 @@ bool Extent(SymbolFrame &f, const std::vector<PatternHit> &start, const std::vec
         top = std::min(top, v);
         bottom = std::max(bottom, v);
     }
-    const double u0 = Median(startU), u1 = Median(stopU);
+    const double u0 = MedianOf(std::move(startU)), u1 = MedianOf(std::move(stopU));
     if (u1 - u0 < 34 * f.module)
         return false;
     top -= 0.5;
