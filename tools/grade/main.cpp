@@ -41,7 +41,7 @@ Usage: pdf417-grade IMAGE [options]
 
   IMAGE                 PNG (1-bit, grey or colour), PBM or PGM; the symbol may lie
                         anywhere, turned by a multiple of 90 degrees, skewed up to
-                        5 degrees, dark on light or light on dark
+                        10 degrees, dark on light or light on dark
   --resolution DPI      the image's resolution, 1 to 100000, for sizes in mm and
                         mils (default: the PNG's own, if it says)
   --aperture F          the aperture's diameter as a fraction of X (default 0.8)

@@ -29,6 +29,18 @@ ReflectanceImage FromRaster(const RasterView &raster) {
     return image;
 }
 
+ReflectanceImage Crop(const ReflectanceImage &image, const PixelBox &box) {
+    ReflectanceImage part;
+    part.width = box.x1 - box.x0;
+    part.height = box.y1 - box.y0;
+    part.r.reserve(static_cast<size_t>(part.width) * static_cast<size_t>(part.height));
+    for (int32_t y = box.y0; y < box.y1; ++y) {
+        const auto row = image.r.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+        part.r.insert(part.r.end(), row + box.x0, row + box.x1);
+    }
+    return part;
+}
+
 GreyImage ToGrey(const ReflectanceImage &image) {
     GreyImage grey;
     grey.width = image.width;

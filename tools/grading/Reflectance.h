@@ -18,6 +18,14 @@ struct ReflectanceImage {
     float At(int32_t x, int32_t y) const { return r[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
 };
 
+// A box of pixels: x0 and y0 inside it, x1 and y1 just past it.
+struct PixelBox {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The box's pixels as an image of their own.
+ReflectanceImage Crop(const ReflectanceImage &image, const PixelBox &box);
+
 // Grey values taken as linear reflectance.
 ReflectanceImage FromGrey(const GreyImage &grey);
 // A one-bit image as drawn: background white (1), bars black (0).

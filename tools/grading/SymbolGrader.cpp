@@ -65,15 +65,9 @@ std::string Format(const char *format, double a, double b = 0, double c = 0) {
     return buffer;
 }
 
-float Paper(const ReflectanceImage &image, bool inverted) {
-    std::vector<float> sample;
-    const size_t step = std::max<size_t>(1, image.r.size() / 65536);
-    for (size_t i = 0; i < image.r.size(); i += step)
-        sample.push_back(image.r[i]);
-    const size_t at = inverted ? sample.size() / 100 : sample.size() - 1 - sample.size() / 100;
-    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(at), sample.end());
-    return inverted ? 1.0f - sample[at] : sample[at];
-}
+// The paper's reflectance: the lightest percent, or for a light-on-dark
+// symbol the darkest, as the bars read.
+float Paper(const Extremes &extremes, bool inverted) { return inverted ? 1.0f - extremes.dark : extremes.light; }
 
 void PracticeChecks(GradeReport &report, const GradeOptions &options, double quietLeft, double quietRight) {
     const double x = report.frame.module;
@@ -200,15 +194,15 @@ RowDiscovery RowsOf(const GradeReport &where) {
     return rows;
 }
 
-// Grades the symbol of columns data columns in frame; with where, only
-// measures it there, along where's rows, and stops before decoding.
-GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, int columns,
+// Grades the symbol of columns data columns in frame on paper of that
+// reflectance; with where, only measures it there, along where's rows, and
+// stops before decoding.
+GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, int columns, float paper,
                        const GradeOptions &options, const GradeReport *where) {
     GradeReport report;
     report.found = true;
     report.frame = frame;
     report.columns = columns;
-    const float paper = Paper(image, frame.inverted);
 
     const ApertureSampler plain(image, frame, 0, paper);
     bool localEdges = false;
@@ -316,11 +310,8 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
     return report;
 }
 
-} // namespace
-
-GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options) {
+GradeReport GradeLocated(const ReflectanceImage &image, const Located &located, const GradeOptions &options) {
     GradeReport report;
-    const Located located = LocateSymbol(image);
     if (!located.found) {
         report.problem = located.problem;
         return report;
@@ -332,12 +323,30 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
         return report;
     }
     frame.module = frame.width / (17 * columns + 69);
-    return GradeFound(image, frame, columns, options, nullptr);
+    return GradeFound(image, frame, columns, Paper(located.extremes, frame.inverted), options, nullptr);
+}
+
+} // namespace
+
+GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options) {
+    const Located located = LocateSymbol(image);
+    if (!located.region)
+        return GradeLocated(image, located, options);
+    // Graded within its surroundings alone, as if cut out of the page.
+    const PixelBox box = *located.region;
+    const ReflectanceImage part = Crop(image, box);
+    GradeReport report = GradeLocated(part, LocateSymbol(part), options);
+    if (report.found) {
+        report.frame.originX += box.x0;
+        report.frame.originY += box.y0;
+    }
+    return report;
 }
 
 GradeReport MeasureAt(const ReflectanceImage &image, const GradeReport &where, const GradeOptions &options,
                       const std::string &problem) {
-    GradeReport report = GradeFound(image, where.frame, where.columns, options, &where);
+    const float paper = Paper(ReflectanceExtremes(image), where.frame.inverted);
+    GradeReport report = GradeFound(image, where.frame, where.columns, paper, options, &where);
     report.problem = problem;
     return report;
 }

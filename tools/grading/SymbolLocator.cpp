@@ -1,273 +1,71 @@
 #include "SymbolLocator.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "SymbolCharacters.h"
+#include "PatternScan.h"
+#include "SymbolGroups.h"
 
 namespace grading {
 
 namespace {
 
-// A pattern edge seen on one scan line, in image coordinates.
-struct Hit {
-    double x, y;
-    double module; // along the scan line
-};
+// Measured skew may overshoot the true one by this much, in degrees.
+constexpr double kSkewTolerance = 0.5;
+// Symbols listed by place when more than one is found.
+constexpr size_t kListed = 8;
 
-struct Direction {
-    double ux, uy; // the scan's direction
-};
-constexpr std::array<Direction, 4> kDirections = {{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}};
-
-struct Hits {
-    std::vector<Hit> start, stop;
-};
-
-template <size_t N> bool Matches(const int32_t *runs, const std::array<uint8_t, N> &pattern, double &module) {
-    int32_t total = 0;
-    for (size_t i = 0; i < N; ++i)
-        total += runs[i];
-    int modules = 0;
-    for (const uint8_t w : pattern)
-        modules += w;
-    const double scale = static_cast<double>(modules) / total;
-    // Edge-to-similar-edge widths: what spreading ink leaves as it was.
-    for (size_t i = 0; i + 2 < N; ++i) {
-        const double e = (runs[i] + runs[i + 1]) * scale;
-        if (std::fabs(e - (pattern[i] + pattern[i + 1])) > 0.6)
-            return false;
+// A pattern edge's lean: position along the scan against position across,
+// by least squares, refitted without what lies a module or more off.
+double EdgeSlope(const std::vector<PatternHit> &points, const Direction &scan, double scanModule) {
+    std::vector<double> a, c;
+    a.reserve(points.size());
+    c.reserve(points.size());
+    for (const PatternHit &hit : points) {
+        a.push_back(hit.x * scan.ux + hit.y * scan.uy);
+        c.push_back(-hit.x * scan.uy + hit.y * scan.ux);
     }
-    // The module from the first bar's leading edge to the last bar's, which
-    // gain leaves alone.
-    const size_t lastBar = N % 2 == 1 ? N - 1 : N - 2;
-    int32_t span = 0;
-    int spanModules = 0;
-    for (size_t i = 0; i < lastBar; ++i) {
-        span += runs[i];
-        spanModules += pattern[i];
+    std::vector<bool> use(a.size(), true);
+    double slope = 0;
+    for (int round = 0; round < 3; ++round) {
+        double n = 0, sc = 0, sa = 0, scc = 0, sca = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (use[i]) {
+                n += 1;
+                sc += c[i];
+                sa += a[i];
+                scc += c[i] * c[i];
+                sca += c[i] * a[i];
+            }
+        const double det = n * scc - sc * sc;
+        if (n < 2 || std::fabs(det) < 1e-9)
+            break;
+        slope = (n * sca - sc * sa) / det;
+        const double intercept = (sa - slope * sc) / n;
+        for (size_t i = 0; i < a.size(); ++i)
+            use[i] = std::fabs(a[i] - (intercept + slope * c[i])) < 1.5 * scanModule;
     }
-    module = static_cast<double>(span) / spanModules;
-    return total >= modules; // at least a pixel a module
+    return slope;
 }
 
-// One scan line's runs, first run dark or light as firstDark says.  Both
-// scan directions and both polarities are looked for; hits go to the
-// direction's list, with the edge's position along the line (counted from
-// the line's first pixel) turned into image coordinates by place.
-template <typename Place>
-void FindPatterns(const std::vector<int32_t> &runs, bool firstDark, std::array<std::array<Hits, 2>, 4> &hits,
-                  int forward, int backward, const Place &place) {
-    const size_t n = runs.size();
-    std::vector<int32_t> starts(n + 1, 0);
-    for (size_t i = 0; i < n; ++i)
-        starts[i + 1] = starts[i] + runs[i];
-    std::vector<int32_t> reversed(runs.rbegin(), runs.rend());
-    for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<int32_t> &r = pass == 0 ? runs : reversed;
-        const int direction = pass == 0 ? forward : backward;
-        // Run i of the reversed list is run n-1-i.
-        for (size_t i = 0; i + 8 <= n; ++i) {
-            const size_t original = pass == 0 ? i : n - 1 - i;
-            const bool dark = (original % 2 == 0) == firstDark;
-            const int polarity = dark ? 0 : 1;
-            double module = 0;
-            const bool quietBefore = i == 0 || r[i - 1] >= 1.2 * (r[i] / 8.0);
-            if (quietBefore && Matches(&r[i], kStartWidths, module)) {
-                const int32_t along = pass == 0 ? starts[i] : starts[original + 1];
-                hits[direction][polarity].start.push_back(place(direction, along, module));
-            }
-            if (i + 9 <= n && Matches(&r[i], kStopWidths, module) && (i + 9 == n || r[i + 9] >= 1.2 * module)) {
-                const size_t lastOriginal = pass == 0 ? i + 8 : n - 1 - (i + 8);
-                const int32_t along = pass == 0 ? starts[i + 9] : starts[lastOriginal];
-                hits[direction][polarity].stop.push_back(place(direction, along, module));
-            }
-        }
-    }
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
-// Groups of start hits that lie apart: more than one is more than one symbol.
-int CountGroups(const std::vector<Hit> &hits, double ux, double uy, double module) {
-    std::vector<std::pair<double, double>> p; // (along, across)
-    p.reserve(hits.size());
-    for (const Hit &h : hits)
-        p.push_back({h.x * ux + h.y * uy, -h.x * uy + h.y * ux});
-    std::sort(p.begin(), p.end());
-    // Apart along the rows: a gap of more than a start pattern's width.
-    std::vector<std::vector<double>> columns(1);
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (i > 0 && p[i].first - p[i - 1].first > 17 * module)
-            columns.emplace_back();
-        columns.back().push_back(p[i].second);
-    }
-    int groups = 0;
-    const size_t least = std::max<size_t>(3, hits.size() / 5);
-    for (std::vector<double> &c : columns) {
-        std::sort(c.begin(), c.end());
-        size_t run = 1;
-        for (size_t i = 1; i <= c.size(); ++i) {
-            if (i == c.size() || c[i] - c[i - 1] > 4 * module) {
-                if (run >= least)
-                    ++groups;
-                run = 1;
-            } else {
-                ++run;
-            }
-        }
-    }
-    return groups;
-}
-
-// Start and stop patterns on this many scan lines make a symbol found.
-constexpr size_t kEnoughHits = 8;
-
-} // namespace
-
-Located LocateSymbol(const ReflectanceImage &image) {
-    Located result;
-    const int32_t w = image.width, h = image.height;
-    if (w < 8 || h < 1) {
-        result.problem = "the image is too small to hold a PDF417 symbol";
-        return result;
-    }
-    // Binarise halfway between the darkest and lightest few percent.
-    std::vector<float> sample;
-    const size_t step = std::max<size_t>(1, image.r.size() / 65536);
-    for (size_t i = 0; i < image.r.size(); i += step)
-        sample.push_back(image.r[i]);
-    const auto lowAt = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 100);
-    const auto highAt = sample.end() - 1 - static_cast<std::ptrdiff_t>(sample.size() / 100);
-    std::nth_element(sample.begin(), lowAt, sample.end());
-    const float low = *lowAt;
-    std::nth_element(sample.begin(), highAt, sample.end());
-    const float high = *highAt;
-    if (high - low < 0.1f) {
-        result.problem = "no PDF417 symbol found: the image has no contrast";
-        return result;
-    }
-    const float threshold = (low + high) / 2;
-
-    std::array<std::array<Hits, 2>, 4> hits;
-    std::vector<int32_t> runs;
-    auto lineRuns = [&](int32_t count, auto value) {
-        runs.clear();
-        const bool firstDark = value(0) < threshold;
-        bool dark = firstDark;
-        int32_t run = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const bool d = value(i) < threshold;
-            if (d != dark) {
-                runs.push_back(run);
-                run = 0;
-                dark = d;
-            }
-            ++run;
-        }
-        runs.push_back(run);
-        return firstDark;
-    };
-    for (int32_t y = 0; y < h; ++y) {
-        const bool firstDark = lineRuns(w, [&](int32_t x) { return image.At(x, y); });
-        FindPatterns(runs, firstDark, hits, 0, 2, [&](int, int32_t along, double module) {
-            return Hit{static_cast<double>(along), y + 0.5, module};
-        });
-    }
-    // A symbol across the rows leaves the columns nothing to find: they are
-    // scanned only when the rows found no symbol of their own.
-    size_t alongRows = 0;
-    for (const int d : {0, 2})
-        for (int p = 0; p < 2; ++p)
-            alongRows = std::max(alongRows, std::min(hits[d][p].start.size(), hits[d][p].stop.size()));
-    for (int32_t x = 0; x < w && alongRows < kEnoughHits; ++x) {
-        const bool firstDark = lineRuns(h, [&](int32_t y) { return image.At(x, y); });
-        FindPatterns(runs, firstDark, hits, 1, 3, [&](int, int32_t along, double module) {
-            return Hit{x + 0.5, static_cast<double>(along), module};
-        });
-    }
-
-    int bestDirection = -1, bestPolarity = 0;
-    size_t bestScore = 0, bestAny = 0;
-    for (int d = 0; d < 4; ++d)
-        for (int p = 0; p < 2; ++p) {
-            const Hits &hh = hits[d][p];
-            const size_t score = std::min(hh.start.size(), hh.stop.size());
-            bestAny = std::max({bestAny, hh.start.size(), hh.stop.size()});
-            if (score > bestScore) {
-                bestScore = score;
-                bestDirection = d;
-                bestPolarity = p;
-            }
-        }
-    if (bestScore < 3) {
-        result.problem = bestAny >= 3 ? "only part of a PDF417 symbol: a start or stop pattern without the other "
-                                        "(is the symbol cut off at the border?)"
-                                      : "no PDF417 symbol found";
-        return result;
-    }
-    const Hits &chosen = hits[bestDirection][bestPolarity];
-    const Direction scan = kDirections[bestDirection];
+double MedianModule(const std::vector<PatternHit> &hits) {
     std::vector<double> modules;
-    for (const Hit &hit : chosen.start)
+    modules.reserve(hits.size());
+    for (const PatternHit &hit : hits)
         modules.push_back(hit.module);
-    const double scanModule = Median(modules);
-    // Both patterns apart: a blot across one of them does not make two symbols.
-    if (CountGroups(chosen.start, scan.ux, scan.uy, scanModule) > 1 &&
-        CountGroups(chosen.stop, scan.ux, scan.uy, scanModule) > 1) {
-        result.problem = "more than one PDF417 symbol in the image: crop it to the one to grade";
-        return result;
-    }
+    return MedianOf(std::move(modules));
+}
 
-    // The start edge as a line: position along the scan against position across.
-    auto fit = [&](const std::vector<Hit> &points, double &slope) {
-        std::vector<double> a, c;
-        for (const Hit &hit : points) {
-            a.push_back(hit.x * scan.ux + hit.y * scan.uy);
-            c.push_back(-hit.x * scan.uy + hit.y * scan.ux);
-        }
-        // Least squares, refitted without what lies a module or more off.
-        std::vector<bool> use(a.size(), true);
-        double intercept = Median(a);
-        slope = 0;
-        for (int round = 0; round < 3; ++round) {
-            double n = 0, sc = 0, sa = 0, scc = 0, sca = 0;
-            for (size_t i = 0; i < a.size(); ++i)
-                if (use[i]) {
-                    n += 1;
-                    sc += c[i];
-                    sa += a[i];
-                    scc += c[i] * c[i];
-                    sca += c[i] * a[i];
-                }
-            const double det = n * scc - sc * sc;
-            if (n < 2 || std::fabs(det) < 1e-9)
-                break;
-            slope = (n * sca - sc * sa) / det;
-            intercept = (sa - slope * sc) / n;
-            for (size_t i = 0; i < a.size(); ++i)
-                use[i] = std::fabs(a[i] - (intercept + slope * c[i])) < 1.5 * scanModule;
-        }
-    };
-    double startSlope = 0, stopSlope = 0;
-    fit(chosen.start, startSlope);
-    fit(chosen.stop, stopSlope);
-    const double nStart = static_cast<double>(chosen.start.size()), nStop = static_cast<double>(chosen.stop.size());
-    const double slope = (startSlope * nStart + stopSlope * nStop) / (nStart + nStop);
+// The frame's axes for edges of this slope: v along the start edge, u
+// square to it, pointing along the scan.
+SymbolFrame Axes(double slope, const Direction &scan, double scanModule) {
+    SymbolFrame f;
     const double angle = std::atan(slope);
-    if (std::fabs(angle) > 10 * M_PI / 180) {
-        result.problem = "the symbol is skewed by more than 10 degrees";
-        return result;
-    }
-    SymbolFrame &f = result.frame;
-    // v along the start edge; u square to it, pointing along the scan.
     const double across_x = -scan.uy, across_y = scan.ux;
     const double norm = std::sqrt(1 + slope * slope);
     f.vx = (slope * scan.ux + across_x) / norm;
@@ -275,36 +73,221 @@ Located LocateSymbol(const ReflectanceImage &image) {
     f.ux = f.vy;
     f.uy = -f.vx;
     f.module = scanModule * std::cos(angle);
-    f.inverted = bestPolarity == 1;
-    f.quarterTurns = bestDirection;
     f.skewDegrees = angle * 180 / M_PI;
+    return f;
+}
+
+// The frame's origin and size from where the edges' hits lie along its axes;
+// false when the stop edge does not lie a symbol's width ahead.
+bool Extent(SymbolFrame &f, const std::vector<PatternHit> &start, const std::vector<PatternHit> &stop) {
     std::vector<double> startU, stopU;
+    startU.reserve(start.size());
+    stopU.reserve(stop.size());
     double top = 1e300, bottom = -1e300;
-    for (const Hit &hit : chosen.start) {
+    for (const PatternHit &hit : start) {
         startU.push_back(hit.x * f.ux + hit.y * f.uy);
         const double v = hit.x * f.vx + hit.y * f.vy;
         top = std::min(top, v);
         bottom = std::max(bottom, v);
     }
-    for (const Hit &hit : chosen.stop) {
+    for (const PatternHit &hit : stop) {
         stopU.push_back(hit.x * f.ux + hit.y * f.uy);
         const double v = hit.x * f.vx + hit.y * f.vy;
         top = std::min(top, v);
         bottom = std::max(bottom, v);
     }
-    const double u0 = Median(startU), u1 = Median(stopU);
-    if (u1 - u0 < 34 * f.module) {
-        result.problem = "no PDF417 symbol found: the stop pattern does not follow the start pattern";
-        return result;
-    }
+    const double u0 = MedianOf(std::move(startU)), u1 = MedianOf(std::move(stopU));
+    if (u1 - u0 < 34 * f.module)
+        return false;
     top -= 0.5;
     bottom += 0.5;
     f.originX = u0 * f.ux + top * f.vx;
     f.originY = u0 * f.uy + top * f.vy;
     f.width = u1 - u0;
     f.height = bottom - top;
+    return true;
+}
+
+// The frame from the start and stop edges' hits, seen along the scan of
+// direction.
+Located FitFrame(const std::vector<PatternHit> &start, const std::vector<PatternHit> &stop, int direction,
+                 int polarity) {
+    Located result;
+    const Direction scan = kDirections[direction];
+    const double scanModule = MedianModule(start);
+    const double startSlope = EdgeSlope(start, scan, scanModule), stopSlope = EdgeSlope(stop, scan, scanModule);
+    const double nStart = static_cast<double>(start.size()), nStop = static_cast<double>(stop.size());
+    const double slope = (startSlope * nStart + stopSlope * nStop) / (nStart + nStop);
+    const double skew = std::fabs(std::atan(slope)) * 180 / M_PI;
+    if (skew > kMaxSkewDegrees + kSkewTolerance) {
+        char problem[120];
+        std::snprintf(problem, sizeof problem, "the symbol is skewed by %.1f degrees, more than the %.0f it may be",
+                      skew, kMaxSkewDegrees);
+        result.problem = problem;
+        return result;
+    }
+    result.frame = Axes(slope, scan, scanModule);
+    result.frame.inverted = polarity == 1;
+    result.frame.quarterTurns = direction;
+    if (!Extent(result.frame, start, stop)) {
+        result.problem = "no PDF417 symbol found: the stop pattern does not follow the start pattern";
+        return result;
+    }
     result.found = true;
     return result;
+}
+
+std::vector<PatternHit> Pick(const std::vector<PatternHit> &hits, const std::vector<size_t> &which) {
+    std::vector<PatternHit> picked;
+    picked.reserve(which.size());
+    for (const size_t i : which)
+        picked.push_back(hits[i]);
+    return picked;
+}
+
+// The candidate's box with room for its quiet zones as the grade measures
+// them and for the aperture, within the image.
+PixelBox Surroundings(const SymbolCandidate &s, int32_t width, int32_t height) {
+    const double margin = 12 * s.module + 4;
+    return {static_cast<int32_t>(std::max(0.0, std::floor(s.x0 - margin))),
+            static_cast<int32_t>(std::max(0.0, std::floor(s.y0 - margin))),
+            static_cast<int32_t>(std::min<double>(width, std::ceil(s.x1 + margin))),
+            static_cast<int32_t>(std::min<double>(height, std::ceil(s.y1 + margin)))};
+}
+
+bool Inside(const PatternHit &h, const PixelBox &box) {
+    return h.x >= box.x0 && h.x <= box.x1 && h.y >= box.y0 && h.y <= box.y1;
+}
+
+// Whether hits of the symbol's own direction and polarity lie outside its
+// surroundings: marks that would pull its frame out of place.
+bool StraysAround(const SymbolCandidate &s, const HitTable &hits, const PixelBox &around) {
+    const PatternHits &own = hits[s.direction][s.polarity];
+    const auto outside = [&](const PatternHit &h) { return !Inside(h, around); };
+    return std::any_of(own.start.begin(), own.start.end(), outside) ||
+           std::any_of(own.stop.begin(), own.stop.end(), outside);
+}
+
+std::string Many(const SymbolSurvey &survey) {
+    std::string text = "more than one PDF417 symbol in the image: " + std::to_string(survey.symbols.size()) +
+                       " found, at";
+    for (size_t i = 0; i < survey.symbols.size() && i < kListed; ++i) {
+        const SymbolCandidate &s = survey.symbols[i];
+        char place[96];
+        std::snprintf(place, sizeof place, "%s (%.0f, %.0f)-(%.0f, %.0f)", i == 0 ? "" : ",", std::floor(s.x0),
+                      std::floor(s.y0), std::ceil(s.x1), std::ceil(s.y1));
+        text += place;
+    }
+    if (survey.symbols.size() > kListed)
+        text += " and " + std::to_string(survey.symbols.size() - kListed) + " more";
+    return text + "; crop it to the one to grade";
+}
+
+bool Whole(const PixelBox &box, const ReflectanceImage &image) {
+    return box.x0 == 0 && box.y0 == 0 && box.x1 == image.width && box.y1 == image.height;
+}
+
+// The one symbol of the survey placed in the image: in its surroundings when
+// they are less than the image.
+Located Place(const SymbolCandidate &s, const HitTable &hits, const ReflectanceImage &image) {
+    const PatternHits &own = hits[s.direction][s.polarity];
+    Located located = FitFrame(Pick(own.start, s.start), Pick(own.stop, s.stop), s.direction, s.polarity);
+    const PixelBox around = Surroundings(s, image.width, image.height);
+    if (located.found && !Whole(around, image))
+        located.region = around;
+    return located;
+}
+
+// The patterns one mask shows, sorted into symbols.
+struct Scan {
+    HitTable hits;
+    SymbolSurvey survey;
+};
+
+Scan ScanMask(const DarkMask &mask) {
+    HitTable hits = ScanForPatterns(mask);
+    SymbolSurvey survey = SurveySymbols(hits, mask);
+    return {std::move(hits), std::move(survey)};
+}
+
+Located Refused(std::string problem) {
+    Located located;
+    located.problem = std::move(problem);
+    return located;
+}
+
+// The symbol at the image's one threshold: framed by every hit of its
+// direction and polarity, unless some lie beyond its surroundings.
+Located AtOneThreshold(const Scan &scan, const ReflectanceImage &image) {
+    if (scan.survey.symbols.size() > 1)
+        return Refused(Many(scan.survey));
+    const SymbolCandidate &s = scan.survey.symbols.front();
+    if (StraysAround(s, scan.hits, Surroundings(s, image.width, image.height)))
+        return Place(s, scan.hits, image);
+    const PatternHits &own = scan.hits[s.direction][s.polarity];
+    return FitFrame(own.start, own.stop, s.direction, s.polarity);
+}
+
+// The symbol at each part's own threshold: framed by its own hits alone.
+Located AtLocalThresholds(const Scan &scan, const ReflectanceImage &image) {
+    if (scan.survey.symbols.size() > 1)
+        return Refused(Many(scan.survey));
+    return Place(scan.survey.symbols.front(), scan.hits, image);
+}
+
+// Where the image holds more than one symbol's surroundings, what the rest
+// holds at thresholds of its own: a label fainter or more blurred than the
+// one the image's threshold found.
+std::optional<std::string> MoreAtLocalThresholds(const SymbolSurvey &survey, const ReflectanceImage &image) {
+    if (survey.symbols.size() != 1 || Whole(Surroundings(survey.symbols.front(), image.width, image.height), image))
+        return std::nullopt;
+    const Scan local = ScanMask(BinariseLocally(image));
+    if (local.survey.symbols.size() > 1)
+        return Many(local.survey);
+    return std::nullopt;
+}
+
+// Why neither threshold found a symbol.
+std::string NotFound(const std::optional<Scan> &global, const Scan &local, bool anyContrast) {
+    if ((global && global->survey.partial) || local.survey.partial)
+        return "only part of a PDF417 symbol: a start or stop pattern without the other "
+               "(is the symbol cut off at the border?)";
+    for (const SymbolSurvey *s : {global ? &global->survey : nullptr, &local.survey})
+        if (s != nullptr && !s->problem.empty())
+            return s->problem;
+    return anyContrast ? "no PDF417 symbol found" : "no PDF417 symbol found: the image has no contrast";
+}
+
+} // namespace
+
+Located LocateSymbol(const ReflectanceImage &image) {
+    if (image.width < 8 || image.height < 1)
+        return Refused("the image is too small to hold a PDF417 symbol");
+    const Extremes extremes = ReflectanceExtremes(image);
+    // One threshold halfway between the darkest and lightest few percent
+    // first: what an image of a symbol and its quiet zones needs.
+    std::optional<Scan> global;
+    if (extremes.HasContrast()) {
+        global = ScanMask(Binarise(image, (extremes.dark + extremes.light) / 2));
+        if (!global->survey.symbols.empty()) {
+            if (const std::optional<std::string> more = MoreAtLocalThresholds(global->survey, image))
+                return Refused(*more);
+            Located located = AtOneThreshold(*global, image);
+            located.extremes = extremes;
+            return located;
+        }
+    }
+    // Then each part of the image at a threshold of its own: a label on a page.
+    const DarkMask mask = BinariseLocally(image);
+    const Scan local = ScanMask(mask);
+    if (!local.survey.symbols.empty()) {
+        Located located = AtLocalThresholds(local, image);
+        located.extremes = extremes;
+        return located;
+    }
+    const bool anyContrast = extremes.HasContrast() ||
+                             std::find(mask.dark.begin(), mask.dark.end(), 1) != mask.dark.end();
+    return Refused(NotFound(global, local, anyContrast));
 }
 
 } // namespace grading
