@@ -11,7 +11,6 @@ namespace rsvector {
 namespace {
 
 using namespace rssteps128;
-using namespace rssteps256;
 
 // The pass's feedback in pairs, (t(2m), t(2m+1)) in every lane of tp[m].
 struct FeedbackPairsAvx2 {

@@ -12,7 +12,6 @@ namespace rsvector {
 namespace {
 
 using namespace rssteps128;
-using namespace rssteps256;
 
 // Where the processor multiplies 512 bits at once: sixteen cells a block
 // and no units, whose shuffles would cost more than the multiplies they
@@ -112,7 +111,6 @@ size_t EightStepPassesAvx512(const int32_t *data, size_t n, int32_t level, size_
 
 } // namespace
 
-// The two- and four-step passes are the AVX2 level's, compiled here.
 void RemainderAvx512(const int32_t *data, size_t n, int32_t level, int32_t *out, ptrdiff_t step) {
     static constexpr StepKernels kSteps{EightStepPassesAvx512, MultiplyAddQuad256, MultiplyAddPair256};
     VectorRemainder(kSteps, data, n, level, out, step);
