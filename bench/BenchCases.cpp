@@ -101,10 +101,10 @@ int32_t CpuLevelFlag(int &argc, char **argv) {
     const std::string name = FlagValue(argc, argv, "--cpu-level=");
     if (name.empty())
         return -1;
-    for (int32_t level = 0; level < 4; ++level)
-        if (name == testlevel::kNames[level])
-            return level;
-    throw std::invalid_argument("unknown --cpu-level " + name);
+    const int level = testlevel::FromName(name.c_str());
+    if (level == testlevel::kUnknown)
+        throw std::invalid_argument("unknown --cpu-level " + name);
+    return level;
 }
 
 } // namespace bench

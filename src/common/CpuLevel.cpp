@@ -35,17 +35,3 @@ CpuLevel LowerCpuLevel(CpuLevel wanted) {
     g_active.store(static_cast<int>(level), std::memory_order_relaxed);
     return level;
 }
-
-const char *CpuLevelName(CpuLevel level) {
-    switch (level) {
-    case CpuLevel::Reference:
-        return "reference";
-    case CpuLevel::Sse2:
-        return "sse2";
-    case CpuLevel::Avx2:
-        return "avx2";
-    case CpuLevel::Avx512:
-        return "avx512";
-    }
-    return "unknown";
-}

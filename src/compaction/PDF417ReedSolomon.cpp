@@ -11,8 +11,8 @@ namespace {
 
 using RemainderKernel = void (*)(const int32_t *data, size_t n, int32_t level, int32_t *out, ptrdiff_t step);
 
-// One kernel per level; a build without vector kernels runs the rule at
-// every level.
+// One kernel per level (reference, sse2, avx2, avx512); a build without
+// vector kernels runs the rule at every level.
 #if PDF417_SIMD
 constexpr RemainderKernel kRemainders[kCpuLevels] = {TextbookRemainder, rsvector::RemainderSse2,
                                                      rsvector::RemainderAvx2, rsvector::RemainderAvx512};

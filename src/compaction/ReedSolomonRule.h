@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The Reed-Solomon code of ISO/IEC 15438 in its plain form: the generator
+// The Reed-Solomon code of ISO/IEC 15438 as its rule: the generator
 // polynomials and the textbook shift register.  The vector kernels compute
 // the same remainder and are tested against this one.
 

@@ -23,8 +23,8 @@ ModuleIndex NextModule(const uint64_t *modules, ModuleIndex count, ModuleIndex p
 
 // The drawing rule of a row: background, then every run of bar modules
 // cleared as one span, shaved on both sides and clipped to the image.  The
-// plain form that the word and vector writers are tested against, and the
-// one that draws shaved rows and rows that leave the image on every level.
+// rule that the word and vector writers are tested against, and what draws
+// shaved rows and rows that leave the image at every level.
 void DrawRowAsRuns(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row);
 
 // Copies the pixel row at first into the count - 1 rows below it; doubling

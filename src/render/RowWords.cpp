@@ -97,10 +97,12 @@ template <int MW, typename Word> [[gnu::always_inline]] inline Word RasterWord(c
     }
 }
 
-// The row from module words of Word's width: 64 bits, or 32 where 64-bit
-// words take register pairs and their spills stall.
+// A row at MW pixels a module, MW a power of two, in pixel words of Word's
+// width: 64 bits, or 32 where 64-bit words take register pairs and their
+// spills stall.
 template <int MW, typename Word>
-void Aligned(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row, bool padded) {
+void PowerOfTwoModuleRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                         bool padded) {
     constexpr int kBits = 8 * static_cast<int>(sizeof(Word));
     constexpr size_t kWordBytes = sizeof(Word);
     // Raster words a module word widens to.
@@ -151,8 +153,6 @@ void Aligned(const uint64_t *modules, ModuleIndex count, const RowPlacement &at,
     }
 }
 
-// The row's pixels, bars set, already as far into their first word as the
-
 // Stores N bytes of a drawn row from b on into count rows from first on:
 // loaded once, then stored row after row.
 template <size_t N>
@@ -174,26 +174,28 @@ void StoreColumn(const unsigned char *row, size_t b, size_t rowBytes, unsigned c
 } // namespace
 
 template <typename Word>
-void WriteAlignedRowOf(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                       bool padded) {
+void WritePowerOfTwoModuleRowOf(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                                bool padded) {
     switch (at.moduleWidth) {
     case 1:
-        return Aligned<1, Word>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRow<1, Word>(modules, count, at, row, padded);
     case 2:
-        return Aligned<2, Word>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRow<2, Word>(modules, count, at, row, padded);
     case 4:
-        return Aligned<4, Word>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRow<4, Word>(modules, count, at, row, padded);
     default:
-        return Aligned<8, Word>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRow<8, Word>(modules, count, at, row, padded);
     }
 }
 
-template void WriteAlignedRowOf<uint32_t>(const uint64_t *, ModuleIndex, const RowPlacement &, unsigned char *, bool);
-template void WriteAlignedRowOf<uint64_t>(const uint64_t *, ModuleIndex, const RowPlacement &, unsigned char *, bool);
+template void WritePowerOfTwoModuleRowOf<uint32_t>(const uint64_t *, ModuleIndex, const RowPlacement &, unsigned char *,
+                                                   bool);
+template void WritePowerOfTwoModuleRowOf<uint64_t>(const uint64_t *, ModuleIndex, const RowPlacement &, unsigned char *,
+                                                   bool);
 
-void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                     bool padded) {
-    WriteAlignedRowOf<RegisterWord>(modules, count, at, row, padded);
+void WritePowerOfTwoModuleRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                              bool padded) {
+    WritePowerOfTwoModuleRowOf<RegisterWord>(modules, count, at, row, padded);
 }
 
 int GroupedRowWriter::GroupFor(int64_t moduleWidth) {

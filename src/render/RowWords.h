@@ -9,21 +9,22 @@
 #include "render/RowRuns.h"
 
 // Unshaved rows wholly inside the image, widened from their module bits a
-// pixel word at a time: the portable writers of the vector levels.
+// pixel word at a time: the word writers, C++ without intrinsics, of the SSE2
+// and AVX2 levels.
 
-// Module widths 1, 2, 4 and 8, from any left edge: each word of raster
+// The power-of-two module widths 1, 2, 4 and 8, from any left edge: each word of raster
 // pixels is widened from its modules by constant tables, moved right by the
 // left edge's place in its word, joined with the one before and stored once.
 // padded: the row may be written up to 8 bytes past its end.  The words are
 // RegisterWords.
-void WriteAlignedRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                     bool padded);
+void WritePowerOfTwoModuleRow(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                              bool padded);
 
-// WriteAlignedRow with words of either width (uint32_t, uint64_t), for the
+// WritePowerOfTwoModuleRow with words of either width (uint32_t, uint64_t), for the
 // tests that hold both to the rule.
 template <typename Word>
-void WriteAlignedRowOf(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                       bool padded);
+void WritePowerOfTwoModuleRowOf(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                                bool padded);
 
 // Other module widths up to a word: groups of modules widened by a table
 // made for the image.

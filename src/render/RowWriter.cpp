@@ -8,13 +8,18 @@
 
 namespace {
 
-constexpr RowKernels kReference{nullptr, 0, nullptr};
+// Every row as runs, the rule.
+constexpr RowKernels kRunsOnly{nullptr, 0, nullptr};
 #if PDF417_SIMD
-constexpr RowKernels kWords{WriteAlignedRow, kStoredRowBytes, StoreRowsByColumns};
-constexpr RowKernels kAvx512{WriteAlignedRowAvx512, kRegisterRowBytes, StoreRowsAvx512};
-constexpr RowKernels kRowKernels[kCpuLevels] = {kReference, kWords, kWords, kAvx512};
+// C++ in register words, no intrinsics: the SSE2 and AVX2 levels have no
+// row kernels of their own (the vector widening takes the byte permutes and
+// bit matrices of VBMI and GFNI) and run these.
+constexpr RowKernels kWordWriters{WritePowerOfTwoModuleRow, kStoredRowBytes, StoreRowsByColumns};
+constexpr RowKernels kAvx512{WritePowerOfTwoModuleRowAvx512, kRegisterRowBytes, StoreRowsAvx512};
+// reference, sse2, avx2, avx512
+constexpr RowKernels kRowKernels[kCpuLevels] = {kRunsOnly, kWordWriters, kWordWriters, kAvx512};
 #else
-constexpr RowKernels kRowKernels[kCpuLevels] = {kReference, kReference, kReference, kReference};
+constexpr RowKernels kRowKernels[kCpuLevels] = {kRunsOnly, kRunsOnly, kRunsOnly, kRunsOnly};
 #endif
 
 } // namespace
@@ -23,13 +28,13 @@ const RowKernels &ActiveRowKernels() { return kRowKernels[static_cast<size_t>(Ac
 
 RowWriter::RowWriter(const RowKernels &kernels, const RowPlacement &placement, size_t maxModules) : at(placement) {
     const int64_t mw = at.moduleWidth;
-    if (kernels.aligned == nullptr || at.xShave != 0 || GroupedRowWriter::GroupFor(mw) == 0 || at.left < 0 ||
+    if (kernels.powerOfTwo == nullptr || at.xShave != 0 || GroupedRowWriter::GroupFor(mw) == 0 || at.left < 0 ||
         at.left > at.width)
         return;
     // Longer rows run past the image's right edge.
     fitting = static_cast<ModuleIndex>((at.width - at.left) / mw);
     if (mw == 1 || mw == 2 || mw == 4 || mw == 8)
-        aligned = kernels.aligned;
+        powerOfTwo = kernels.powerOfTwo;
     else
         grouped.emplace(at, maxModules);
 }
@@ -37,8 +42,8 @@ RowWriter::RowWriter(const RowKernels &kernels, const RowPlacement &placement, s
 void RowWriter::Write(const uint64_t *modules, ModuleIndex count, unsigned char *row, bool padded) {
     if (count > fitting)
         DrawRowAsRuns(modules, count, at, row);
-    else if (aligned != nullptr)
-        aligned(modules, count, at, row, padded);
+    else if (powerOfTwo != nullptr)
+        powerOfTwo(modules, count, at, row, padded);
     else
         grouped->Write(modules, count, row, padded);
 }

@@ -8,9 +8,9 @@
 #include "render/RowWords.h"
 
 // Draws symbol rows into pixel rows.  An unshaved row wholly inside the
-// image is widened from its module bits by the level's word writers; any
-// other row, and every row at the reference level, is drawn as runs of
-// modules.  How rows are drawn is chosen once, for the image.
+// image is widened from its module bits by the level's writers; any other
+// row, and every row at the reference level, is drawn as runs of modules,
+// the rule.  How rows are drawn is chosen once, for the image.
 class RowWriter {
 public:
     RowWriter(const RowKernels &kernels, const RowPlacement &at, size_t maxModules);
@@ -23,7 +23,7 @@ public:
 
 private:
     RowPlacement at;
-    decltype(RowKernels::aligned) aligned = nullptr;
+    decltype(RowKernels::powerOfTwo) powerOfTwo = nullptr;
     std::optional<GroupedRowWriter> grouped;
     ModuleIndex fitting = -1; // the most modules a row may have to be widened
 };

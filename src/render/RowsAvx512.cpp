@@ -162,8 +162,8 @@ void StoreRowsInRegisters(const unsigned char *row, size_t rowBytes, unsigned ch
 }
 
 template <int MW>
-void AlignedAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                   bool padded) {
+void PowerOfTwoModuleRowAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
+                               bool padded) {
     const int shift = static_cast<int>(at.left & 7);
     const auto byte = static_cast<size_t>(at.left >> 3);
     if (shift == 0)
@@ -178,17 +178,17 @@ void AlignedAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacemen
 
 } // namespace
 
-void WriteAlignedRowAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at, unsigned char *row,
-                           bool padded) {
+void WritePowerOfTwoModuleRowAvx512(const uint64_t *modules, ModuleIndex count, const RowPlacement &at,
+                                    unsigned char *row, bool padded) {
     switch (at.moduleWidth) {
     case 1:
-        return AlignedAvx512<1>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRowAvx512<1>(modules, count, at, row, padded);
     case 2:
-        return AlignedAvx512<2>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRowAvx512<2>(modules, count, at, row, padded);
     case 4:
-        return AlignedAvx512<4>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRowAvx512<4>(modules, count, at, row, padded);
     default:
-        return AlignedAvx512<8>(modules, count, at, row, padded);
+        return PowerOfTwoModuleRowAvx512<8>(modules, count, at, row, padded);
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include "render/PDF417ImageBuilder.h"
 #include "render/PDF417XSequenceBuilder.h"
-#include "render/support/PixelReference.h"
+#include "render/support/PixelRule.h"
 
 namespace {
 
@@ -35,9 +35,8 @@ std::vector<unsigned char> Bytes(const PmpImage &image) {
 
 // The drawing rule as written: one FillRect per bar, from the pen position
 // and the band of the row, over an image that starts all background.
-std::vector<unsigned char> ReferenceImage(const std::string &xsequence, int64_t mw, int64_t mh, int64_t xShave,
-                                          int64_t yShave, int64_t columns, int64_t rows, int64_t width,
-                                          int64_t height) {
+std::vector<unsigned char> RuleImage(const std::string &xsequence, int64_t mw, int64_t mh, int64_t xShave,
+                                     int64_t yShave, int64_t columns, int64_t rows, int64_t width, int64_t height) {
     PmpImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
     constexpr int32_t kBar = 0;
     constexpr int32_t kSpace = 255;
@@ -110,7 +109,7 @@ TEST(BuildImage, OneColumnSymbolInItsComputedImage) {
         EXPECT_EQ(pixels[12 * y + 1], 0x2A);
         EXPECT_EQ(pixels[12 * y + 11], 0xFF);
     }
-    EXPECT_EQ(pixels, ReferenceImage(xsequence, 1, 3, 0, 0, 1, 3, 90, 13));
+    EXPECT_EQ(pixels, RuleImage(xsequence, 1, 3, 0, 0, 1, 3, 90, 13));
 }
 
 TEST(BuildImage, ShavingThinsBarsAndOpensGapsBetweenRows) {
@@ -140,7 +139,7 @@ TEST(BuildImage, ShavingThinsBarsAndOpensGapsBetweenRows) {
             EXPECT_FALSE(RowIsBlank(*image, y));
         EXPECT_TRUE(RowIsBlank(*image, rowTop + 7));
     }
-    EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 1, 1, 1, 3, 360, 40));
+    EXPECT_EQ(Bytes(*image), RuleImage(xsequence, mw, mh, 1, 1, 1, 3, 360, 40));
 }
 
 TEST(BuildImage, ShavingHalfAModuleRemovesOneModuleBars) {
@@ -187,7 +186,7 @@ TEST(BuildImage, NegativeShavesBeyondTheQuietZoneAreClipped) {
     PDF417XSequenceBuilder().BuildXSequence({5, 100, 200, 300, 400, 500, 600, 700}, 2, 4, 0, xsequence);
     const int mw = 2, mh = 6, width = (2 * 17 + 73) * mw, height = 4 * mh + 4 * mw; // 214 x 32
     const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(mw, mh, -7, -9, 2, 4, width, height));
-    EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, -7, -9, 2, 4, width, height));
+    EXPECT_EQ(Bytes(*image), RuleImage(xsequence, mw, mh, -7, -9, 2, 4, width, height));
     EXPECT_TRUE(IsBar(*image, 0, 0));
     EXPECT_TRUE(IsBar(*image, width - 1, height - 1));
     for (int y = 0; y < height; ++y)
@@ -197,23 +196,23 @@ TEST(BuildImage, NegativeShavesBeyondTheQuietZoneAreClipped) {
 TEST(BuildImage, AnImageSmallerThanTheSymbolKeepsTheMiddle) {
     const std::string xsequence = OneColumnSymbol();
     const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(3, 9, 0, 0, 1, 3, 100, 20));
-    EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20));
+    EXPECT_EQ(Bytes(*image), RuleImage(xsequence, 3, 9, 0, 0, 1, 3, 100, 20));
 }
 
 // Rows of a byte or a few: narrower than the stores of a drawn row.
-TEST(BuildImage, NarrowImagesMatchTheReference) {
+TEST(BuildImage, NarrowImagesMatchTheRule) {
     const std::string xsequence = OneColumnSymbol();
     for (const int width : {1, 8, 9, 17, 40, 57, 64}) {
         for (const int xShave : {0, 1}) {
             const auto image = PDF417ImageBuilder().BuildImage(xsequence, Drawing(1, 3, xShave, 0, 1, 3, width, 13));
             ASSERT_EQ(image->RowBytes(), (width + 7) / 8);
-            EXPECT_EQ(Bytes(*image), ReferenceImage(xsequence, 1, 3, xShave, 0, 1, 3, width, 13))
+            EXPECT_EQ(Bytes(*image), RuleImage(xsequence, 1, 3, xShave, 0, 1, 3, width, 13))
                 << "width " << width << ", shave " << xShave;
         }
     }
 }
 
-TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
+TEST(BuildImage, MatchesTheRuleOverRandomSequencesSizesAndShaves) {
     std::mt19937 random(15438);
     auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int round = 0; round < 300; ++round) {
@@ -234,7 +233,7 @@ TEST(BuildImage, MatchesTheReferenceOverRandomSequencesSizesAndShaves) {
             xsequence, Drawing(mw, mh, xShave, yShave, columns, rows, width, height));
         ASSERT_EQ(image->Width(), width);
         ASSERT_EQ(image->Height(), height);
-        ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height))
+        ASSERT_EQ(Bytes(*image), RuleImage(xsequence, mw, mh, xShave, yShave, columns, rows, width, height))
             << "round " << round << ": " << columns << " x " << rows << ", module " << mw << " x " << mh << ", shave "
             << xShave << " / " << yShave << ", image " << width << " x " << height;
     }
@@ -246,7 +245,7 @@ namespace {
 
 // Modules too wide for the widening table's eight-module groups, up to wider
 // than a machine word.
-TEST(BuildImage, MatchesTheReferenceAtWideModules) {
+TEST(BuildImage, MatchesTheRuleAtWideModules) {
     std::mt19937 random(417);
     for (const int mw : {6, 8, 9, 13, 21, 32, 63, 64, 65, 90}) {
         for (const int xShave : {0, 1, -2}) {
@@ -261,7 +260,7 @@ TEST(BuildImage, MatchesTheReferenceAtWideModules) {
             const int height = rows * 2 + 4 * mw;
             const auto image = PDF417ImageBuilder().BuildImage(xsequence,
                                                                Drawing(mw, 2, xShave, 0, columns, rows, width, height));
-            ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height))
+            ASSERT_EQ(Bytes(*image), RuleImage(xsequence, mw, 2, xShave, 0, columns, rows, width, height))
                 << "module " << mw << ", shave " << xShave;
         }
     }
@@ -286,7 +285,7 @@ std::string RandomXSequence(std::mt19937 &random, int columns, int rows) {
 // rows narrow enough to be drawn into a buffer and wider than that, rows
 // ending inside their last word, and bands that overlap (drawn straight into
 // the image).
-TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
+TEST(BuildImage, MatchesTheRuleAtWordWideModulesOnEveryOffset) {
     std::mt19937 random(1543);
     for (const int mw : {1, 2, 4, 8}) {
         for (const int columns : {1, 4, 11}) {
@@ -303,7 +302,7 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesOnEveryOffset) {
                             const auto image = PDF417ImageBuilder().BuildImage(
                                 xsequence, Drawing(mw, mh, 0, yShave, columns, rows, width, height));
                             ASSERT_EQ(Bytes(*image),
-                                      ReferenceImage(xsequence, mw, mh, 0, yShave, columns, rows, width, height))
+                                      RuleImage(xsequence, mw, mh, 0, yShave, columns, rows, width, height))
                                 << "module " << mw << ", " << columns << " columns, image " << width << " x " << height
                                 << ", y-shave " << yShave;
                         }
@@ -396,7 +395,7 @@ Layout FindLayout(int mw, int r, RowEnd end, int maxWidth, int shortBy) {
 // into a buffer that may be written past the row's end (narrow rows, bands
 // apart: the centring leaves some edges and ends out there, but each edge and
 // each end is drawn so).
-TEST(BuildImage, MatchesTheReferenceAtWordWideModulesFromEveryLeftEdgeToEveryRowEnd) {
+TEST(BuildImage, MatchesTheRuleAtWordWideModulesFromEveryLeftEdgeToEveryRowEnd) {
     std::mt19937 random(6417);
     for (const int mw : {1, 2, 4, 8}) {
         std::vector<bool> bufferedEdges(64), bufferedEnds(kRowEnds);
@@ -426,8 +425,8 @@ TEST(BuildImage, MatchesTheReferenceAtWordWideModulesFromEveryLeftEdgeToEveryRow
                         xsequence += LineOfModules(random, layout.modules) + '\n';
                     const auto image = PDF417ImageBuilder().BuildImage(
                         xsequence, Drawing(mw, mh, 0, drawn.yShave, layout.columns, rows, layout.width, height));
-                    ASSERT_EQ(Bytes(*image), ReferenceImage(xsequence, mw, mh, 0, drawn.yShave, layout.columns, rows,
-                                                            layout.width, height))
+                    ASSERT_EQ(Bytes(*image),
+                              RuleImage(xsequence, mw, mh, 0, drawn.yShave, layout.columns, rows, layout.width, height))
                         << "module " << mw << ", left edge " << r << " into its word, end " << e << ", "
                         << layout.columns << " columns, image " << layout.width << " x " << height << ", "
                         << layout.modules << " modules a row, y-shave " << drawn.yShave;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/PmpImage.h"
-#include "render/support/PixelReference.h"
+#include "render/support/PixelRule.h"
 
 namespace {
 
@@ -128,16 +128,16 @@ TEST(PmpImage, FillRectMatchesSetPixelOverRandomRectangles) {
         std::uniform_int_distribution<int32_t> xs(-20, width + 20);
         std::uniform_int_distribution<int32_t> ys(-4, height + 4);
         PmpImage filled(width, height);
-        PmpImage reference(width, height);
+        PmpImage rule(width, height);
         for (int n = 0; n < 4; ++n) {
             const int32_t x0 = xs(random), x1 = xs(random), y0 = ys(random), y1 = ys(random);
             const int32_t value = (n == 3) ? 255 : 0;
             FillRect(filled, x0, y0, x1, y1, value);
             for (int32_t y = y0; y < y1; ++y)
                 for (int32_t x = x0; x < x1; ++x)
-                    SetPixel(reference, x, y, value);
+                    SetPixel(rule, x, y, value);
         }
-        ASSERT_EQ(Bytes(filled), Bytes(reference)) << "round " << round << ", " << width << " x " << height;
+        ASSERT_EQ(Bytes(filled), Bytes(rule)) << "round " << round << ", " << width << " x " << height;
     }
 }
 

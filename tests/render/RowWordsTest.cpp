@@ -30,11 +30,11 @@ template <typename Word>
 std::vector<unsigned char> Drawn(const std::vector<uint64_t> &modules, ModuleIndex count, const RowPlacement &at,
                                  bool padded) {
     std::vector<unsigned char> row(at.rowBytes + kSpare + 8, kCanary);
-    WriteAlignedRowOf<Word>(modules.data(), count, at, row.data(), padded);
+    WritePowerOfTwoModuleRowOf<Word>(modules.data(), count, at, row.data(), padded);
     return row;
 }
 
-TEST(WriteAlignedRow, WordsOfEitherWidthDrawTheRowAsItsRuns) {
+TEST(WritePowerOfTwoModuleRow, WordsOfEitherWidthDrawTheRowAsItsRuns) {
     std::mt19937_64 random(417);
     for (const int mw : {1, 2, 4, 8}) {
         for (int64_t left = 0; left < 136; ++left) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/CpuLevelArgument.h"
 #include "support/PluginHost.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/CpuLevel.h"
 #include "support/CpuLevelArgument.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The drawing rule of the raster, pixel by pixel: the reference that the
-// image builder's output is compared against.  The builder writes whole rows
+// The drawing rule of the raster, pixel by pixel: the rule that the image
+// builder's output is compared against.  The builder writes whole rows
 // at a time and needs none of this.
 
 #include <cstdint>
