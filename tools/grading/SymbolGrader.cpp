@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "Grades.h"
 #include "MessageDecoder.h"
@@ -310,19 +312,27 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
     return report;
 }
 
+// The located symbol's column count, with the frame's module taken from it;
+// the problem when there is no symbol or its width fits no column count.
+std::optional<std::string> Framed(const Located &located, SymbolFrame &frame, int &columns) {
+    if (!located.found)
+        return located.problem;
+    frame = located.frame;
+    columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
+    if (columns < 1 || columns > 30)
+        return "no PDF417 symbol found: its width fits no column count";
+    frame.module = frame.width / (17 * columns + 69);
+    return std::nullopt;
+}
+
 GradeReport GradeLocated(const ReflectanceImage &image, const Located &located, const GradeOptions &options) {
     GradeReport report;
-    if (!located.found) {
-        report.problem = located.problem;
+    SymbolFrame frame;
+    int columns = 0;
+    if (const std::optional<std::string> problem = Framed(located, frame, columns)) {
+        report.problem = *problem;
         return report;
     }
-    SymbolFrame frame = located.frame;
-    const int columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
-    if (columns < 1 || columns > 30) {
-        report.problem = "no PDF417 symbol found: its width fits no column count";
-        return report;
-    }
-    frame.module = frame.width / (17 * columns + 69);
     return GradeFound(image, frame, columns, Paper(located.extremes, frame.inverted), options, nullptr);
 }
 
@@ -341,6 +351,24 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
         report.frame.originY += box.y0;
     }
     return report;
+}
+
+SymbolPlace PlaceSymbol(const ReflectanceImage &image) {
+    SymbolPlace place;
+    Located located = LocateSymbol(image);
+    PixelBox box;
+    if (located.region) {
+        box = *located.region;
+        located = LocateSymbol(Crop(image, box));
+    }
+    if (const std::optional<std::string> problem = Framed(located, place.frame, place.columns)) {
+        place.problem = *problem;
+        return place;
+    }
+    place.found = true;
+    place.frame.originX += box.x0;
+    place.frame.originY += box.y0;
+    return place;
 }
 
 GradeReport MeasureAt(const ReflectanceImage &image, const GradeReport &where, const GradeOptions &options,
