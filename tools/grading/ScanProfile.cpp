@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Grades.h"
+#include "RowSums.h"
 #include "SymbolCharacters.h"
 
 namespace grading {
@@ -69,15 +70,16 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
             out[x - (boxX - reach)] = frame.inverted ? 1.0f - r : r;
         }
     }
-    box.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 0.0f);
+    box.resize(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
+    std::vector<float> weights;
+    for (const Tap &t : taps)
+        weights.push_back(t.weight);
+    std::vector<const float *> sources(taps.size());
     for (int32_t j = 0; j < boxH; ++j) {
-        float *out = box.data() + static_cast<size_t>(j) * boxW;
-        for (const Tap &t : taps) {
-            const float *in = padded.data() + static_cast<size_t>(j + reach + t.dy) * padW + (reach + t.dx);
-            const float w = t.weight;
-            for (int32_t i = 0; i < boxW; ++i)
-                out[i] += w * in[i];
-        }
+        for (size_t k = 0; k < taps.size(); ++k)
+            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
+        WeightedRowSum(sources.data(), weights.data(), taps.size(), box.data() + static_cast<size_t>(j) * boxW,
+                       static_cast<size_t>(boxW));
     }
 }
 
