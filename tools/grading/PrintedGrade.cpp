@@ -65,8 +65,15 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
         result.report = MeasureAt(result.print, GradeSymbol(clean, options), options,
                                   "the print does not decode: " + result.report.problem);
     result.report.graded = GradedImage{settings, module};
-    if (request.margin)
-        result.margin = SweepMargin(master, module, settings, options, request.progress);
+    if (request.margin) {
+        MarginWork work;
+        work.threads = request.threads;
+        work.progress = request.progress;
+        // The print graded above is the margin's print of no extra gain.
+        work.gradeAtZero = result.report.decoded ? result.report.overall : 0;
+        result.margin = request.marginTable ? SweepMargin(master, module, settings, options, work)
+                                            : FindMargin(master, module, settings, options, work);
+    }
     return result;
 }
 
