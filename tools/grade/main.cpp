@@ -68,8 +68,9 @@ What the print does, whatever is graded (never changing which image is):
   --margin              the ranges of extra gain, from -0.5 X to +0.5 X on each
                         axis, that keep C and B, and the shave that would
                         centre them: found to 0.05 X by bisection, grading a
-                        print every 0.25 X and halving between gains graded
-                        differently (about 10 to 20 prints, on every core)
+                        print every 0.1 X and the step between two gains
+                        graded differently (about 22 to 30 prints, on every
+                        core)
   --margin-table        the same from every 0.05 X step graded (42 prints),
                         each in the table
   --margin-plot OUT.svg the margin as a plot of grade against gain (every step

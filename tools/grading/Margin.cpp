@@ -41,7 +41,7 @@ std::optional<GainRange> Range(const std::vector<MarginPoint> &p, double grade) 
 }
 
 constexpr int kPointsPerAxis = 2 * kSteps + 1;
-constexpr int kCoarse = 5; // steps between the first gains graded on each axis
+constexpr int kCoarse = 2; // steps between the first gains graded on each axis
 
 // The ranges, the best gain and the shave from an axis's grade at every step.
 MarginAxis Summarise(const std::vector<MarginPoint> &every, double module) {

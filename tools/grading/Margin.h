@@ -60,7 +60,7 @@ MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSe
                          const GradeOptions &options, const MarginWork &work = {});
 
 // The same ranges, best gain and shave, from fewer prints: each axis graded
-// every 0.25 X, then between neighbours graded differently halved until they
+// every 0.1 X, then between neighbours graded differently halved until they
 // are 0.05 X apart; gains between neighbours graded alike are taken to grade
 // alike.
 MarginReport FindMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
