@@ -11,24 +11,14 @@
 #include <exception>
 
 #include "ImageReader.h"
+#include "ZXingHints.h"
 
 namespace {
-
-ZXing::DecodeHints FastestHints() {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(false);
-    hints.setTryRotate(false);
-    hints.setTryDownscale(false);
-    hints.setMaxNumberOfSymbols(1);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    return hints;
-}
 
 int Read(const char *path) {
     const GreyImage grey = ReadImageFile(path);
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height, ZXing::ImageFormat::Lum);
-    const ZXing::Result result = ZXing::ReadBarcode(view, FastestHints());
+    const ZXing::Result result = ZXing::ReadBarcode(view, bench::FastestPdf417Hints());
     if (!result.isValid()) {
         std::fprintf(stderr, "pdf417-zxing-read: no PDF417 symbol read\n");
         return 1;

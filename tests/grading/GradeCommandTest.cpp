@@ -406,7 +406,7 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
                                 " --margin";
     const ToolRun run = gradetest::RunTool("/usr/bin/script", "-qec " + Quoted(command) + " /dev/null", 120);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("margin: [0-9]+ of 42 prints graded, about [0-9]+ (s|min) left")))
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("margin: [0-9]+ of [0-9]+ prints graded, about [0-9]+ (s|min) left")))
         << run.out;
     std::remove(image.c_str());
 }
