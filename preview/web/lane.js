@@ -13,6 +13,8 @@ export class Lane {
         this.waiting = null; // { name, request, resolve, reject }
         this.failure = null;
         this.ready = new Promise((resolve, reject) => { this.started = { resolve, reject }; });
+        // Whoever waits for it is told; a failure no one waited for shows in the calls.
+        this.ready.catch(() => {});
         this.worker.addEventListener('message', (e) => this.receive(e.data));
         this.worker.addEventListener('error', (e) => {
             e.preventDefault();

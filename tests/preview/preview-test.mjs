@@ -12,7 +12,7 @@
 // Chromium: $CHROMIUM, else chromium or chromium-browser on PATH.
 
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startServer } from './browser.mjs';
@@ -470,14 +470,15 @@ async function checkSuperseded(page, args, work) {
     return burst;
 }
 
-// A module the workers cannot fetch is said in words, not waited for.
-async function checkUnloadable(browser, url) {
-    // A context of its own, so that no service worker has the module.
-    const context = await browser.createBrowserContext();
+// A module the workers cannot fetch is said in words, not waited for: the
+// site served again without it, at an origin of its own, so that no service
+// worker has it either.
+async function checkUnloadable(browser, site) {
+    const copy = mkdtempSync(path.join(tmpdir(), 'pdf417-preview-nowasm-'));
+    cpSync(site, copy, { recursive: true, filter: (f) => !f.endsWith('.wasm') });
+    const { server, url } = await startServer(copy);
+    const page = await browser.newPage();
     try {
-        const page = await context.newPage();
-        await page.setRequestInterception(true);
-        page.on('request', (r) => (/pdf417-preview\.wasm$/.test(r.url()) ? r.respond({ status: 404, body: '' }) : r.continue()));
         await page.goto(url, { waitUntil: 'load' });
         const failure = await page.evaluate(() => Promise.race([
             window.pdf417Preview.ready.then(() => 'ready', (e) => e.message),
@@ -486,7 +487,9 @@ async function checkUnloadable(browser, url) {
         check(summary === 'The preview could not start: ' + failure && /could not be loaded/.test(failure),
               `without its module the page says "${summary}"`);
     } finally {
-        await context.close();
+        await page.close();
+        server.kill();
+        rmSync(copy, { recursive: true, force: true });
     }
 }
 
@@ -649,7 +652,7 @@ async function main() {
         report.edit400 = await measureEdits(page);
         report.typing = await typeFast(page, args, work);
         report.burst = await checkSuperseded(page, args, work);
-        await checkUnloadable(browser, url);
+        await checkUnloadable(browser, args.site);
 
         // The module is the workers': the page's own thread never fetched it.
         const onPage = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
