@@ -418,8 +418,9 @@ async function marginShown(page, label) {
     }
 }
 
-// Edits that come while a grade runs: ten in ten tasks back to back make one
-// or two grades, not ten, and end on the last; a margin in flight when an
+// Edits that come while a grade runs: ten in ten tasks back to back make a
+// grade or two (three where a worker's answer slips between them), not ten,
+// and end on the last; a margin in flight when an
 // edit comes is dropped, and the newer edit's margin shown.
 async function checkSuperseded(page, args, work) {
     await page.evaluate(() => window.pdf417Preview.autoMargin(false));
@@ -442,7 +443,8 @@ async function checkSuperseded(page, args, work) {
         const after = p.calls();
         return { encodes: after.encode - before.encode, grades: after.grade - before.grade, seqs: p.seqs() };
     });
-    check(burst.grades <= 2, `ten edits in a row made ${burst.grades} grades`);
+    check(burst.encodes <= 5 && burst.grades <= 3,
+          `ten edits in a row made ${burst.encodes} encodings and ${burst.grades} grades`);
     check(burst.seqs.drawn === burst.seqs.edit && burst.seqs.graded === burst.seqs.edit,
           `ten edits in a row end on ${JSON.stringify(burst.seqs)}`);
     const c = { scheme: 'general', note: 'the last of ten edits', message: 'burst 9' };
@@ -507,7 +509,8 @@ async function typeFast(page, args, work) {
     });
     await page.focus('#text');
     await page.evaluate(() => { const t = document.getElementById('text'); t.setSelectionRange(t.value.length, t.value.length); });
-    const before = await page.evaluate(() => ({ updates: window.pdf417Preview.updates(), grades: window.pdf417Preview.grades() }));
+    const before = await page.evaluate(() => ({ updates: window.pdf417Preview.updates(), grades: window.pdf417Preview.grades(),
+                                                calls: window.pdf417Preview.calls() }));
     await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
     await page.keyboard.type(typed, { delay: 30 });
     await page.waitForFunction((m) => document.getElementById('text').value === m, { timeout: 5000 }, c.message);
@@ -517,6 +520,7 @@ async function typeFast(page, args, work) {
     Object.assign(result, await page.evaluate((b) => ({
         longTasks: window.longTasks.length, longestLongTaskMs: Math.max(0, ...window.longTasks),
         drawn: window.pdf417Preview.updates() - b.updates, graded: window.pdf417Preview.grades() - b.grades,
+        gradesRun: window.pdf417Preview.calls().grade - b.calls.grade,
     }), before));
     await marginShown(page, 'typed fast');
     const s = await shown(page);
@@ -704,7 +708,7 @@ async function main() {
     console.log(`preview: ${report.prints} prints with gain and blur checked against pdf417-grade's print, map and margin`);
     console.log(`preview: 400-byte message at 300 dpi, ${e.edits} edits: encoded, printed, graded and drawn ${e.medianMs.toFixed(1)} ms after the input (median; max ${e.maxMs.toFixed(1)} ms; the symbol drawn after ${e.drawnMedianMs.toFixed(1)} ms; in the workers, encoding ${e.encodeMedianMs.toFixed(1)} ms, printing and grading ${e.gradeMedianMs.toFixed(1)} ms), on screen by the next frame, ${e.toNextFrameMedianMs.toFixed(1)} ms`);
     const t = report.typing;
-    console.log(`preview: ${t.keys} keys typed 30 ms apart: longest main-thread task ${t.longestMs.toFixed(1)} ms (of ${t.tasks} traced), ${t.longTasks} long tasks over 50 ms; ${t.drawn} symbols and ${t.graded} grades drawn`);
+    console.log(`preview: ${t.keys} keys typed 30 ms apart: longest main-thread task ${t.longestMs.toFixed(1)} ms (of ${t.tasks} traced), ${t.longTasks} long tasks over 50 ms; ${t.drawn} symbols drawn, ${t.gradesRun} grades run and ${t.graded} shown`);
     console.log(`preview: ten edits in a row: ${report.burst.encodes} encodings and ${report.burst.grades} grades run`);
     console.log(`preview: the margin took ${report.margin.workMs.toFixed(0)} ms in its worker, shown ${report.margin.afterGradeMs.toFixed(0)} ms after the grade`);
     if (failures.length) {
