@@ -8,8 +8,8 @@
 #include <fstream>
 #include <regex>
 
-#include "GradingSupport.h"
 #include "ImageWriters.h"
+#include "lib/grading/GradingSupport.h"
 
 namespace {
 
