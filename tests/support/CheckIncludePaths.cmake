@@ -7,6 +7,8 @@ foreach(folder IN ITEMS include src lib tools preview tests bench fuzz)
        ${SOURCE_DIR}/${folder}/*.inc)
   list(APPEND sources ${found})
 endforeach()
+# The browser test's packages are not ours.
+list(FILTER sources EXCLUDE REGEX "/node_modules/")
 if(NOT sources)
   message(FATAL_ERROR "no sources found below ${SOURCE_DIR}")
 endif()
