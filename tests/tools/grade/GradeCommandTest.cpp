@@ -404,7 +404,8 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     WritePgm(image, gradetest::Pad(gradetest::Encode(message, 5, 5).grey, 10));
     const std::string command = testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " + Quoted(image) +
                                 " --margin";
-    const ToolRun run = gradetest::RunTool("/usr/bin/script", "-qec " + Quoted(command) + " /dev/null", 120);
+    // script(1) is this machine's; the grader inside it runs under the emulator of a cross build.
+    const ToolRun run = gradetest::RunCommand("/usr/bin/script -qec " + Quoted(command) + " /dev/null", 120);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("margin: [0-9]+ of 42 prints graded, about [0-9]+ (s|min) left")))
         << run.out;
