@@ -24,11 +24,10 @@ struct ToolRun {
     std::string out;
 };
 
-// program with args (already quoted for the shell), cut off after
+// A shell command line of this machine's programs, cut off after
 // timeoutSeconds by timeout(1) so that a hang fails instead of stalling.
-inline ToolRun RunTool(const char *program, const std::string &args, int timeoutSeconds) {
-    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + testsupport::EmulatorPrefix() +
-                                "'" + program + "' " + args + " 2>&1";
+inline ToolRun RunCommand(const std::string &commandLine, int timeoutSeconds) {
+    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + commandLine + " 2>&1";
     ToolRun run;
     std::FILE *p = popen(command.c_str(), "r");
     if (p == nullptr)
@@ -40,6 +39,12 @@ inline ToolRun RunTool(const char *program, const std::string &args, int timeout
     const int status = pclose(p);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A program of the build with args (already quoted for the shell), under the
+// emulator of a cross build.
+inline ToolRun RunTool(const char *program, const std::string &args, int timeoutSeconds) {
+    return RunCommand(testsupport::EmulatorPrefix() + "'" + program + "' " + args, timeoutSeconds);
 }
 
 inline std::string TempPath(const std::string &name) {
