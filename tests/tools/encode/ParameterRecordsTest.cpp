@@ -37,7 +37,7 @@ TEST(Schemes, SameSettingsDrawTheSameImageInAllThree) {
         {{"--module-width", "0.01", "--row-height", "0.2"}, true}, // 3 and 60 pixels: the plug-in draws 9-pixel rows
         {{"--width", "0", "--height", "0.9", "--module-width", "0.0067"}, true},
         {{"--module-width", "0.0117", "--row-height", "0.045"}, true}, // 3.51 and 13.5 pixels: rounded, not cut
-        {{"--module-width", "0.0117"}, true},                          // the rows of three 4-pixel modules
+        {{"--module-width", "0.0117", "--resolution", "400"}, true},   // rows of three 5-pixel modules, not 14.04
 
     };
     const std::string plain = Image({});
