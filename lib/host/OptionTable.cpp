@@ -207,7 +207,7 @@ const std::vector<FlagGroup> kGroups = {
           false,
           "height of one symbol row (default three module widths, the least that verifiers expect: 0.04 with the "
           "default module, 12 pixels at 300 ppi)",
-          {"pdf417-encode \"ABC\" --row-height 0.04 -o abc.png"},
+          {"pdf417-encode \"ABC\" --row-height 0.06 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) { o.settings.rowHeight = Length(v, f); },
           true},
          {"ecc",
