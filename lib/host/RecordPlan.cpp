@@ -53,6 +53,26 @@ std::string FitsText(const RecordPlan::FailureContext &context) {
     return "the first " + std::to_string(*context.fittingPrefix) + " bytes of it fit";
 }
 
+// A message too big: for open sizes, too long for any symbol; else what the
+// sizes explain (why), and in both how much of it fits and the level's limit.
+std::string TooBigText(const std::string &why, const RecordPlan::FailureContext &context) {
+    const std::string fits = FitsText(context);
+    if (why.empty()) {
+        std::string text = "\n  the message is too long for one symbol";
+        if (context.messageBytes)
+            text += ": it is " + std::to_string(*context.messageBytes) + " bytes";
+        if (!fits.empty())
+            text += (context.messageBytes ? ", and " : ": ") + fits;
+        if (!context.capacity.empty())
+            text += "; " + context.capacity;
+        return text + "; shorten it or lower --ecc";
+    }
+    std::string more = fits.empty() ? std::string() : "with these settings " + fits;
+    if (!context.capacity.empty())
+        more += (more.empty() ? "" : "; ") + context.capacity;
+    return more.empty() ? why : why + " (" + more + ")";
+}
+
 } // namespace
 
 RecordPlan::RecordPlan(const Options &options)
@@ -294,21 +314,7 @@ std::string RecordPlan::ExplainSize(int32_t status, const FailureContext &contex
     }
     if (status != PMP_ENCODER_MESSAGE_TOO_BIG)
         return why;
-    const std::string fits = FitsText(context);
-    if (why.empty() || (w < 1 && h < 1)) {
-        why = "\n  the message is too long for one symbol";
-        if (context.messageBytes)
-            why += ": it is " + std::to_string(*context.messageBytes) + " bytes";
-        if (!fits.empty())
-            why += (context.messageBytes ? ", and " : ": ") + fits;
-        if (!context.capacity.empty())
-            why += "; " + context.capacity;
-        return why + "; shorten it or lower --ecc";
-    }
-    std::string more = fits.empty() ? std::string() : "with these settings " + fits;
-    if (!context.capacity.empty())
-        more += (more.empty() ? "" : "; ") + context.capacity;
-    return more.empty() ? why : why + " (" + more + ")";
+    return TooBigText(why.empty() || (w < 1 && h < 1) ? std::string() : why, context);
 }
 
 std::string RecordPlan::ExplainModuleSize(int32_t status) const {
