@@ -11,6 +11,7 @@
 #include "Grades.h"
 #include "ImageError.h"
 #include "ImageFiles.h"
+#include "ImageHeap.h"
 #include "ImageReader.h"
 #include "ImageWriters.h"
 #include "Margin.h"
@@ -365,5 +366,6 @@ int Run(int argc, char **argv) {
 int main(int argc, char **argv) {
     GuardStandardStreams();
     NewFileMode();
+    PrepareHeapForImages();
     return FinishStandardOutput("pdf417-grade", Run(argc, argv));
 }
