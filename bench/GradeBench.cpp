@@ -91,11 +91,10 @@ void Print(benchmark::State &state, const Drawn *d) {
     }
 }
 
-// The margin found by bisection (one thread), and the sweep of every step.
-void Margin(benchmark::State &state, const Drawn *d, bool sweep) {
+// The margin on one thread: every step printed and graded.
+void Margin(benchmark::State &state, const Drawn *d) {
     for (auto _ : state) {
-        const grading::MarginReport m = sweep ? grading::SweepMargin(d->raster.View(), 4, {}, {}, {1, {}, {}})
-                                              : grading::FindMargin(d->raster.View(), 4, {}, {}, {1, {}, {}});
+        const grading::MarginReport m = grading::SweepMargin(d->raster.View(), 4, {}, {}, {1, {}, {}});
         benchmark::DoNotOptimize(m.x.best);
     }
 }
@@ -117,10 +116,7 @@ int main(int argc, char **argv) {
     }
     for (const auto &[name, d] : {std::pair{"40B_level2", &small}, std::pair{"400B_level5", &large}}) {
         benchmark::RegisterBenchmark((std::string("print/") + name).c_str(), Print, d)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("margin/") + name).c_str(), Margin, d, false)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("margin_sweep/") + name).c_str(), Margin, d, true)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("margin/") + name).c_str(), Margin, d)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

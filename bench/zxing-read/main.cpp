@@ -20,8 +20,8 @@ namespace {
 int Read(const char *path, bool fast) {
     const GreyImage grey = ReadImageFile(path);
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height, ZXing::ImageFormat::Lum);
-    const ZXing::Results results =
-        ZXing::ReadBarcodes(view, fast ? bench::FastestPdf417Hints() : bench::ReaderPdf417Hints());
+    const ZXing::Results results = ZXing::ReadBarcodes(view,
+                                                       fast ? bench::FastestPdf417Hints() : bench::ReaderPdf417Hints());
     int read = 0;
     for (const ZXing::Result &result : results) {
         if (!result.isValid())
