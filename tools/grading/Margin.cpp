@@ -152,7 +152,7 @@ MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSe
     MarginPrints prints(image, modulePx, settings, options, work);
     const std::vector<double> graded = prints.Grade(steps);
     // Both axes step by step, the step of no extra gain shared.
-    std::vector<double> grades(2 * kPointsPerAxis, zeroKnown ? *work.gradeAtZero : 0);
+    std::vector<double> grades(size_t{2} * kPointsPerAxis, zeroKnown ? *work.gradeAtZero : 0);
     for (size_t j = 0; j < steps.size(); ++j)
         grades[(steps[j].alongRows ? 0 : kPointsPerAxis) + static_cast<size_t>(steps[j].k + kSteps)] = graded[j];
     if (!zeroKnown)

@@ -89,9 +89,9 @@ std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<f
                                int reach) {
     const int32_t padW = b.w + 2 * reach;
     std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
-    std::vector<float> weights;
-    for (const Tap &t : taps)
-        weights.push_back(t.weight);
+    std::vector<float> weights(taps.size());
+    for (size_t k = 0; k < taps.size(); ++k)
+        weights[k] = taps[k].weight;
     std::vector<const float *> sources(taps.size());
     for (int32_t j = 0; j < b.h; ++j) {
         for (size_t k = 0; k < taps.size(); ++k)
