@@ -11,6 +11,7 @@
 #include "Grades.h"
 #include "ImageError.h"
 #include "ImageFiles.h"
+#include "ImageHeap.h"
 #include "ImageReader.h"
 #include "ImageWriters.h"
 #include "Margin.h"
@@ -67,14 +68,11 @@ What the print does, whatever is graded (never changing which image is):
   --print-model OUT.png write the simulated print (grey PNG)
   --margin              the ranges of extra gain, from -0.5 X to +0.5 X on each
                         axis, that keep C and B, and the shave that would
-                        centre them: found to 0.05 X by bisection, grading a
-                        print every 0.1 X and the step between two gains
-                        graded differently (about 22 to 30 prints, on every
-                        core)
-  --margin-table        the same from every 0.05 X step graded (42 prints),
-                        each in the table
-  --margin-plot OUT.svg the margin as a plot of grade against gain (every step
-                        graded, as with --margin-table)
+                        centre them, from a print graded at every 0.05 X step
+                        (41 prints, on the cores the process may use; each
+                        step in the table)
+  --margin-table        the same as --margin
+  --margin-plot OUT.svg the margin as a plot of grade against gain
 
   --help                this text
   --version             the program's version
@@ -110,7 +108,7 @@ struct Options {
     grading::PrintSettings print; // all but the gains
     bool printGiven = false;
     std::optional<std::string> printModel;
-    bool margin = false, marginTable = false;
+    bool margin = false;
     std::optional<std::string> marginPlot;
 
     // Only the print's own settings choose the graded image.
@@ -214,10 +212,8 @@ Options Parse(int argc, char **argv) {
             o.version = true;
         } else if (a == "--json") {
             o.json = true;
-        } else if (a == "--margin") {
-            o.margin = true;
-        } else if (a == "--margin-table") {
-            o.margin = o.marginTable = true;
+        } else if (a == "--margin" || a == "--margin-table") {
+            o.margin = true; // every step is graded and tabled either way
         } else if (const Valued *valued = FindValued(a)) {
             if (i + 1 >= argc)
                 throw UsageError(a + " needs a value");
@@ -251,7 +247,6 @@ grading::PrintRequest RequestOf(const Options &o, Progress &progress) {
     }
     request.rest = o.print;
     request.margin = o.margin || o.marginPlot;
-    request.marginTable = o.marginTable || o.marginPlot;
     const auto start = std::chrono::steady_clock::now();
     request.progress = [&progress, start](int done, int total) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
@@ -365,5 +360,6 @@ int Run(int argc, char **argv) {
 int main(int argc, char **argv) {
     GuardStandardStreams();
     NewFileMode();
+    PrepareHeapForImages();
     return FinishStandardOutput("pdf417-grade", Run(argc, argv));
 }

@@ -393,7 +393,7 @@ TEST(GradeCommand, SaysItsVersionAndUsage) {
     EXPECT_NE(help.out.find("\nUsage: pdf417-grade IMAGE [options]\n"), std::string::npos) << help.out;
 }
 
-// The margin's 42 prints take a while on a large image: a terminal is told.
+// The margin's 41 prints take a while on a large image: a terminal is told.
 TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     if (std::system("script -qec true /dev/null > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs script(1) for a terminal";
