@@ -24,11 +24,10 @@ struct ToolRun {
     std::string out;
 };
 
-// program with args (already quoted for the shell), cut off after
+// A shell command line of this machine's programs, cut off after
 // timeoutSeconds by timeout(1) so that a hang fails instead of stalling.
-inline ToolRun RunTool(const char *program, const std::string &args, int timeoutSeconds) {
-    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + testsupport::EmulatorPrefix() +
-                                "'" + program + "' " + args + " 2>&1";
+inline ToolRun RunShell(const std::string &line, int timeoutSeconds) {
+    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + line + " 2>&1";
     ToolRun run;
     std::FILE *p = popen(command.c_str(), "r");
     if (p == nullptr)
@@ -40,6 +39,12 @@ inline ToolRun RunTool(const char *program, const std::string &args, int timeout
     const int status = pclose(p);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// One of the project's programs with args (already quoted for the shell),
+// under the cross build's emulator where there is one.
+inline ToolRun RunTool(const char *program, const std::string &args, int timeoutSeconds) {
+    return RunShell(testsupport::EmulatorPrefix() + "'" + program + "' " + args, timeoutSeconds);
 }
 
 inline std::string TempPath(const std::string &name) {

@@ -214,10 +214,11 @@ inline std::string ShellQuoted(const std::string &text) {
     return out + "'";
 }
 
-// The tool as the start of a shell command line.
-inline std::string ShellToolCommand() {
+// A program of the project (the tool unless named) as the start of a shell
+// command line.
+inline std::string ShellToolCommand(const std::string &program = PDF417_ENCODE_PATH) {
     std::string command;
-    for (const std::string &word : testsupport::Emulated({PDF417_ENCODE_PATH}))
+    for (const std::string &word : testsupport::Emulated({program}))
         command += (command.empty() ? "" : " ") + ShellQuoted(word);
     return command;
 }
