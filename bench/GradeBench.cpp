@@ -13,10 +13,13 @@
 #include "BenchCases.h"
 #include "Margin.h"
 #include "PrintModel.h"
+#include "PrintedGrade.h"
 #include "SymbolGrader.h"
 
 #if PDF417_BENCH_HAVE_ZXING
 #include <ZXing/ReadBarcode.h>
+
+#include "ZXingHints.h"
 #endif
 
 namespace {
@@ -56,10 +59,7 @@ void Grade(benchmark::State &state, const Drawn *d) {
 
 #if PDF417_BENCH_HAVE_ZXING
 void ZXingRead(benchmark::State &state, const Drawn *d) {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::PDF417);
-    hints.setTryHarder(false);
-    hints.setTryRotate(false);
+    const ZXing::DecodeHints hints = bench::FastestPdf417Hints();
     const ZXing::ImageView view(d->grey.data(), d->image.width, d->image.height, ZXing::ImageFormat::Lum);
     for (auto _ : state) {
         const ZXing::Result r = ZXing::ReadBarcode(view, hints);
@@ -72,9 +72,30 @@ void ZXingRead(benchmark::State &state, const Drawn *d) {
 }
 #endif
 
-void Margin(benchmark::State &state, const Drawn *d) {
+// A print as the done-when prints it: 0.1 X of gain, blur 0.7.
+grading::PrintRequest PrintOf(bool margin) {
+    grading::PrintRequest request;
+    std::tie(request.gainX, request.gainY) = grading::ParseGains("0.1X");
+    request.rest.blur = 0.7;
+    request.margin = margin;
+    request.threads = 1; // one core, as zxing-cpp reads on one
+    return request;
+}
+
+void Print(benchmark::State &state, const Drawn *d) {
     for (auto _ : state) {
-        const grading::MarginReport m = grading::SweepMargin(d->raster.View(), 4, {}, {});
+        const grading::PrintedGrade p = grading::GradePrint(d->raster.View(), PrintOf(false), {});
+        if (!p.report.decoded)
+            state.SkipWithError("the grader did not decode the print");
+        benchmark::DoNotOptimize(p.report.overall);
+    }
+}
+
+// The margin found by bisection (one thread), and the sweep of every step.
+void Margin(benchmark::State &state, const Drawn *d, bool sweep) {
+    for (auto _ : state) {
+        const grading::MarginReport m = sweep ? grading::SweepMargin(d->raster.View(), 4, {}, {}, {1, {}, {}})
+                                              : grading::FindMargin(d->raster.View(), 4, {}, {}, {1, {}, {}});
         benchmark::DoNotOptimize(m.x.best);
     }
 }
@@ -92,8 +113,13 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond);
 #endif
     }
-    benchmark::RegisterBenchmark("margin_sweep/40B_level2", Margin, &small)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("margin_sweep/400B_level5", Margin, &large)->Unit(benchmark::kMillisecond);
+    for (const auto &[name, d] : {std::pair{"40B_level2", &small}, std::pair{"400B_level5", &large}}) {
+        benchmark::RegisterBenchmark((std::string("print/") + name).c_str(), Print, d)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("margin/") + name).c_str(), Margin, d, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("margin_sweep/") + name).c_str(), Margin, d, true)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

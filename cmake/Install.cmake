@@ -35,6 +35,8 @@ install(TARGETS orvane_pdf417
   RUNTIME DESTINATION ${PDF417_PLUGIN_INSTALL_DIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${PDF417_DOC_INSTALL_DIR})
+# The pages the README links, with their images, where its links find them.
+install(DIRECTORY docs/ DESTINATION ${PDF417_DOC_INSTALL_DIR}/docs)
 
 # The CMake package: OrvanePDF417::headers and OrvanePDF417::plugin.
 configure_package_config_file(cmake/OrvanePDF417Config.cmake.in

@@ -2,39 +2,11 @@
 // pixels per image pixel whatever the page's own zoom.
 import { $ } from './dom.js';
 
-const WHITE = 0xffffffff, BLACK = 0xff000000;
-
-// The plug-in's packed rows, a set bit background.
-export function drawSymbol(canvas, image) {
-    const { width: w, height: h, bits } = image;
-    const rowBytes = (w + 7) >> 3;
-    canvas.width = w;
-    canvas.height = h;
-    const ctx = canvas.getContext('2d');
-    const pixels = ctx.createImageData(w, h);
-    const out = new Uint32Array(pixels.data.buffer);
-    for (let y = 0; y < h; ++y) {
-        const row = y * rowBytes;
-        const line = y * w;
-        for (let x = 0; x < w; ++x)
-            out[line + x] = (bits[row + (x >> 3)] & (0x80 >> (x & 7))) ? WHITE : BLACK;
-    }
-    ctx.putImageData(pixels, 0, 0);
-    applyZoom();
-}
-
-// Eight-bit grey, rows without padding.
-export function drawPrint(canvas, print) {
-    canvas.width = print.width;
-    canvas.height = print.height;
-    const ctx = canvas.getContext('2d');
-    const pixels = ctx.createImageData(print.width, print.height);
-    const out = new Uint32Array(pixels.data.buffer);
-    for (let i = 0; i < print.pixels.length; ++i) {
-        const v = print.pixels[i];
-        out[i] = 0xff000000 | (v << 16) | (v << 8) | v;
-    }
-    ctx.putImageData(pixels, 0, 0);
+// RGBA pixels the worker made (pixels.js), at their true size.
+export function drawPixels(canvas, width, height, rgba) {
+    canvas.width = width;
+    canvas.height = height;
+    canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
 }
 
 export function applyZoom() {

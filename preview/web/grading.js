@@ -1,34 +1,38 @@
 // The grading panels: the current image's grade as printed, in the grader's
-// own report, print, codeword map and margin.  The margin sweep prints and
-// grades the symbol some forty times: it waits for a pause in the typing
-// rather than running on every keystroke.
+// own report, print, codeword map and margin.  What they show is always of
+// the symbol drawn; while that symbol's grade is on its way the previous one
+// stays, marked as out of date.
 import { $ } from './dom.js';
-import { applyZoom, drawPrint } from './drawing.js';
+import { applyZoom, drawPixels } from './drawing.js';
 import { GradedKind } from './module.js';
 
-const MARGIN_PAUSE_MS = 800;
-
 export class GradePanels {
-    // grade(margin): the module's grade of the current image, or null for no
-    // image.  timing.lastMarginMs is kept up to date.
-    constructor(grade, timing) {
-        this.grade = grade;
-        this.timing = timing;
+    constructor() {
         this.graded = null; // what the panels show
-        this.timer = 0;
-        this.auto = true; // the test turns it off while it checks many requests
-        this.sweeps = 0;
         this.urls = { map: null, margin: null };
-        $('margin-run').addEventListener('click', () => this.sweep());
     }
 
     hasGrade() { return this.graded !== null && this.graded.kind === GradedKind.Graded; }
 
-    // command: the same with pdf417-grade.
-    show(g, command) {
+    // A newer symbol is drawn: what is shown is not its grade.
+    outOfDate() {
+        $('grade-area').classList.add('stale');
+        $('grade-area').setAttribute('aria-busy', 'true');
+        this.hideMargin('');
+    }
+
+    hide() {
+        this.graded = null;
+        $('grade-area').hidden = true;
+    }
+
+    // g: the module's grade; pixels: its print's, for the canvas; command:
+    // the same with pdf417-grade.
+    show(g, pixels, command) {
         this.graded = g;
-        $('grade-area').hidden = g === null;
-        if (g === null) return;
+        $('grade-area').hidden = false;
+        $('grade-area').classList.remove('stale');
+        $('grade-area').removeAttribute('aria-busy');
         $('grade-command').textContent = command;
         const graded = g.kind === GradedKind.Graded;
         $('grade-refusal').hidden = graded;
@@ -44,10 +48,13 @@ export class GradePanels {
         const overall = /^overall grade: (.*)$/m.exec(g.report);
         $('grade-overall').textContent = 'Overall grade: ' + (overall ? overall[1] : '?');
         $('grade-report').textContent = g.report;
-        drawPrint($('print'), g.print);
+        drawPixels($('print'), g.print.width, g.print.height, pixels);
         this.showUrl('grade-map', 'map', g.map, 'image/png');
         applyZoom();
+        this.hideMargin('');
     }
+
+    sweeping() { $('margin-state').textContent = 'Sweeping the margin…'; }
 
     showUrl(id, key, bytes, type) {
         if (this.urls[key]) URL.revokeObjectURL(this.urls[key]);
@@ -55,46 +62,25 @@ export class GradePanels {
         $(id).src = this.urls[key];
     }
 
-    showMargin(g) {
-        const ok = g !== null && g.kind === GradedKind.Graded;
-        $('margin-plot').hidden = !ok;
-        $('margin-text').hidden = !ok;
-        if (!ok) return;
+    hideMargin(state) {
+        $('margin-plot').hidden = true;
+        $('margin-text').hidden = true;
+        $('margin-state').textContent = state;
+    }
+
+    // g: the module's grade with the margin, of the grade shown; ms: how long
+    // the worker took.
+    showMargin(g, ms) {
+        if (g.kind !== GradedKind.Graded) {
+            this.hideMargin('The margin could not be swept: ' + g.report);
+            return;
+        }
         this.graded.marginSvg = g.marginSvg;
         this.graded.marginText = g.marginText;
         this.showUrl('margin-plot', 'margin', g.marginSvg, 'image/svg+xml');
         $('margin-text').textContent = g.marginText;
-        $('margin-state').textContent = `Swept in ${this.timing.lastMarginMs.toFixed(0)} ms.`;
-    }
-
-    // The sweep of the current image and printer, now.
-    sweep() {
-        clearTimeout(this.timer);
-        this.timer = 0;
-        if (!this.hasGrade()) return;
-        const started = performance.now();
-        const g = this.grade(true);
-        this.timing.lastMarginMs = performance.now() - started;
-        this.showMargin(g);
-        ++this.sweeps;
-    }
-
-    // The sweep once the typing pauses.
-    later() {
-        clearTimeout(this.timer);
-        this.timer = 0;
-        $('margin-plot').hidden = true;
-        $('margin-text').hidden = true;
-        if (!this.hasGrade()) {
-            $('margin-state').textContent = '';
-            return;
-        }
-        $('margin-state').textContent = 'The margin is swept once the typing pauses, or now with the button.';
-        if (!this.auto) return;
-        this.timer = setTimeout(() => {
-            $('margin-state').textContent = 'Sweeping the margin…';
-            // Let the words show before the sweep holds the page.
-            requestAnimationFrame(() => setTimeout(() => this.sweep(), 0));
-        }, MARGIN_PAUSE_MS);
+        $('margin-plot').hidden = false;
+        $('margin-text').hidden = false;
+        $('margin-state').textContent = `Swept in ${ms.toFixed(0)} ms.`;
     }
 }

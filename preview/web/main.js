@@ -1,59 +1,105 @@
-// The page's wiring: every edit of the form is one request to the module,
-// whose outcome is drawn and graded.  The records, the texts and the files
-// are all the module's.
+// The page's wiring: every edit of the form is encoded in one worker, drawn,
+// graded in a second and its margin swept in a third, each step skipped once
+// a newer edit has come.  The main thread never calls the module: it builds
+// requests and draws what comes back, so typing never waits for a grade.
 import { $ } from './dom.js';
-import { drawSymbol, wireZoom } from './drawing.js';
+import { applyZoom, drawPixels, wireZoom } from './drawing.js';
 import { Form } from './form.js';
 import { GradePanels } from './grading.js';
-import { bytesOf, GradedKind, loadPreview, OutcomeKind } from './module.js';
+import { Lane } from './lane.js';
+import { bytesOf, GradedKind, OutcomeKind } from './module.js';
 
 // What the body says of the outcome: its kind's name.
 const OUTCOME_NAMES = Object.fromEntries(Object.entries(OutcomeKind).map(([name, n]) => [n, name.toLowerCase()]));
 const FILE_TYPES = { png: 'image/png', pbm: 'image/x-portable-bitmap', svg: 'image/svg+xml' };
 
+// Started before anything else, so that the module loads while the page is read.
+const lanes = { encode: new Lane('encode'), grade: new Lane('grade'), margin: new Lane('margin') };
+
+// An edit: { seq, flags, message, printer, command, startedAt, outcome }.
 const state = {
-    preview: null, // the module's interface
+    defaults: null, // the tools' defaults, from the module
     form: null,
     panels: null,
-    outcome: null, // the module's last outcome
-    lastFlags: [],
-    timing: { loadMs: null, lastEncodeMs: null, lastGradeMs: null, lastMarginMs: null },
-    updates: 0,
-    updatePending: false,
+    latest: null, // the newest edit
+    drawn: null, // the edit whose outcome is shown
+    graded: null, // the edit whose grade is shown, or that has none to show
+    margined: null, // the edit whose margin is shown
+    editStart: null, // while the edits of one task wait: when the first came
+    autoMargin: true,
+    waiters: [], // settled()'s
+    timing: { loadMs: null, moduleMs: null, drawnMs: null, gradedMs: null, encodeWorkMs: null, gradeWorkMs: null,
+              marginWorkMs: null, marginAfterGradeMs: null },
+    counts: { updates: 0, grades: 0, margins: 0 },
 };
 
-function hasImage() { return state.outcome !== null && state.outcome.kind === OutcomeKind.Image; }
+const isLatest = (e) => e === state.latest;
 
-// The current image printed and graded, or null for no image.
-function grade(margin) {
-    if (!hasImage()) return null;
-    const { image, ppi } = state.outcome;
-    return state.preview.grade({ image, ppi, printer: state.form.printer(), margin });
+function drawnOutcome() {
+    const o = state.drawn && state.drawn.outcome;
+    return o && o.kind === OutcomeKind.Image ? o : null;
 }
 
-// The bytes pdf417-encode writes for the current image, or an Error.
-function fileBytes(format) {
-    if (!hasImage()) throw new Error('no image');
-    const { image, ppi } = state.outcome;
-    return bytesOf(state.preview.writeImage({ image, ppi, format }));
+function gradeRequest(e, margin) {
+    const { image, ppi } = e.outcome;
+    return { image, ppi, printer: e.printer, margin };
 }
 
-// pdf417-grade --print-model's PNG of the print shown, or an Error.
-function printPng() {
-    const g = state.panels.graded;
-    if (!g || g.kind !== GradedKind.Graded) throw new Error('no print');
-    return bytesOf(state.preview.writePrint(g.print));
+// ---- an edit, step by step ------------------------------------------------------
+
+function edit(startedAt) {
+    const flags = state.form.flags();
+    const message = state.form.message();
+    const e = { seq: (state.latest ? state.latest.seq : 0) + 1, flags, message, printer: state.form.printer(),
+                command: state.form.encodeCommand(flags), startedAt, outcome: null };
+    state.latest = e;
+    $('message-size').textContent =
+        `${message.length} bytes (the tool reads at most ${state.defaults.maxMessageBytes})`;
+    // Waiting work for older edits is not started; what runs is let finish and dropped.
+    lanes.grade.drop();
+    lanes.margin.drop();
+    run(e).catch((error) => showFailure(e, error));
 }
 
-function showImage(o) {
-    drawSymbol($('symbol'), o.image);
+async function run(e) {
+    const encoded = await lanes.encode.latest('encode', { flags: e.flags, message: e.message });
+    if (encoded === null) return;
+    showOutcome(e, encoded);
+    if (!isLatest(e) || !drawnOutcome()) return;
+    const graded = await lanes.grade.latest('grade', gradeRequest(e, false));
+    if (graded === null || !isLatest(e)) return;
+    showGrade(e, graded);
+    if (state.autoMargin) await sweepMargin();
+}
+
+function showOutcome(e, { result: { outcome: o, pixels }, ms }) {
+    e.outcome = o;
+    state.drawn = e;
+    $('params').textContent = o.params;
+    $('notes').hidden = o.notes === '';
+    $('notes').textContent = o.notes;
+    $('command').textContent = e.command;
+    const image = o.kind === OutcomeKind.Image;
+    $('refusal').hidden = image;
+    $('symbol-area').hidden = !image;
+    if (image) showImage(o, pixels);
+    else showRefusal(e, o);
+    document.body.dataset.outcome = OUTCOME_NAMES[o.kind];
+    state.timing.encodeWorkMs = ms;
+    state.timing.drawnMs = performance.now() - e.startedAt;
+    showTiming();
+    ++state.counts.updates;
+    checkSettled();
+}
+
+function showImage(o, pixels) {
+    drawPixels($('symbol'), o.image.width, o.image.height, pixels);
+    applyZoom();
     $('summary').textContent = state.form.describeSize(o.image.width, o.image.height, o.ppi);
-    const started = performance.now();
-    state.panels.show(grade(false), state.form.gradeCommand(o.ppi));
-    state.timing.lastGradeMs = performance.now() - started;
+    state.panels.outOfDate();
 }
 
-function showRefusal(o) {
+function showRefusal(e, o) {
     const refused = o.kind === OutcomeKind.Refused;
     const usage = o.kind === OutcomeKind.Usage;
     $('refusal-status').textContent = refused ? String(o.status) : usage ? '(usage)' : '(error)';
@@ -62,50 +108,94 @@ function showRefusal(o) {
     $('summary').textContent = refused ? 'The plug-in refused this request.'
                              : usage ? 'pdf417-encode would not take these settings.'
                                      : 'This request cannot be shown.';
-    state.panels.show(null);
+    state.panels.hide();
+    state.graded = e;
 }
 
-function update() {
-    if (!state.preview) return;
-    const started = performance.now();
-    const flags = state.form.flags();
-    const message = state.form.message();
-    state.lastFlags = flags;
-    $('message-size').textContent =
-        `${message.length} bytes (the tool reads at most ${state.preview.defaults.maxMessageBytes})`;
-    const o = state.preview.encode({ flags, message });
-    state.outcome = o;
-    $('params').textContent = o.params;
-    $('notes').hidden = o.notes === '';
-    $('notes').textContent = o.notes;
-    $('command').textContent = state.form.encodeCommand(flags);
-    const image = o.kind === OutcomeKind.Image;
-    $('refusal').hidden = image;
-    $('symbol-area').hidden = !image;
-    state.timing.lastEncodeMs = performance.now() - started;
-    if (image) showImage(o);
-    else showRefusal(o);
-    state.panels.later();
-    state.timing.lastUpdateMs = performance.now() - started;
-    document.body.dataset.outcome = OUTCOME_NAMES[o.kind];
-    ++state.updates;
+function showGrade(e, { result: { graded, pixels }, ms }) {
+    state.panels.show(graded, pixels, state.form.gradeCommand(e.outcome.ppi));
+    state.graded = e;
+    state.timing.gradeWorkMs = ms;
+    state.timing.gradedMs = performance.now() - e.startedAt;
+    showTiming();
+    ++state.counts.grades;
+    checkSettled();
 }
+
+// The margin of the grade shown, unless a newer edit comes first.
+async function sweepMargin() {
+    const e = state.graded;
+    if (!isLatest(e) || !state.panels.hasGrade()) return;
+    const asked = performance.now();
+    state.panels.sweeping();
+    const swept = await lanes.margin.latest('grade', gradeRequest(e, true));
+    if (swept === null || !isLatest(e)) return;
+    state.panels.showMargin(swept.result.graded, swept.ms);
+    state.margined = e;
+    state.timing.marginWorkMs = swept.ms;
+    state.timing.marginAfterGradeMs = performance.now() - asked;
+    ++state.counts.margins;
+}
+
+// A worker that failed: the page says so, and waits no longer for this edit.
+function showFailure(e, error) {
+    if (!isLatest(e)) return;
+    $('summary').textContent = 'This request cannot be shown: ' + error.message;
+    $('timing').textContent = '';
+    state.drawn = state.graded = e;
+    checkSettled();
+}
+
+// "drawn in 3 ms, graded in 12 ms": from the edit to its picture, and to its grade.
+function showTiming() {
+    const e = state.drawn;
+    const drawn = `${state.timing.drawnMs.toFixed(0)} ms`;
+    let text = `Last edit drawn in ${drawn}`;
+    if (!drawnOutcome()) text = `Last edit shown in ${drawn}.`;
+    else if (state.graded === e) text += `, graded in ${state.timing.gradedMs.toFixed(0)} ms.`;
+    else text += isLatest(e) ? '; grading…' : '.';
+    $('timing').textContent = text;
+}
+
+function checkSettled() {
+    if (state.drawn !== state.latest || state.graded !== state.latest) return;
+    for (const resolve of state.waiters.splice(0)) resolve();
+}
+
+// ---- the form and the buttons ---------------------------------------------------------
 
 // Every edit of one task (a keystroke, a paste, a script setting many fields)
-// is one encoding and one grade, run before the browser draws.
-function scheduleUpdate() {
-    if (state.updatePending) return;
-    state.updatePending = true;
+// is one edit, timed from its first event.
+function scheduleEdit(event) {
+    if (state.editStart !== null) return;
+    state.editStart = event.timeStamp;
     queueMicrotask(() => {
-        state.updatePending = false;
-        update();
+        const startedAt = state.editStart;
+        state.editStart = null;
+        edit(startedAt);
     });
 }
 
-function download(format, name = 'symbol', make = fileBytes) {
+// The bytes pdf417-encode writes for the image shown.
+async function fileBytes(format) {
+    const o = drawnOutcome();
+    if (!o) throw new Error('no image');
+    const { result } = await lanes.encode.call('writeImage', { image: o.image, ppi: o.ppi, format });
+    return bytesOf(result);
+}
+
+// pdf417-grade --print-model's PNG of the print shown.
+async function printPng() {
+    const g = state.panels.graded;
+    if (!g || g.kind !== GradedKind.Graded) throw new Error('no print');
+    const { result } = await lanes.encode.call('writePrint', g.print);
+    return bytesOf(result);
+}
+
+async function download(format, name, make) {
     let bytes;
     try {
-        bytes = make(format);
+        bytes = await make(format);
     } catch (e) {
         $('summary').textContent = `Cannot write ${format.toUpperCase()}: ${e.message}`;
         return;
@@ -121,44 +211,55 @@ function download(format, name = 'symbol', make = fileBytes) {
 }
 
 function wire() {
-    state.form = new Form(state.preview.defaults);
-    state.panels = new GradePanels(grade, state.timing);
+    state.form = new Form(state.defaults);
+    state.panels = new GradePanels();
     wireZoom();
-    $('file').addEventListener('change', async () => {
-        await state.form.readFile(state.preview.defaults.maxMessageBytes + 1);
-        update();
+    $('file').addEventListener('change', async (e) => {
+        await state.form.readFile(state.defaults.maxMessageBytes + 1);
+        edit(e.timeStamp);
     });
-    $('settings').addEventListener('input', scheduleUpdate);
-    $('settings').addEventListener('change', scheduleUpdate);
+    $('settings').addEventListener('input', scheduleEdit);
+    $('settings').addEventListener('change', scheduleEdit);
     $('print-download').addEventListener('click', () => download('png', 'print', printPng));
     for (const b of document.querySelectorAll('[data-download]'))
-        b.addEventListener('click', () => download(b.dataset.download));
+        b.addEventListener('click', () => download(b.dataset.download, 'symbol', fileBytes));
 }
 
 // What the browser test reads; the page itself does not use it.
+const seqOf = (e) => (e ? e.seq : 0);
 window.pdf417Preview = {
     ready: null,
-    flags: () => state.lastFlags.slice(),
+    flags: () => (state.latest ? state.latest.flags.slice() : []),
     fileBytes,
-    timing: state.timing,
-    updates: () => state.updates,
-    graded: () => state.panels && state.panels.graded,
-    sweepMargin: () => state.panels.sweep(),
     printPng,
-    autoMargin: (on) => { state.panels.auto = on; },
-    margins: () => state.panels.sweeps,
+    timing: state.timing,
+    updates: () => state.counts.updates,
+    grades: () => state.counts.grades,
+    margins: () => state.counts.margins,
+    graded: () => state.panels && state.panels.graded,
+    // Resolves once the newest edit is drawn and graded, counting the edits
+    // of the task that calls it, which start as the task ends.
+    settled: () => new Promise((resolve) => queueMicrotask(() => {
+        state.waiters.push(resolve);
+        checkSettled();
+    })),
+    seqs: () => ({ edit: seqOf(state.latest), drawn: seqOf(state.drawn), graded: seqOf(state.graded),
+                   margin: seqOf(state.margined) }),
+    calls: () => Object.fromEntries(Object.entries(lanes).map(([name, lane]) => [name, lane.sent])),
+    sweepMargin,
+    autoMargin: (on) => { state.autoMargin = on; },
 };
 
 window.pdf417Preview.ready = (async () => {
     const started = performance.now();
     try {
-        state.preview = await loadPreview();
+        state.defaults = await lanes.encode.ready;
     } catch (e) {
-        $('summary').textContent = 'The WebAssembly module could not be loaded: ' + e;
+        $('summary').textContent = 'The preview could not start: ' + e.message;
         throw e;
     }
     wire();
-    update();
+    edit(performance.now());
     state.timing.loadMs = performance.now();
     state.timing.moduleMs = performance.now() - started;
     document.body.dataset.ready = 'true';

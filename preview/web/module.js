@@ -1,6 +1,6 @@
 // The WebAssembly module and its one interface (preview/PreviewBindings.cpp):
 // each call takes a request value and returns a result value, plain objects
-// with bytes in Uint8Arrays, such as a worker could post.
+// with bytes in Uint8Arrays, which worker.js posts to the page as they are.
 //
 //   encode({ flags, message })                          → outcome
 //   grade({ image, ppi, printer: { gain, blur }, margin }) → graded
@@ -15,7 +15,7 @@ export const GradedKind = Object.freeze({ Graded: 0, Usage: 1, NoSymbol: 2 });
 
 export async function loadPreview() {
     // Imported here rather than at the top, so that a module that cannot be
-    // fetched is a failure the page can show.
+    // fetched is a failure the page can be told of.
     const { default: createPreviewModule } = await import('./pdf417-preview.js');
     const m = await createPreviewModule();
     return Object.freeze({

@@ -401,12 +401,15 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     for (int i = 0; i < 50; ++i)
         message += "0123456789abcdef";
     const std::string image = gradetest::TempPath("large.pgm");
-    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 5, 5).grey, 10));
-    const std::string command = testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " + Quoted(image) +
-                                " --margin";
+    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 8, 5).grey, 10));
+    // On one core, so that the prints take long enough for the line to be drawn.
+    const std::string oneCore = std::system("taskset -c 0 true > /dev/null 2>&1") == 0 ? "taskset -c 0 " : "";
+    const std::string command = oneCore + testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " +
+                                Quoted(image) + " --margin-table";
     const ToolRun run = gradetest::RunShell("script -qec " + Quoted(command) + " /dev/null", 120);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("margin: [0-9]+ of 42 prints graded, about [0-9]+ (s|min) left")))
+    EXPECT_TRUE(
+        std::regex_search(run.out, std::regex("margin: [0-9]+ of [0-9]+ prints graded, about [0-9]+ (s|min) left")))
         << run.out;
     std::remove(image.c_str());
 }

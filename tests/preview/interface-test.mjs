@@ -1,10 +1,10 @@
-// The WebAssembly module's interface in headless Chromium, as a worker will
-// use it: every result is a plain value that survives structuredClone (what
-// postMessage does to it) and, passed back as a request, gives the same
-// bytes; a request the module cannot trust (an image whose bits are not its
-// rows, a flag no command line can carry) is refused in words and not read;
-// a request of the wrong shape throws a TypeError and leaves the module
-// working.
+// The WebAssembly module's interface in headless Chromium, on the page and
+// in one of the page's workers, where it runs: every result is a plain value
+// that survives structuredClone (what postMessage does to it) and, passed
+// back as a request, gives the same bytes; a request the module cannot
+// trust (an image whose bits are not its rows, a flag no command line can
+// carry) is refused in words and not read; a request of the wrong shape
+// throws a TypeError and leaves the module working.
 //
 //   node interface-test.mjs --site DIR
 
@@ -18,7 +18,7 @@ function parseArgs(argv) {
     return { site: argv[1] };
 }
 
-// Runs in the page: the checks' findings, as text.
+// Runs in the page or a worker: the checks' findings, as text.
 async function checkInPage() {
     const { loadPreview, OutcomeKind, GradedKind } = await import('./module.js');
     const p = await loadPreview();
@@ -101,6 +101,9 @@ async function main() {
         await page.goto(url, { waitUntil: 'load' });
         await page.evaluate(() => window.pdf417Preview.ready);
         failures = await page.evaluate(checkInPage);
+        const worker = page.workers()[0];
+        if (worker) failures.push(...(await worker.evaluate(checkInPage)).map((f) => 'in a worker: ' + f));
+        else failures.push('the page started no worker');
         failures.push(...errors.map((e) => 'error in the page: ' + e));
     } finally {
         await browser.close();
@@ -109,7 +112,7 @@ async function main() {
     }
     for (const f of failures) console.error('FAIL: ' + f);
     if (failures.length) process.exit(1);
-    console.log('preview interface: plain values through a clone, untrusted images and flags refused, shapes checked');
+    console.log('preview interface, on the page and in a worker: plain values through a clone, untrusted images and flags refused, shapes checked');
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });

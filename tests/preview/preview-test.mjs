@@ -2,14 +2,17 @@
 // and the native plug-in it loads: for every request the page's pixels, its
 // records and its three downloads must be the tool's, its grade
 // pdf417-grade's on the tool's image with the same print, and a refused
-// request must show the tool's status and explanation.  It also reports how long the
-// page takes to load and to redraw after an edit (not asserted).
+// request must show the tool's status and explanation; keystrokes typed fast
+// must end on the last message's symbol, grade and margin, and the page's
+// own thread must never load the module.  It also reports, without asserting,
+// how long the page takes to load, how long an edit takes to be drawn and
+// graded, and the longest task on the page's main thread while typing.
 //
 //   node preview-test.mjs --site DIR --encode PATH --grade PATH [--out DIR] [--screenshot FILE]
 // Chromium: $CHROMIUM, else chromium or chromium-browser on PATH.
 
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, startServer } from './browser.mjs';
@@ -225,14 +228,21 @@ async function apply(page, c, work) {
         await page.waitForFunction((n) => window.pdf417Preview.updates() > n, { timeout: 5000 }, before);
         rmSync(file);
     }
+    await settle(page);
     if (!(await page.evaluate((n) => window.pdf417Preview.updates() > n, before)))
         throw new Error('the page did not redraw');
+}
+
+// Until the newest edit is drawn and graded in the workers.
+async function settle(page) {
+    await page.evaluate(() => Promise.race([window.pdf417Preview.settled(),
+                                            new Promise((_, no) => setTimeout(() => no(new Error('not settled in 30 s')), 30000))]));
 }
 
 // What the page shows: the canvas as packed rows (set bit black), the records,
 // the refusal, and the three downloads as the buttons make them.
 async function shown(page) {
-    const s = await page.evaluate(() => {
+    const s = await page.evaluate(async () => {
         const $ = (id) => document.getElementById(id);
         const b64 = (u8) => { let s = ''; for (const x of u8) s += String.fromCharCode(x); return btoa(s); };
         const out = {
@@ -263,7 +273,7 @@ async function shown(page) {
                 report: $('grade-report').textContent,
                 json: g && g.json,
                 map: g && g.map ? b64(g.map) : null,
-                model: g && g.print ? b64(window.pdf417Preview.printPng()) : null,
+                model: g && g.print ? b64(await window.pdf417Preview.printPng()) : null,
                 marginSvg: g && g.marginSvg,
                 marginText: $('margin-text').hidden ? null : $('margin-text').textContent,
                 plotShown: !$('margin-plot').hidden,
@@ -277,7 +287,7 @@ async function shown(page) {
             out.grade.printDrawn = !!same;
             out.files = {};
             for (const f of ['png', 'pbm', 'svg']) {
-                try { out.files[f] = b64(window.pdf417Preview.fileBytes(f)); } catch (e) { out.files[f] = 'error: ' + e.message; }
+                try { out.files[f] = b64(await window.pdf417Preview.fileBytes(f)); } catch (e) { out.files[f] = 'error: ' + e.message; }
             }
         }
         return out;
@@ -359,27 +369,169 @@ function checkRefusal(c, page, nat) {
 
 // ---- measurements ----------------------------------------------------------------------
 
+// Edits of the 400-byte message at 300 dpi one at a time, each from its
+// input event to its symbol and grade drawn (the margin runs after each, as
+// it does for a user).
 async function measureEdits(page) {
     await apply(page, { scheme: 'general', message: text400 }, null);
     return page.evaluate(async () => {
+        const p = window.pdf417Preview;
         const text = document.getElementById('text');
-        const timing = window.pdf417Preview.timing;
-        const times = [];
-        for (let i = 0; i < 40; ++i) {
+        const rows = [];
+        for (let i = 0; i < 20; ++i) {
+            await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
             const t0 = performance.now();
             text.value = text.value.slice(0, -1) + String.fromCharCode(65 + (i % 26));
             text.dispatchEvent(new Event('input', { bubbles: true }));
-            await null; // the page's update runs as the edit's task ends
-            const encoded = performance.now();
+            await p.settled();
+            const graded = performance.now();
             await new Promise((r) => requestAnimationFrame(() => r()));
-            times.push({ update: encoded - t0, encode: timing.lastEncodeMs, grade: timing.lastGradeMs,
-                         frame: performance.now() - t0 });
+            rows.push({ total: graded - t0, drawn: p.timing.drawnMs, encode: p.timing.encodeWorkMs,
+                        grade: p.timing.gradeWorkMs, frame: performance.now() - t0 });
         }
-        const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
-        return { updateMedianMs: median(times.map((t) => t.update)), updateMaxMs: Math.max(...times.map((t) => t.update)),
-                 encodeMedianMs: median(times.map((t) => t.encode)), gradeMedianMs: median(times.map((t) => t.grade)),
-                 toNextFrameMedianMs: median(times.map((t) => t.frame)) };
+        const median = (key) => rows.map((r) => r[key]).sort((a, b) => a - b)[rows.length >> 1];
+        return { edits: rows.length, medianMs: median('total'), maxMs: Math.max(...rows.map((r) => r.total)),
+                 drawnMedianMs: median('drawn'), encodeMedianMs: median('encode'), gradeMedianMs: median('grade'),
+                 toNextFrameMedianMs: median('frame') };
     });
+}
+
+// The longest task on the page's main thread in a trace: Chromium's RunTask
+// events on the renderer's main thread of the page's frame.
+function longestMainTask(trace) {
+    const events = JSON.parse(Buffer.from(trace).toString('utf8')).traceEvents;
+    const started = events.find((e) => e.name === 'TracingStartedInBrowser');
+    const pids = new Set((started?.args?.data?.frames ?? []).map((f) => f.processId));
+    const mains = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain' &&
+                                              (pids.size === 0 || pids.has(e.pid)))
+                                .map((e) => `${e.pid}:${e.tid}`));
+    const tasks = events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && mains.has(`${e.pid}:${e.tid}`));
+    return { tasks: tasks.length, longestMs: Math.max(0, ...tasks.map((e) => e.dur / 1000)) };
+}
+
+async function marginShown(page, label) {
+    try {
+        await page.waitForFunction(() => { const s = window.pdf417Preview.seqs(); return s.margin === s.edit; },
+                                   { timeout: 30000 });
+    } catch (e) {
+        check(false, `${label}: the margin of the last edit was not shown: ${e.message}`);
+    }
+}
+
+// Edits that come while a grade runs: ten in ten tasks back to back make a
+// grade or two (three where a worker's answer slips between them), not ten,
+// and end on the last; a margin in flight when an
+// edit comes is dropped, and the newer edit's margin shown.
+async function checkSuperseded(page, args, work) {
+    await page.evaluate(() => window.pdf417Preview.autoMargin(false));
+    const burst = await page.evaluate(async () => {
+        const p = window.pdf417Preview;
+        const text = document.getElementById('text');
+        const before = p.calls();
+        const channel = new MessageChannel();
+        await new Promise((done) => {
+            let i = 0;
+            channel.port1.onmessage = () => {
+                text.value = 'burst ' + i;
+                text.dispatchEvent(new Event('input', { bubbles: true }));
+                if (++i < 10) channel.port2.postMessage(null);
+                else done();
+            };
+            channel.port2.postMessage(null);
+        });
+        await p.settled();
+        const after = p.calls();
+        return { encodes: after.encode - before.encode, grades: after.grade - before.grade, seqs: p.seqs() };
+    });
+    check(burst.encodes <= 5 && burst.grades <= 3,
+          `ten edits in a row made ${burst.encodes} encodings and ${burst.grades} grades`);
+    check(burst.seqs.drawn === burst.seqs.edit && burst.seqs.graded === burst.seqs.edit,
+          `ten edits in a row end on ${JSON.stringify(burst.seqs)}`);
+    const c = { scheme: 'general', note: 'the last of ten edits', message: 'burst 9' };
+    const s = await shown(page);
+    const nat = native(args.encode, work, c);
+    checkImage(c, s, nat);
+    if (nat.exit === 0) checkGrade(c, s, nativeGrade(args.grade, work, c, false));
+
+    const margins = await page.evaluate(async () => {
+        const p = window.pdf417Preview;
+        const text = document.getElementById('text');
+        p.autoMargin(true);
+        const before = p.margins();
+        text.value = 'first margin';
+        text.dispatchEvent(new Event('input', { bubbles: true }));
+        // The grade is shown and its margin asked for before this runs.
+        await p.settled();
+        text.value = 'second margin';
+        text.dispatchEvent(new Event('input', { bubbles: true }));
+        return before;
+    });
+    await marginShown(page, 'a margin superseded');
+    check((await page.evaluate(() => window.pdf417Preview.margins())) === margins + 1,
+          'a margin of an edit already superseded was shown');
+    return burst;
+}
+
+// A module the workers cannot fetch is said in words, not waited for: the
+// site served again without it, at an origin of its own, so that no service
+// worker has it either.
+async function checkUnloadable(browser, site) {
+    const copy = mkdtempSync(path.join(tmpdir(), 'pdf417-preview-nowasm-'));
+    cpSync(site, copy, { recursive: true, filter: (f) => !f.endsWith('.wasm') });
+    const { server, url } = await startServer(copy);
+    const page = await browser.newPage();
+    try {
+        await page.goto(url, { waitUntil: 'load' });
+        const failure = await page.evaluate(() => Promise.race([
+            window.pdf417Preview.ready.then(() => 'ready', (e) => e.message),
+            new Promise((r) => setTimeout(() => r('still loading after 20 s'), 20000))]));
+        const summary = await page.$eval('#summary', (s) => s.textContent);
+        check(summary === 'The preview could not start: ' + failure && /could not be loaded/.test(failure),
+              `without its module the page says "${summary}"`);
+    } finally {
+        await page.close();
+        server.kill();
+        rmSync(copy, { recursive: true, force: true });
+    }
+}
+
+// Twenty keystrokes 30 ms apart, with the margin on: the page must end on the
+// last message's symbol, grade and margin, whatever it dropped on the way.
+async function typeFast(page, args, work) {
+    const typed = ' typed fast, 20 keys';
+    const c = { scheme: 'general', note: 'typed fast', message: text400.slice(0, 400 - typed.length) + typed };
+    await apply(page, { ...c, message: text400.slice(0, 400 - typed.length) }, work);
+    await page.evaluate(() => {
+        window.pdf417Preview.autoMargin(true);
+        window.longTasks = [];
+        new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration)))
+            .observe({ type: 'longtask' });
+    });
+    await page.focus('#text');
+    await page.evaluate(() => { const t = document.getElementById('text'); t.setSelectionRange(t.value.length, t.value.length); });
+    const before = await page.evaluate(() => ({ updates: window.pdf417Preview.updates(), grades: window.pdf417Preview.grades(),
+                                                calls: window.pdf417Preview.calls() }));
+    await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+    await page.keyboard.type(typed, { delay: 30 });
+    await page.waitForFunction((m) => document.getElementById('text').value === m, { timeout: 5000 }, c.message);
+    await settle(page);
+    const trace = await page.tracing.stop();
+    const result = { keys: typed.length, ...longestMainTask(trace) };
+    Object.assign(result, await page.evaluate((b) => ({
+        longTasks: window.longTasks.length, longestLongTaskMs: Math.max(0, ...window.longTasks),
+        drawn: window.pdf417Preview.updates() - b.updates, graded: window.pdf417Preview.grades() - b.grades,
+        gradesRun: window.pdf417Preview.calls().grade - b.calls.grade,
+    }), before));
+    await marginShown(page, 'typed fast');
+    const s = await shown(page);
+    const seqs = await page.evaluate(() => window.pdf417Preview.seqs());
+    check(seqs.drawn === seqs.edit && seqs.graded === seqs.edit, `typed fast: the page ends on ${JSON.stringify(seqs)}`);
+    const nat = native(args.encode, work, c);
+    checkImage(c, s, nat);
+    if (nat.exit === 0) checkGrade(c, s, nativeGrade(args.grade, work, c, true));
+    check(/^Last edit drawn in \d+ ms, graded in \d+ ms\.$/.test(await page.$eval('#timing', (t) => t.textContent)),
+          'typed fast: the page does not say how long the last edit took');
+    return result;
 }
 
 // ---- the run -----------------------------------------------------------------------------
@@ -401,6 +553,7 @@ async function main() {
         const t0 = Date.now();
         await page.goto(url, { waitUntil: 'load' });
         await page.evaluate(() => window.pdf417Preview.ready);
+        await settle(page);
         report.loadMs = Date.now() - t0;
         report.pageReadyMs = await page.evaluate(() => window.pdf417Preview.timing.loadMs);
 
@@ -434,17 +587,18 @@ async function main() {
         check(badBlur.kind === 1 && badBlur.text === '--print-blur must be 0 to 20 dots',
               `a blur of 25 shows ${JSON.stringify(badBlur)}`);
 
-        // After a pause in the typing the margin is swept by itself.
+        // Once the grade is shown the margin is swept by itself.
         await page.evaluate(() => window.pdf417Preview.autoMargin(true));
         const margins0 = await page.evaluate(() => window.pdf417Preview.margins());
-        await apply(page, { scheme: 'general', gainUnit: 'X', gainX: '0.1', gainY: '0.1', message: 'pause' }, work);
+        await apply(page, { scheme: 'general', gainUnit: 'X', gainX: '0.1', gainY: '0.1', message: 'by itself' }, work);
         try {
             await page.waitForFunction((n) => window.pdf417Preview.margins() > n, { timeout: 20000 }, margins0);
             check(await page.$eval('#margin-plot', (p) => !p.hidden), 'the swept margin is not shown');
         } catch (e) {
-            check(false, 'the margin was not swept after a pause: ' + e.message);
+            check(false, 'the margin was not swept once graded: ' + e.message);
         }
-        report.marginMs = await page.evaluate(() => window.pdf417Preview.timing.lastMarginMs);
+        report.margin = await page.evaluate(() => ({ workMs: window.pdf417Preview.timing.marginWorkMs,
+                                                     afterGradeMs: window.pdf417Preview.timing.marginAfterGradeMs }));
         let refused = 0;
         for (const c of refusals()) {
             await apply(page, c, work);
@@ -489,13 +643,25 @@ async function main() {
         const beforeKeys = await page.evaluate(() => window.pdf417Preview.updates());
         await page.focus('#text');
         await page.keyboard.type('!');
-        check(await page.evaluate((n) => window.pdf417Preview.updates() > n, beforeKeys), 'typing did not redraw');
+        try {
+            await page.waitForFunction((n) => window.pdf417Preview.updates() > n, { timeout: 5000 }, beforeKeys);
+        } catch {
+            check(false, 'typing did not redraw');
+        }
         await page.focus('#canvas-frame');
         const zoom0 = await page.$eval('#zoom', (z) => z.value);
         await page.keyboard.press('+');
         check((await page.$eval('#zoom', (z) => z.value)) !== zoom0, '+ on the symbol did not zoom');
 
         report.edit400 = await measureEdits(page);
+        report.typing = await typeFast(page, args, work);
+        report.burst = await checkSuperseded(page, args, work);
+        await checkUnloadable(browser, args.site);
+
+        // The module is the workers': the page's own thread never fetched it.
+        const onPage = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
+            .filter((n) => /pdf417-preview\.(js|wasm)$/.test(n)));
+        check(onPage.length === 0, 'the page\'s main thread loaded the module: ' + onPage.join(', '));
 
         // Readable at 200 %: a window of 1280 device pixels at twice the scale,
         // without sideways scrolling.
@@ -503,13 +669,17 @@ async function main() {
         const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
         check(overflow <= 0, `at 200 % the page is ${overflow} CSS pixels wider than the window`);
 
-        // Offline once loaded: the service worker serves the page and module again.
+        // Offline once loaded: the service worker serves the page, its workers
+        // and the module again, with nothing left in the HTTP cache.
         await page.setViewport({ width: 1360, height: 900 });
         await page.evaluate(() => navigator.serviceWorker.ready);
+        await cdp.send('Network.clearBrowserCache');
         await page.setOfflineMode(true);
         await page.reload({ waitUntil: 'load' });
         await page.evaluate(() => window.pdf417Preview.ready);
-        check(await page.evaluate(() => document.body.dataset.outcome === 'image'), 'offline, the page does not draw');
+        await settle(page);
+        check(await page.evaluate(() => document.body.dataset.outcome === 'image' && window.pdf417Preview.graded() !== null),
+              'offline, the page does not draw and grade');
         await page.setOfflineMode(false);
 
         if (args.screenshot) {
@@ -517,7 +687,7 @@ async function main() {
             await page.evaluate(() => window.pdf417Preview.ready);
             await apply(page, { scheme: 'general', message: 'Orvane PDF417 preview: the plug-in\'s own pixels', ecc: 3, xshave: 1,
                                 gainUnit: 'X', gainX: '0.15', gainY: '0.1', blur: '0.7' }, work);
-            await page.evaluate(() => window.pdf417Preview.sweepMargin());
+            await marginShown(page, 'the screenshot');
             // Tall enough for the grade panels beside the form.
             await page.setViewport({ width: 1360, height: 1960 });
             await page.select('#zoom', '1');
@@ -533,11 +703,14 @@ async function main() {
     }
     writeFileSync(path.join(out, 'preview-test.json'), JSON.stringify(report, null, 2) + '\n');
     console.log(`preview: ${report.requests} requests and ${report.refusals} refusals checked against pdf417-encode`);
-    console.log(`preview: page and module loaded in ${report.loadMs} ms (ready ${report.pageReadyMs.toFixed(0)} ms after navigation)`);
+    console.log(`preview: page and module loaded, first symbol drawn and graded in ${report.loadMs} ms (the page ready ${report.pageReadyMs.toFixed(0)} ms after navigation)`);
     const e = report.edit400;
     console.log(`preview: ${report.prints} prints with gain and blur checked against pdf417-grade's print, map and margin`);
-    console.log(`preview: 400-byte message at 300 dpi: re-encoded, re-graded and drawn ${e.updateMedianMs.toFixed(1)} ms after an edit (median; max ${e.updateMaxMs.toFixed(1)} ms; encoding ${e.encodeMedianMs.toFixed(1)} ms, printing and grading ${e.gradeMedianMs.toFixed(1)} ms), on screen by the next frame, ${e.toNextFrameMedianMs.toFixed(1)} ms`);
-    console.log(`preview: the margin sweep after a pause took ${report.marginMs.toFixed(0)} ms`);
+    console.log(`preview: 400-byte message at 300 dpi, ${e.edits} edits: encoded, printed, graded and drawn ${e.medianMs.toFixed(1)} ms after the input (median; max ${e.maxMs.toFixed(1)} ms; the symbol drawn after ${e.drawnMedianMs.toFixed(1)} ms; in the workers, encoding ${e.encodeMedianMs.toFixed(1)} ms, printing and grading ${e.gradeMedianMs.toFixed(1)} ms), on screen by the next frame, ${e.toNextFrameMedianMs.toFixed(1)} ms`);
+    const t = report.typing;
+    console.log(`preview: ${t.keys} keys typed 30 ms apart: longest main-thread task ${t.longestMs.toFixed(1)} ms (of ${t.tasks} traced), ${t.longTasks} long tasks over 50 ms; ${t.drawn} symbols drawn, ${t.gradesRun} grades run and ${t.graded} shown`);
+    console.log(`preview: ten edits in a row: ${report.burst.encodes} encodings and ${report.burst.grades} grades run`);
+    console.log(`preview: the margin took ${report.margin.workMs.toFixed(0)} ms in its worker, shown ${report.margin.afterGradeMs.toFixed(0)} ms after the grade`);
     if (failures.length) {
         for (const f of failures) console.error('FAIL: ' + f);
         process.exit(1);

@@ -125,13 +125,13 @@ TEST(ManPage, ListsWhatOneSymbolHoldsAsThePluginAnswers) {
 
 namespace {
 
-TEST(ManPage, TheReadmesCapacityTableIsThePluginsAnswer) {
-    const std::string readme = ReadFile(PDF417_README);
-    const size_t begin = readme.find("<!-- capacity-table -->");
-    const size_t end = readme.find("<!-- /capacity-table -->");
+TEST(ManPage, TheEncodePagesCapacityTableIsThePluginsAnswer) {
+    const std::string encodePage = ReadFile(PDF417_ENCODE_PAGE);
+    const size_t begin = encodePage.find("<!-- capacity-table -->");
+    const size_t end = encodePage.find("<!-- /capacity-table -->");
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
-    const std::string table = readme.substr(begin, end - begin);
+    const std::string table = encodePage.substr(begin, end - begin);
     const std::string page = ReadFile(PDF417_MAN_PAGE);
     for (int level = 0; level <= 8; ++level) {
         SCOPED_TRACE(level);

@@ -29,7 +29,7 @@ const char *kUsage = "usage: pdf417-grade IMAGE [--resolution DPI] [--aperture F
                      "[--map OUT.png|OUT.svg]\n"
                      "         [--print-gain X[,Y]] [--print-blur S] [--print-ink R] [--print-paper R] "
                      "[--print-noise S] [--print-voids F] [--print-seed N]\n"
-                     "         [--print-model OUT.png] [--margin] [--margin-plot OUT.svg]\n"
+                     "         [--print-model OUT.png] [--margin] [--margin-table] [--margin-plot OUT.svg]\n"
                      "       pdf417-grade --help | --version\n";
 
 const char *kHelp =
@@ -67,11 +67,16 @@ is the image as given):
 
 What the print does, whatever is graded (never changing which image is):
   --print-model OUT.png write the simulated print (grey PNG)
-  --margin              grade the print over extra gain from -0.5 X to +0.5 X
-                        on each axis and report the ranges that keep C and B,
-                        and the shave that would centre them (42 prints graded:
-                        a progress line on a terminal)
-  --margin-plot OUT.svg the margin as a plot of grade against gain
+  --margin              the ranges of extra gain, from -0.5 X to +0.5 X on each
+                        axis, that keep C and B, and the shave that would
+                        centre them: found to 0.05 X by bisection, grading a
+                        print every 0.1 X and the step between two gains
+                        graded differently (about 22 to 30 prints, on every
+                        core)
+  --margin-table        the same from every 0.05 X step graded (42 prints),
+                        each in the table
+  --margin-plot OUT.svg the margin as a plot of grade against gain (every step
+                        graded, as with --margin-table)
 
   --help                this text
   --version             the program's version
@@ -107,7 +112,7 @@ struct Options {
     grading::PrintSettings print; // all but the gains
     bool printGiven = false;
     std::optional<std::string> printModel;
-    bool margin = false;
+    bool margin = false, marginTable = false;
     std::optional<std::string> marginPlot;
 
     // Only the print's own settings choose the graded image.
@@ -213,6 +218,8 @@ Options Parse(int argc, char **argv) {
             o.json = true;
         } else if (a == "--margin") {
             o.margin = true;
+        } else if (a == "--margin-table") {
+            o.margin = o.marginTable = true;
         } else if (const Valued *valued = FindValued(a)) {
             if (i + 1 >= argc)
                 throw UsageError(a + " needs a value");
@@ -246,6 +253,7 @@ grading::PrintRequest RequestOf(const Options &o, Progress &progress) {
     }
     request.rest = o.print;
     request.margin = o.margin || o.marginPlot;
+    request.marginTable = o.marginTable || o.marginPlot;
     const auto start = std::chrono::steady_clock::now();
     request.progress = [&progress, start](int done, int total) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

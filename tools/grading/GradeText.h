@@ -10,7 +10,7 @@ namespace grading {
 // overall grade, the practice checks, and the message or why not.
 std::string ReportText(const GradeReport &report);
 
-// The same as JSON; the schema is in the README ("pdf417-grade --json").
+// The same as JSON; the schema is in docs/grading.md ("JSON").
 std::string ReportJson(const GradeReport &report);
 
 } // namespace grading

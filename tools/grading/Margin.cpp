@@ -1,8 +1,13 @@
 #include "Margin.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <tuple>
+
+#include "ThreadPool.h"
 
 #include "Grades.h"
 #include "SymbolGrader.h"
@@ -36,27 +41,112 @@ std::optional<GainRange> Range(const std::vector<MarginPoint> &p, double grade) 
 }
 
 constexpr int kPointsPerAxis = 2 * kSteps + 1;
+constexpr int kCoarse = 2; // steps between the first gains graded on each axis
 
-MarginAxis Sweep(const RasterView &image, double module, PrintSettings settings, const GradeOptions &options,
-                 bool alongRows, const std::function<void()> &graded) {
+// The ranges, the best gain and the shave from an axis's grade at every step.
+MarginAxis Summarise(const std::vector<MarginPoint> &every, double module) {
     MarginAxis axis;
-    const double base = alongRows ? settings.gainX : settings.gainY;
-    for (int k = -kSteps; k <= kSteps; ++k) {
-        const double gain = k * kStep;
-        (alongRows ? settings.gainX : settings.gainY) = base + gain * module;
-        const GradeReport r = GradeSymbol(SimulatePrint(image, settings), options);
-        axis.points.push_back({gain, r.decoded ? r.overall : 0});
-        graded();
-    }
-    axis.keepsC = Range(axis.points, 1.5);
-    axis.keepsB = Range(axis.points, 2.5);
+    axis.points = every;
+    axis.keepsC = Range(every, 1.5);
+    axis.keepsB = Range(every, 2.5);
     double top = -1;
-    for (const MarginPoint &p : axis.points)
+    for (const MarginPoint &p : every)
         top = std::max(top, p.grade);
-    if (const std::optional<GainRange> plateau = Range(axis.points, top))
+    if (const std::optional<GainRange> plateau = Range(every, top))
         axis.best = (plateau->low + plateau->high) / 2;
     if (axis.keepsC)
         axis.centringShave = static_cast<int>(std::lround(-(axis.keepsC->low + axis.keepsC->high) / 2 * module / 2));
+    return axis;
+}
+
+// One print of the margin: step k on one axis.
+struct Step {
+    bool alongRows = true;
+    int k = 0;
+};
+
+class MarginPrints {
+public:
+    MarginPrints(const RasterView &image, double module, const PrintSettings &settings, const GradeOptions &options,
+                 const MarginWork &work)
+        : image(image), module(module), settings(settings), options(options), work(work) {}
+
+    // The overall grade of each step's print, 0 where it does not decode.
+    std::vector<double> Grade(const std::vector<Step> &steps) {
+        std::vector<double> grades(steps.size());
+        total += static_cast<int>(steps.size());
+        ParallelFor(steps.size(), Threads(steps.size()), [&](size_t i) {
+            grades[i] = GradeStep(steps[i]);
+            const std::lock_guard<std::mutex> lock(told);
+            ++done;
+            if (work.progress)
+                work.progress(done, total);
+        });
+        return grades;
+    }
+
+private:
+    double GradeStep(const Step &step) const {
+        PrintSettings s = settings;
+        const double gain = step.k * kStep;
+        (step.alongRows ? s.gainX : s.gainY) = (step.alongRows ? settings.gainX : settings.gainY) + gain * module;
+        const GradeReport r = GradeSymbol(SimulatePrint(image, s), options);
+        return r.decoded ? r.overall : 0;
+    }
+
+    size_t Threads(size_t jobs) const {
+        const size_t cores = work.threads > 0 ? static_cast<size_t>(work.threads) : HostThreads();
+        return std::min({jobs, cores, static_cast<size_t>(kMaxMarginThreads)});
+    }
+
+    const RasterView &image;
+    double module;
+    const PrintSettings &settings;
+    const GradeOptions &options;
+    const MarginWork &work;
+    std::mutex told;
+    int done = 0, total = 0;
+};
+
+MarginAxis SweepAxis(const std::vector<double> &grades, size_t first, double module) {
+    std::vector<MarginPoint> every;
+    for (int k = -kSteps; k <= kSteps; ++k)
+        every.push_back({k * kStep, grades[first + static_cast<size_t>(k + kSteps)]});
+    return Summarise(every, module);
+}
+
+// An axis's grades by step, -1 where not graded.
+using Known = std::array<double, kPointsPerAxis>;
+
+// The steps halfway between neighbours graded differently.
+std::vector<int> Between(const Known &known) {
+    std::vector<int> halves;
+    int last = -1;
+    for (int i = 0; i < kPointsPerAxis; ++i) {
+        if (known[i] < 0)
+            continue;
+        if (last >= 0 && i - last > 1 && known[i] != known[last])
+            halves.push_back((last + i) / 2);
+        last = i;
+    }
+    return halves;
+}
+
+// The axis from its graded steps, each step between two graded alike taken
+// to grade as they do.
+MarginAxis FoundAxis(const Known &known, double module) {
+    std::vector<MarginPoint> every, graded;
+    double last = known[0]; // both ends are always graded
+    for (int i = 0; i < kPointsPerAxis; ++i) {
+        const double gain = (i - kSteps) * kStep;
+        if (known[i] >= 0) {
+            last = known[i];
+            graded.push_back({gain, known[i]});
+        }
+        every.push_back({gain, last});
+    }
+    MarginAxis axis = Summarise(every, module);
+    axis.points = graded;
     return axis;
 }
 
@@ -68,31 +158,87 @@ std::string RangeText(const std::optional<GainRange> &r) {
     return b;
 }
 
+// A graded point's letter and grade, or a dash for a gain not graded.
+std::string PointText(const std::vector<MarginPoint> &points, double gain) {
+    for (const MarginPoint &p : points)
+        if (std::fabs(p.gain - gain) < kStep / 4) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%c (%.1f)", GradeLetter(p.grade), p.grade);
+            return b;
+        }
+    return "   -   ";
+}
+
 } // namespace
 
 MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
-                         const GradeOptions &options, const MarginProgress &progress) {
-    int done = 0;
-    const auto graded = [&] {
-        ++done;
-        if (progress)
-            progress(done, 2 * kPointsPerAxis);
-    };
+                         const GradeOptions &options, const MarginWork &work) {
+    std::vector<Step> steps;
+    for (const bool alongRows : {true, false})
+        for (int k = -kSteps; k <= kSteps; ++k)
+            steps.push_back({alongRows, k});
+    MarginPrints prints(image, modulePx, settings, options, work);
+    const std::vector<double> grades = prints.Grade(steps);
     MarginReport m;
     m.module = modulePx;
-    m.x = Sweep(image, modulePx, settings, options, true, graded);
-    m.y = Sweep(image, modulePx, settings, options, false, graded);
+    m.swept = true;
+    m.x = SweepAxis(grades, 0, modulePx);
+    m.y = SweepAxis(grades, kPointsPerAxis, modulePx);
+    return m;
+}
+
+MarginReport FindMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
+                        const GradeOptions &options, const MarginWork &work) {
+    std::array<Known, 2> known;
+    for (Known &axis : known)
+        axis.fill(-1);
+    if (work.gradeAtZero)
+        known[0][kSteps] = known[1][kSteps] = *work.gradeAtZero;
+    MarginPrints prints(image, modulePx, settings, options, work);
+    // First every kCoarse steps; then, round by round, halfway between
+    // neighbours graded differently.  The step of no extra gain is one print
+    // for both axes.
+    std::array<std::vector<int>, 2> wanted;
+    for (int i = 0; i < kPointsPerAxis; i += kCoarse) {
+        wanted[0].push_back(i);
+        if (i != kSteps)
+            wanted[1].push_back(i);
+    }
+    while (!wanted[0].empty() || !wanted[1].empty()) {
+        std::vector<Step> steps;
+        for (int axis = 0; axis < 2; ++axis)
+            for (const int i : wanted[axis])
+                if (known[axis][i] < 0)
+                    steps.push_back({axis == 0, i - kSteps});
+        const std::vector<double> grades = prints.Grade(steps);
+        for (size_t j = 0; j < steps.size(); ++j) {
+            const int axis = steps[j].alongRows ? 0 : 1, i = steps[j].k + kSteps;
+            known[axis][i] = grades[j];
+            if (i == kSteps)
+                known[1 - axis][i] = grades[j];
+        }
+        wanted = {Between(known[0]), Between(known[1])};
+    }
+    MarginReport m;
+    m.module = modulePx;
+    m.x = FoundAxis(known[0], modulePx);
+    m.y = FoundAxis(known[1], modulePx);
     return m;
 }
 
 std::string MarginText(const MarginReport &m) {
     std::string t = "print gain margin (gain added to the printer's, in X = " + std::to_string(m.module).substr(0, 5) +
-                    " px)\n\n   gain   along rows   across rows\n";
+                    " px)\n";
+    if (!m.swept)
+        t += "found by bisection: the gains graded (- where not; those between two gains graded alike grade alike)\n";
+    t += "\n   gain   along rows   across rows\n";
     char b[160];
-    for (size_t i = 0; i < m.x.points.size(); ++i) {
-        std::snprintf(b, sizeof b, "  %+.2f   %c (%.1f)      %c (%.1f)\n", m.x.points[i].gain,
-                      GradeLetter(m.x.points[i].grade), m.x.points[i].grade, GradeLetter(m.y.points[i].grade),
-                      m.y.points[i].grade);
+    for (int k = -kSteps; k <= kSteps; ++k) {
+        const double gain = k * kStep;
+        const std::string x = PointText(m.x.points, gain), y = PointText(m.y.points, gain);
+        if (x[3] == '-' && y[3] == '-')
+            continue;
+        std::snprintf(b, sizeof b, "  %+.2f   %s      %s\n", gain, x.c_str(), y.c_str());
         t += b;
     }
     for (const auto &[name, axis, flag] :
@@ -118,7 +264,7 @@ std::string MarginJson(const MarginReport &m) {
         std::snprintf(b, sizeof b, "[%.2f, %.2f]", r->low, r->high);
         return std::string(b);
     };
-    std::snprintf(b, sizeof b, "{\"module_px\": %.4f", m.module);
+    std::snprintf(b, sizeof b, "{\"module_px\": %.4f, \"method\": \"%s\"", m.module, m.swept ? "sweep" : "bisection");
     std::string j = b;
     for (const auto &[name, axis] : {std::pair{"x", &m.x}, std::pair{"y", &m.y}}) {
         j += std::string(", \"") + name + "\": {\"points\": [";

@@ -1,140 +1,118 @@
 #include "PrintModel.h"
 
 #include <algorithm>
-#include <cmath>
-#include <random>
-#include <vector>
+#include <array>
+
+#include "PrintRule.h"
+#include "RowSums.h"
 
 namespace grading {
 
 namespace {
 
-constexpr int kSub = 4; // sub-dots per dot on each axis
+// Each pixel's sub-dots as the low four bits of a byte, bit s for sub-dot s.
+using SubDotRow = std::vector<uint8_t>;
 
-bool IsBar(const RasterView &image, int32_t x, int32_t y) { return (image.Row(y)[x / 8] & (0x80u >> (x % 8))) == 0; }
+// Bits s0 to s1 - 1 of the sub-dots from pixel s0 / 4 on, set.
+void SetSubDots(SubDotRow &row, long s0, long s1) {
+    for (long s = s0; s < s1;) {
+        const long pixel = s / kSubDots, end = std::min(s1, (pixel + 1) * kSubDots);
+        row[static_cast<size_t>(pixel)] |= static_cast<uint8_t>(((1u << (end - s)) - 1) << (s % kSubDots));
+        s = end;
+    }
+}
 
-// Each row's bars, grown or shrunk along the row, in sub-dots.
-std::vector<std::vector<uint8_t>> GrowRows(const RasterView &image, double gain) {
-    const int32_t w = image.width * kSub;
-    const long total = std::lround(gain * kSub);
-    const long before = total >= 0 ? total / 2 : -((-total + 1) / 2);
-    const long after = total - before;
-    std::vector<std::vector<uint8_t>> rows(image.height, std::vector<uint8_t>(w, 0));
+// Each row's bars, grown or shrunk along the row: the rule's GrowRows, a
+// pixel's four sub-dots a byte.
+std::vector<SubDotRow> GrowRows(const RasterView &image, double gain) {
+    const long ws = long{image.width} * kSubDots;
+    const GainSplit split = SplitGain(gain);
+    std::vector<SubDotRow> rows(image.height, SubDotRow(image.width, 0));
     for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t *bits = image.Row(y);
         for (int32_t x = 0; x < image.width;) {
-            if (!IsBar(image, x, y)) {
+            const auto bar = [&](int32_t at) { return (bits[at / 8] & (0x80u >> (at % 8))) == 0; };
+            if (!bar(x)) {
                 ++x;
                 continue;
             }
             int32_t end = x;
-            while (end < image.width && IsBar(image, end, y))
+            while (end < image.width && bar(end))
                 ++end;
-            const long a = std::max<long>(0, long{x} * kSub - before), b = std::min<long>(w, long{end} * kSub + after);
-            for (long s = a; s < b; ++s)
-                rows[y][s] = 1;
+            SetSubDots(rows[y], std::max<long>(0, long{x} * kSubDots - split.before),
+                       std::min<long>(ws, long{end} * kSubDots + split.after));
             x = end;
         }
     }
     return rows;
 }
 
-std::vector<float> GaussianKernel(double sigma) {
-    const int radius = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<float> k(2 * radius + 1);
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += k[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-    for (float &v : k)
-        v /= sum;
-    return k;
+constexpr std::array<uint8_t, 16> kInked = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// The rule's CoverByRule on the grown rows' bytes: each sub-row the rows
+// within the gain's reach across, combined a byte at a time.
+Coverage Cover(const RasterView &image, const PrintSettings &settings) {
+    const std::vector<SubDotRow> rows = GrowRows(image, settings.gainX);
+    const int32_t w = image.width, h = image.height;
+    const long hs = long{h} * kSubDots;
+    const GainSplit split = SplitGain(settings.gainY);
+    const bool grow = split.total >= 0;
+    Coverage count(static_cast<size_t>(w) * h, 0);
+    SubDotRow mask(w);
+    for (long ys = 0; ys < hs; ++ys) {
+        const long from = grow ? ys - split.after : ys + split.before;
+        const long to = grow ? ys + split.before : ys - split.after;
+        const long first = std::max<long>(0, (from < 0 ? from - kSubDots + 1 : from) / kSubDots);
+        const long last = std::min<long>(h - 1, to / kSubDots);
+        if ((!grow && (from < 0 || to >= hs)) || first > last)
+            continue;
+        mask = rows[first];
+        for (long y = first + 1; y <= last; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                mask[x] = grow ? (mask[x] | rows[y][x]) : (mask[x] & rows[y][x]);
+        uint16_t *out = count.data() + static_cast<size_t>(ys / kSubDots) * w;
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = static_cast<uint16_t>(out[x] + kInked[mask[x]]);
+    }
+    return count;
 }
 
-// Separable, with paper beyond the edges.
+// The rule's blur a row at a time, each pixel's sum in the rule's order:
+// along the rows from the row with paper on both sides, then down them from
+// the rows above and below, paper beyond the image.
 void Blur(ReflectanceImage &image, double sigma, float paper) {
     const std::vector<float> k = GaussianKernel(sigma);
-    const int radius = static_cast<int>(k.size() / 2);
-    const int32_t w = image.width, h = image.height;
-    std::vector<float> line;
+    const size_t taps = k.size(), radius = taps / 2, w = static_cast<size_t>(image.width);
+    const int32_t h = image.height;
+    std::vector<const float *> sources(taps);
+    std::vector<float> padded(w + 2 * radius, paper);
     for (int32_t y = 0; y < h; ++y) {
-        line.assign(image.r.begin() + static_cast<size_t>(y) * w, image.r.begin() + static_cast<size_t>(y + 1) * w);
-        for (int32_t x = 0; x < w; ++x) {
-            float s = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                const int32_t xx = x + i;
-                s += k[i + radius] * (xx < 0 || xx >= w ? paper : line[xx]);
-            }
-            image.r[static_cast<size_t>(y) * w + x] = s;
-        }
+        float *row = image.r.data() + static_cast<size_t>(y) * w;
+        std::copy(row, row + w, padded.begin() + static_cast<std::ptrdiff_t>(radius));
+        for (size_t t = 0; t < taps; ++t)
+            sources[t] = padded.data() + t;
+        WeightedRowSum(sources.data(), k.data(), taps, row, w);
     }
-    for (int32_t x = 0; x < w; ++x) {
-        line.resize(h);
-        for (int32_t y = 0; y < h; ++y)
-            line[y] = image.r[static_cast<size_t>(y) * w + x];
-        for (int32_t y = 0; y < h; ++y) {
-            float s = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                const int32_t yy = y + i;
-                s += k[i + radius] * (yy < 0 || yy >= h ? paper : line[yy]);
-            }
-            image.r[static_cast<size_t>(y) * w + x] = s;
+    const std::vector<float> paperRow(w, paper);
+    std::vector<float> down(image.r.size());
+    for (int32_t y = 0; y < h; ++y) {
+        for (size_t t = 0; t < taps; ++t) {
+            const long from = long{y} + static_cast<long>(t) - static_cast<long>(radius);
+            sources[t] = from < 0 || from >= h ? paperRow.data() : image.r.data() + static_cast<size_t>(from) * w;
         }
+        WeightedRowSum(sources.data(), k.data(), taps, down.data() + static_cast<size_t>(y) * w, w);
     }
+    image.r.swap(down);
 }
 
 } // namespace
 
 ReflectanceImage SimulatePrint(const RasterView &image, const PrintSettings &settings) {
-    const std::vector<std::vector<uint8_t>> rows = GrowRows(image, settings.gainX);
-    const int32_t w = image.width, h = image.height, ws = w * kSub, hs = h * kSub;
-    const long total = std::lround(settings.gainY * kSub);
-    const long up = total >= 0 ? total / 2 : -((-total + 1) / 2);
-    const long down = total - up;
-    std::vector<uint16_t> count(static_cast<size_t>(w) * h, 0);
-    std::vector<uint8_t> mask(ws);
-    for (long ys = 0; ys < hs; ++ys) {
-        // Growth: any row within reach is dark here; loss: every row within reach must be.
-        const bool grow = total >= 0;
-        const long from = grow ? ys - down : ys + up;
-        const long to = grow ? ys + up : ys - down;
-        const long first = std::max<long>(0, (from < 0 ? from - kSub + 1 : from) / kSub);
-        const long last = std::min<long>(h - 1, to / kSub);
-        if (!grow && (from < 0 || to >= hs)) {
-            continue; // the reach leaves the image: no bar survives
-        }
-        if (first > last)
-            continue;
-        std::copy(rows[first].begin(), rows[first].end(), mask.begin());
-        for (long y = first + 1; y <= last; ++y)
-            for (int32_t xs = 0; xs < ws; ++xs)
-                mask[xs] = grow ? (mask[xs] | rows[y][xs]) : (mask[xs] & rows[y][xs]);
-        uint16_t *out = count.data() + static_cast<size_t>(ys / kSub) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            int n = 0;
-            for (int s = 0; s < kSub; ++s)
-                n += mask[x * kSub + s];
-            out[x] = static_cast<uint16_t>(out[x] + n);
-        }
-    }
-    ReflectanceImage print;
-    print.width = w;
-    print.height = h;
-    print.r.resize(count.size());
-    const float paper = static_cast<float>(settings.paper), ink = static_cast<float>(settings.ink);
     std::mt19937 random(settings.seed);
-    std::uniform_real_distribution<float> chance(0, 1);
-    for (size_t i = 0; i < count.size(); ++i) {
-        float cover = count[i] / static_cast<float>(kSub * kSub);
-        if (settings.voids > 0 && cover > 0.5f && chance(random) < settings.voids)
-            cover = 0;
-        print.r[i] = paper - cover * (paper - ink);
-    }
+    ReflectanceImage print = Inked(Cover(image, settings), image.width, image.height, settings, random);
     if (settings.blur > 0)
-        Blur(print, settings.blur, paper);
-    if (settings.noise > 0) {
-        std::normal_distribution<float> noise(0, static_cast<float>(settings.noise));
-        for (float &r : print.r)
-            r = std::clamp(r + noise(random), 0.0f, 1.0f);
-    }
+        Blur(print, settings.blur, static_cast<float>(settings.paper));
+    AddNoise(print, settings, random);
     return print;
 }
 

@@ -47,13 +47,13 @@ std::pair<GainSpec, GainSpec> ParseGains(const std::string &text) {
 
 PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, const GradeOptions &options) {
     PrintedGrade result;
-    const GradeReport clean = GradeSymbol(Master(master), options);
-    if (!clean.found) {
-        result.report = clean;
-        result.report.problem = "the image holds no symbol to print: " + clean.problem;
+    const ReflectanceImage clean = Master(master);
+    const SymbolPlace place = PlaceSymbol(clean);
+    if (!place.found) {
+        result.report.problem = "the image holds no symbol to print: " + place.problem;
         return result;
     }
-    const double module = clean.frame.module;
+    const double module = place.frame.module;
     PrintSettings settings = request.rest;
     settings.gainX = request.gainX.Dots(module);
     settings.gainY = request.gainY.Dots(module);
@@ -62,10 +62,18 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
     // A print that cannot be found or its rows read is still measured, where
     // the symbol it was printed from lies.
     if (!result.report.decoded && result.report.profileParameters.empty())
-        result.report = MeasureAt(result.print, clean, options, "the print does not decode: " + result.report.problem);
+        result.report = MeasureAt(result.print, GradeSymbol(clean, options), options,
+                                  "the print does not decode: " + result.report.problem);
     result.report.graded = GradedImage{settings, module};
-    if (request.margin)
-        result.margin = SweepMargin(master, module, settings, options, request.progress);
+    if (request.margin) {
+        MarginWork work;
+        work.threads = request.threads;
+        work.progress = request.progress;
+        // The print graded above is the margin's print of no extra gain.
+        work.gradeAtZero = result.report.decoded ? result.report.overall : 0;
+        result.margin = request.marginTable ? SweepMargin(master, module, settings, options, work)
+                                            : FindMargin(master, module, settings, options, work);
+    }
     return result;
 }
 

@@ -29,11 +29,11 @@ constexpr int kFacts[3][2] = {{0, 2}, {1, 0}, {2, 1}};
 
 RowDiscovery DiscoverRows(const ApertureSampler &plain, const SymbolFrame &frame, int columns, Edges edges) {
     RowDiscovery d;
-    const double x = frame.module, step = x / 4, u0 = -2 * x;
-    const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
+    const double x = frame.module;
+    RowProfiles profiles(plain, frame, columns, edges);
     std::vector<int> facts[3];
     for (double v = -x; v <= frame.height + x; v += 1.0) {
-        const ProfileScan scan = AnalyseProfile(plain.Line(u0, step, count, v), u0, step, columns, -1, edges);
+        const ProfileScan &scan = profiles.At(v, -1);
         const CharacterScan &left = scan.characters.front(), &right = scan.characters.back();
         RowLine line;
         line.v = v;

@@ -52,8 +52,7 @@ RowScans ScanRows(const ApertureSampler &aperture, const SymbolFrame &frame, con
     out.left.assign(total, 0);
     out.right.assign(total, 0);
     out.scansOfRow.assign(rows, 0);
-    const double x = frame.module, step = x / 4, u0 = -2 * x;
-    const int count = static_cast<int>((frame.width + 4 * x) / step) + 1;
+    RowProfiles profiles(aperture, frame, columns);
     const int scans = std::max(10, scansPerRow);
     ParameterTally tally;
     for (int r = 0; r < rows; ++r) {
@@ -78,7 +77,7 @@ RowScans ScanRows(const ApertureSampler &aperture, const SymbolFrame &frame, con
         double scanGradeSum = 0, startStop = 0;
         for (int k = 0; k < scans; ++k) {
             const double v = bandTop + (k + 0.5) * (bandBottom - bandTop) / scans;
-            const ProfileScan s = AnalyseProfile(aperture.Line(u0, step, count, v), u0, step, columns, r % 3);
+            const ProfileScan &s = profiles.At(v, r % 3);
             scanGradeSum += s.grade;
             startStop += std::max(s.startGrade, s.stopGrade);
             tally.Add(s);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "Grades.h"
+#include "RowSums.h"
 #include "SymbolCharacters.h"
 
 namespace grading {
@@ -68,15 +70,16 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
             out[x - (boxX - reach)] = frame.inverted ? 1.0f - r : r;
         }
     }
-    box.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 0.0f);
+    box.resize(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
+    std::vector<float> weights;
+    for (const Tap &t : taps)
+        weights.push_back(t.weight);
+    std::vector<const float *> sources(taps.size());
     for (int32_t j = 0; j < boxH; ++j) {
-        float *out = box.data() + static_cast<size_t>(j) * boxW;
-        for (const Tap &t : taps) {
-            const float *in = padded.data() + static_cast<size_t>(j + reach + t.dy) * padW + (reach + t.dx);
-            const float w = t.weight;
-            for (int32_t i = 0; i < boxW; ++i)
-                out[i] += w * in[i];
-        }
+        for (size_t k = 0; k < taps.size(); ++k)
+            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
+        WeightedRowSum(sources.data(), weights.data(), taps.size(), box.data() + static_cast<size_t>(j) * boxW,
+                       static_cast<size_t>(boxW));
     }
 }
 
@@ -106,35 +109,61 @@ float ApertureSampler::At(double u, double v) const {
     return filtered ? Filtered(x, y) : Pixel(x, y);
 }
 
-std::vector<float> ApertureSampler::Line(double u0, double step, int count, double v) const {
-    std::vector<float> line(count);
-    const double x0 = frame.X(u0, v), y0 = frame.Y(u0, v), dx = step * frame.ux, dy = step * frame.uy;
-    if (filtered && dy == 0) {
-        // Along an image row: the two box rows blended once.
-        const double fy = y0 - 0.5 - boxY, iy = std::floor(fy);
-        if (iy < 0 || iy + 1 >= boxH) {
-            std::fill(line.begin(), line.end(), paper);
-            return line;
-        }
-        const float ay = static_cast<float>(fy - iy);
-        const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
-        for (int i = 0; i < count; ++i) {
-            const double fx = x0 + i * dx - 0.5 - boxX, ix = std::floor(fx);
-            if (ix < 0 || ix + 1 >= boxW) {
-                line[i] = paper;
-                continue;
-            }
-            const size_t at = static_cast<size_t>(ix);
-            const float ax = static_cast<float>(fx - ix);
-            const float a = top[at] + ay * (bottom[at] - top[at]);
-            const float b = top[at + 1] + ay * (bottom[at + 1] - top[at + 1]);
-            line[i] = a + ax * (b - a);
-        }
-        return line;
+void ApertureSampler::PixelRow(double x0, double dx, double y, std::vector<float> &line) const {
+    const double fy = std::floor(y);
+    if (fy < 0 || fy >= image.height) {
+        std::fill(line.begin(), line.end(), paper);
+        return;
     }
+    const float *row = image.r.data() + static_cast<size_t>(fy) * static_cast<size_t>(image.width);
+    const int count = static_cast<int>(line.size());
+    const double width = image.width;
+    // Truncation is the floor where it matters: at and right of 0.
+    for (int i = 0; i < count; ++i) {
+        const double x = x0 + i * dx;
+        if (!(x >= 0 && x < width)) {
+            line[i] = paper;
+            continue;
+        }
+        const float r = row[static_cast<size_t>(x)];
+        line[i] = frame.inverted ? 1.0f - r : r;
+    }
+}
+
+void ApertureSampler::FilteredRow(double x0, double dx, double y, std::vector<float> &line) const {
+    // The two box rows blended once.
+    const double fy = y - 0.5 - boxY, iy = std::floor(fy);
+    if (iy < 0 || iy + 1 >= boxH) {
+        std::fill(line.begin(), line.end(), paper);
+        return;
+    }
+    const float ay = static_cast<float>(fy - iy);
+    const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
+    const int count = static_cast<int>(line.size());
+    // Truncation is the floor where it matters: at and right of 0.
+    const double last = boxW - 1;
+    for (int i = 0; i < count; ++i) {
+        const double fx = x0 + i * dx - 0.5 - boxX;
+        if (!(fx >= 0 && fx < last)) {
+            line[i] = paper;
+            continue;
+        }
+        const auto at = static_cast<size_t>(fx);
+        const float ax = static_cast<float>(fx - static_cast<double>(at));
+        const float a = top[at] + ay * (bottom[at] - top[at]);
+        const float b = top[at + 1] + ay * (bottom[at + 1] - top[at + 1]);
+        line[i] = a + ax * (b - a);
+    }
+}
+
+void ApertureSampler::Line(double u0, double step, int count, double v, std::vector<float> &line) const {
+    line.resize(count);
+    const double x0 = frame.X(u0, v), y0 = frame.Y(u0, v), dx = step * frame.ux, dy = step * frame.uy;
+    // Along an image row, each row looked up once.
+    if (dy == 0)
+        return filtered ? FilteredRow(x0, dx, y0, line) : PixelRow(x0, dx, y0, line);
     for (int i = 0; i < count; ++i)
         line[i] = filtered ? Filtered(x0 + i * dx, y0 + i * dy) : Pixel(x0 + i * dx, y0 + i * dy);
-    return line;
 }
 
 namespace {
@@ -146,22 +175,23 @@ struct Element {
     float ern;         // highest peak minus lowest valley inside it
 };
 
-std::vector<Element> Elements(const std::vector<float> &p, double u0, double step,
-                              const std::vector<float> &threshold) {
+// threshold(i) is sample i's threshold.
+template <typename Threshold>
+std::vector<Element> Elements(const std::vector<float> &p, double u0, double step, const Threshold &threshold) {
     std::vector<Element> elements;
     const size_t n = p.size();
     size_t begin = 0;
     auto edgeAt = [&](size_t i) { // between samples i-1 and i
-        const double a = p[i - 1] - threshold[i - 1], b = p[i] - threshold[i];
+        const double a = p[i - 1] - threshold(i - 1), b = p[i] - threshold(i);
         const double t = a == b ? 0.5 : a / (a - b);
         return u0 + (static_cast<double>(i - 1) + t) * step;
     };
     double beginU = u0;
     for (size_t i = 1; i <= n; ++i) {
-        if (i < n && (p[i] < threshold[i]) == (p[begin] < threshold[begin]))
+        if (i < n && (p[i] < threshold(i)) == (p[begin] < threshold(begin)))
             continue;
         Element e;
-        e.bar = p[begin] < threshold[begin];
+        e.bar = p[begin] < threshold(begin);
         e.begin = beginU;
         e.end = i < n ? edgeAt(i) : u0 + static_cast<double>(n - 1) * step;
         e.low = *std::min_element(p.begin() + begin, p.begin() + i);
@@ -281,10 +311,13 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     if (s.sc < 0.05)
         return s;
     const float global = static_cast<float>(s.threshold);
-    const std::vector<float> threshold = edges == Edges::Local
-                                             ? LocalThreshold(profile, global, static_cast<float>(s.sc))
-                                             : std::vector<float>(profile.size(), global);
-    const std::vector<Element> el = Elements(profile, u0, step, threshold);
+    std::vector<Element> el;
+    if (edges == Edges::Local) {
+        const std::vector<float> local = LocalThreshold(profile, global, static_cast<float>(s.sc));
+        el = Elements(profile, u0, step, [&](size_t i) { return local[i]; });
+    } else {
+        el = Elements(profile, u0, step, [global](size_t) { return global; });
+    }
     size_t firstBar = 0, lastBar = el.size();
     while (firstBar < el.size() && !el[firstBar].bar)
         ++firstBar;
@@ -351,6 +384,23 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     s.startGrade = ScanParameterGrade(s, s.start.ecmin, startDefects, s.start.decodability, s.start.codeword == 0);
     s.stopGrade = ScanParameterGrade(s, s.stop.ecmin, stopDefects, s.stop.decodability, s.stop.codeword == 0);
     return s;
+}
+
+RowProfiles::RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges)
+    : sampler(sampler), u0(-2 * frame.module), step(frame.module / 4),
+      count(static_cast<int>((frame.width + 4 * frame.module) / step) + 1), columns(columns), edges(edges) {}
+
+const ProfileScan &RowProfiles::At(double v, int cluster) {
+    sampler.Line(u0, step, count, v, line);
+    // Bytes, not values: a repeat must be the very same input.
+    const bool repeat = cluster == analysedCluster && line.size() == analysed.size() &&
+                        std::memcmp(line.data(), analysed.data(), line.size() * sizeof(float)) == 0;
+    if (!repeat) {
+        scan = AnalyseProfile(line, u0, step, columns, cluster, edges);
+        analysed.swap(line);
+        analysedCluster = cluster;
+    }
+    return scan;
 }
 
 } // namespace grading

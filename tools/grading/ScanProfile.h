@@ -15,12 +15,14 @@ public:
     // diameter in pixels; 0 samples single pixels.
     ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper);
     float At(double u, double v) const;
-    // Samples from u0 in steps of step along the row at v.
-    std::vector<float> Line(double u0, double step, int count, double v) const;
+    // count samples from u0 in steps of step along the row at v, into line.
+    void Line(double u0, double step, int count, double v, std::vector<float> &line) const;
 
 private:
     float Pixel(double x, double y) const;
     float Filtered(double x, double y) const;
+    void PixelRow(double x0, double dx, double y, std::vector<float> &line) const;
+    void FilteredRow(double x0, double dx, double y, std::vector<float> &line) const;
     const ReflectanceImage &image;
     const SymbolFrame &frame;
     float paper;
@@ -69,5 +71,26 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
 
 // The grade of one character within its profile.
 int CharacterGrade(const ProfileScan &scan, const CharacterScan &character);
+
+// The profiles along a frame's rows, a quarter module apart from 2 X before
+// the start pattern's leading edge to 2 X past the stop's trailing edge, each
+// analysed; a line that repeats the one before sample for sample (the pixel
+// rows within a symbol row, clean or away from its edges) is given the
+// analysis it had.
+class RowProfiles {
+public:
+    RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges = Edges::Global);
+    // The profile of the line at v, its characters expected in cluster (-1: any).
+    const ProfileScan &At(double v, int cluster);
+
+private:
+    const ApertureSampler &sampler;
+    double u0, step;
+    int count, columns;
+    Edges edges;
+    std::vector<float> line, analysed;
+    int analysedCluster = -2;
+    ProfileScan scan;
+};
 
 } // namespace grading

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "Grades.h"
 #include "MessageDecoder.h"
@@ -194,6 +196,60 @@ RowDiscovery RowsOf(const GradeReport &where) {
     return rows;
 }
 
+// The narrowest quiet zones of the found rows, in X, at their middles.
+struct QuietZones {
+    double left = 10, right = 10;
+};
+
+QuietZones QuietZonesOf(const ReflectanceImage &image, const SymbolFrame &frame, const std::vector<RowResult> &rows,
+                        float paper) {
+    QuietZones quiet;
+    for (const RowResult &row : rows)
+        if (row.bottom > row.top) {
+            const double middle = (row.top + row.bottom) / 2;
+            quiet.left = std::min(quiet.left, QuietZone(image, frame, middle, paper / 2, -1));
+            quiet.right = std::min(quiet.right, QuietZone(image, frame, middle, paper / 2, 1));
+        }
+    return quiet;
+}
+
+// Each codeword position's result into report, and the matrix of what was
+// read with the positions left unread: a codeword is read when most of its
+// row's scans read it the same.
+void ReadCodewords(const RowScans &scans, int total, int columns, GradeReport &report, std::vector<int> &matrix,
+                   std::vector<int> &erasures) {
+    matrix.assign(total, 0);
+    for (int i = 0; i < total; ++i) {
+        CodewordResult c;
+        c.row = i / columns;
+        c.column = i % columns;
+        c.left = scans.left[i];
+        c.right = scans.right[i];
+        c.decodability = scans.decodability[i];
+        c.read = Majority(scans.reads[i], static_cast<size_t>(scans.scansOfRow[c.row]));
+        if (c.read >= 0) {
+            std::vector<int> agreeing;
+            for (size_t k = 0; k < scans.reads[i].size(); ++k)
+                agreeing.push_back(scans.reads[i][k] == c.read ? scans.grades[i][k] : 0);
+            c.grade = MedianGrade(agreeing);
+            matrix[i] = c.read;
+        } else {
+            erasures.push_back(i);
+        }
+        report.codewords.push_back(c);
+    }
+}
+
+// The symbol's grades from a decoded report's parts.
+void Conclude(GradeReport &report, int checkCount) {
+    report.uec = Uec(report.erasures, report.errors, checkCount);
+    report.uecGrade = UnusedCorrectionGrade(report.uec);
+    report.printQualityGrade = PrintQuality(report.codewords, report.errors, checkCount);
+    report.overall = std::min({report.startStopGrade, report.yieldGrade, report.uecGrade, report.printQualityGrade});
+    if (report.readOnlyFinely)
+        report.overall = 0;
+}
+
 // Grades the symbol of columns data columns in frame on paper of that
 // reflectance; with where, only measures it there, along where's rows, and
 // stops before decoding.
@@ -223,41 +279,15 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
     report.rowResults = scans.rows;
     report.profileParameters = scans.parameters;
     report.startStopGrade = scans.scans > 0 ? scans.startStopSum / scans.scans : 0;
-    double quietLeft = 10, quietRight = 10;
-    for (const RowResult &row : scans.rows)
-        if (row.bottom > row.top) {
-            const double middle = (row.top + row.bottom) / 2;
-            quietLeft = std::min(quietLeft, QuietZone(image, frame, middle, paper / 2, -1));
-            quietRight = std::min(quietRight, QuietZone(image, frame, middle, paper / 2, 1));
-        }
-
-    // A codeword is read when most of its row's scans read it the same.
-    std::vector<int> matrix(total, 0), erasures;
-    for (int i = 0; i < total; ++i) {
-        CodewordResult c;
-        c.row = i / columns;
-        c.column = i % columns;
-        c.left = scans.left[i];
-        c.right = scans.right[i];
-        c.decodability = scans.decodability[i];
-        c.read = Majority(scans.reads[i], static_cast<size_t>(scans.scansOfRow[c.row]));
-        if (c.read >= 0) {
-            std::vector<int> agreeing;
-            for (size_t k = 0; k < scans.reads[i].size(); ++k)
-                agreeing.push_back(scans.reads[i][k] == c.read ? scans.grades[i][k] : 0);
-            c.grade = MedianGrade(agreeing);
-            matrix[i] = c.read;
-        } else {
-            erasures.push_back(i);
-        }
-        report.codewords.push_back(c);
-    }
+    const QuietZones quiet = QuietZonesOf(image, frame, scans.rows, paper);
+    std::vector<int> matrix, erasures;
+    ReadCodewords(scans, total, columns, report, matrix, erasures);
     report.erasures = static_cast<int>(erasures.size());
     report.yield = static_cast<double>(total - report.erasures) / total;
     report.yieldGrade = YieldGrade(report.yield);
     if (where) {
         report.dataCodewords = where->dataCodewords;
-        PracticeChecks(report, options, quietLeft, quietRight);
+        PracticeChecks(report, options, quiet.left, quiet.right);
         return report;
     }
 
@@ -271,7 +301,7 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
         return sets;
     };
     const Correction correction = Correct(matrix, erasures, checkCount, columns, fineReads, report.readOnlyFinely);
-    PracticeChecks(report, options, quietLeft, quietRight);
+    PracticeChecks(report, options, quiet.left, quiet.right);
     if (!correction.ok) {
         const bool cutOff = scans.rowsMissing &&
                             (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
@@ -299,30 +329,33 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
     for (int i = 0; i < total; ++i)
         report.codewords[i].value = matrix[i];
     report.practice.clear();
-    PracticeChecks(report, options, quietLeft, quietRight);
+    PracticeChecks(report, options, quiet.left, quiet.right);
 
-    report.uec = Uec(report.erasures, report.errors, checkCount);
-    report.uecGrade = UnusedCorrectionGrade(report.uec);
-    report.printQualityGrade = PrintQuality(report.codewords, report.errors, checkCount);
-    report.overall = std::min({report.startStopGrade, report.yieldGrade, report.uecGrade, report.printQualityGrade});
-    if (report.readOnlyFinely)
-        report.overall = 0;
+    Conclude(report, checkCount);
     return report;
+}
+
+// The located symbol's column count, with the frame's module taken from it;
+// the problem when there is no symbol or its width fits no column count.
+std::optional<std::string> Framed(const Located &located, SymbolFrame &frame, int &columns) {
+    if (!located.found)
+        return located.problem;
+    frame = located.frame;
+    columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
+    if (columns < 1 || columns > 30)
+        return "no PDF417 symbol found: its width fits no column count";
+    frame.module = frame.width / (17 * columns + 69);
+    return std::nullopt;
 }
 
 GradeReport GradeLocated(const ReflectanceImage &image, const Located &located, const GradeOptions &options) {
     GradeReport report;
-    if (!located.found) {
-        report.problem = located.problem;
+    SymbolFrame frame;
+    int columns = 0;
+    if (const std::optional<std::string> problem = Framed(located, frame, columns)) {
+        report.problem = *problem;
         return report;
     }
-    SymbolFrame frame = located.frame;
-    const int columns = static_cast<int>(std::lround((frame.width / frame.module - 69) / 17));
-    if (columns < 1 || columns > 30) {
-        report.problem = "no PDF417 symbol found: its width fits no column count";
-        return report;
-    }
-    frame.module = frame.width / (17 * columns + 69);
     return GradeFound(image, frame, columns, Paper(located.extremes, frame.inverted), options, nullptr);
 }
 
@@ -341,6 +374,24 @@ GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &optio
         report.frame.originY += box.y0;
     }
     return report;
+}
+
+SymbolPlace PlaceSymbol(const ReflectanceImage &image) {
+    SymbolPlace place;
+    Located located = LocateSymbol(image);
+    PixelBox box;
+    if (located.region) {
+        box = *located.region;
+        located = LocateSymbol(Crop(image, box));
+    }
+    if (const std::optional<std::string> problem = Framed(located, place.frame, place.columns)) {
+        place.problem = *problem;
+        return place;
+    }
+    place.found = true;
+    place.frame.originX += box.x0;
+    place.frame.originY += box.y0;
+    return place;
 }
 
 GradeReport MeasureAt(const ReflectanceImage &image, const GradeReport &where, const GradeOptions &options,

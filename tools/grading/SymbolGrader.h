@@ -2,6 +2,9 @@
 
 #include "GradeReport.h"
 #include "Reflectance.h"
+#include "SymbolFrame.h"
+
+#include <string>
 
 namespace grading {
 
@@ -9,6 +12,16 @@ namespace grading {
 // is missing or does not decode is a report with found or decoded false and
 // the reason, not an exception.
 GradeReport GradeSymbol(const ReflectanceImage &image, const GradeOptions &options = {});
+
+// Where GradeSymbol finds the image's symbol, without grading it: found
+// false, with GradeSymbol's problem, where it finds none.
+struct SymbolPlace {
+    bool found = false;
+    std::string problem;
+    SymbolFrame frame;
+    int columns = 0;
+};
+SymbolPlace PlaceSymbol(const ReflectanceImage &image);
 
 // What can be measured of image where another image's report found its
 // symbol, for a print of that image in which the symbol cannot be found or

@@ -6,10 +6,10 @@
 // The host-facing documentation of the plug-in, in markdown: parameter tables
 // read from the plug-in's own default tables and the tool's scheme table, the
 // status table from the tool's status names, and the loading example.  The
-// README carries the same sections between markers, and the Windows package
-// the whole guide.
+// hosts page (docs/hosts.md) carries the same sections between markers, and
+// the Windows package the whole guide.
 
-// One section that the README carries between markers.
+// One section that the hosts page carries between markers.
 struct GuideSection {
     std::string name; // as it appears in the marker
     std::string text; // markdown, ending in a line end

@@ -1,0 +1,16 @@
+# Writes the README's first C block to OUTPUT, as it stands.
+#   cmake -DREADME=... -DOUTPUT=... -P ExtractReadmeExample.cmake
+file(READ ${README} text)
+string(FIND "${text}" "\n```c\n" begin)
+if(begin EQUAL -1)
+  message(FATAL_ERROR "${README} has no C example (a block opened with ```c)")
+endif()
+math(EXPR begin "${begin} + 6")
+string(SUBSTRING "${text}" ${begin} -1 text)
+string(FIND "${text}" "\n```\n" end)
+if(end EQUAL -1)
+  message(FATAL_ERROR "${README}: the C example is not closed")
+endif()
+math(EXPR end "${end} + 1")
+string(SUBSTRING "${text}" 0 ${end} text)
+file(WRITE ${OUTPUT} "${text}")

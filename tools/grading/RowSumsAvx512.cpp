@@ -1,0 +1,27 @@
+// WeightedRowSum, 16 pixels at a time: each lane's sum made in the rule's
+// order, a multiply then an add (no fused multiply-add, which rounds once).
+#include <immintrin.h>
+
+#include "RowSums.h"
+#include "RowSumsKernels.h"
+
+namespace grading {
+
+void WeightedRowSumAvx512(const float *const *sources, const float *weights, size_t taps, float *out, size_t count) {
+    size_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m512 sum = _mm512_setzero_ps();
+        for (size_t t = 0; t < taps; ++t)
+            sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_set1_ps(weights[t]), _mm512_loadu_ps(sources[t] + x)));
+        _mm512_storeu_ps(out + x, sum);
+    }
+    // The last few pixels as the rule makes them.
+    for (; x < count; ++x) {
+        float sum = 0;
+        for (size_t t = 0; t < taps; ++t)
+            sum += weights[t] * sources[t][x];
+        out[x] = sum;
+    }
+}
+
+} // namespace grading
