@@ -73,7 +73,7 @@ if(TARGET pdf417-encode)
     set(plugin_dir ${CMAKE_INSTALL_PREFIX}/${plugin_dir})
   endif()
   file(RELATIVE_PATH PDF417_PLUGIN_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${plugin_dir})
-  target_compile_definitions(pdf417_encode_cli PRIVATE PDF417_PLUGIN_INSTALL_RELATIVE_DIR="${PDF417_PLUGIN_FROM_BIN}")
+  target_compile_definitions(pdf417_host PRIVATE PDF417_PLUGIN_INSTALL_RELATIVE_DIR="${PDF417_PLUGIN_FROM_BIN}")
   install(TARGETS pdf417-encode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(PDF417_PLUGIN_FULL_PATH ${plugin_dir}/${PDF417_PLUGIN_FILE_NAME})
 

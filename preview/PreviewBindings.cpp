@@ -141,11 +141,11 @@ WrittenFile WritePrint(const GreyImage &print) {
     return Write([&] { return PrintPng(print); });
 }
 
-} // namespace
+// ---- the interface, by what it carries --------------------------------------
 
-EMSCRIPTEN_BINDINGS(preview) {
-    using emscripten::value_object;
+using emscripten::value_object;
 
+void BindImages() {
     value_object<Raster>("Raster")
         .field("width", &Raster::width)
         .field("height", &Raster::height)
@@ -155,7 +155,9 @@ EMSCRIPTEN_BINDINGS(preview) {
         .field("height", &GreyImage::height)
         .field("pixels", &Bytes<&GreyImage::pixels>::Get, &Bytes<&GreyImage::pixels>::Set)
         .field("ppi", &NumberOrNull<&GreyImage::ppi>::Get, &NumberOrNull<&GreyImage::ppi>::Set);
+}
 
+void BindEncoding() {
     value_object<PreviewEncodeRequest>("EncodeRequest")
         .field("flags", &Strings<&PreviewEncodeRequest::flags>::Get, &Strings<&PreviewEncodeRequest::flags>::Set)
         .field("message", &Bytes<&PreviewEncodeRequest::message>::Get, &Bytes<&PreviewEncodeRequest::message>::Set);
@@ -168,7 +170,9 @@ EMSCRIPTEN_BINDINGS(preview) {
         .field("notes", &PreviewOutcome::notes)
         .field("image", &PreviewOutcome::image)
         .field("ppi", &NumberOrNull<&PreviewOutcome::ppi>::Get, &NumberOrNull<&PreviewOutcome::ppi>::Set);
+}
 
+void BindGrading() {
     value_object<PreviewPrinter>("Printer").field("gain", &PreviewPrinter::gain).field("blur", &PreviewPrinter::blur);
     value_object<PreviewGradeRequest>("GradeRequest")
         .field("image", &PreviewGradeRequest::image)
@@ -184,7 +188,9 @@ EMSCRIPTEN_BINDINGS(preview) {
         .field("map", &Bytes<&PreviewGraded::map>::Get, &Bytes<&PreviewGraded::map>::Set)
         .field("marginSvg", &PreviewGraded::marginSvg)
         .field("marginText", &PreviewGraded::marginText);
+}
 
+void BindFiles() {
     value_object<PreviewFileRequest>("FileRequest")
         .field("image", &PreviewFileRequest::image)
         .field("ppi", &NumberOrNull<&PreviewFileRequest::ppi>::Get, &NumberOrNull<&PreviewFileRequest::ppi>::Set)
@@ -192,7 +198,9 @@ EMSCRIPTEN_BINDINGS(preview) {
     value_object<WrittenFile>("WrittenFile")
         .field("bytes", &Bytes<&WrittenFile::bytes>::Get, &Bytes<&WrittenFile::bytes>::Set)
         .field("error", &WrittenFile::error);
+}
 
+void BindDefaults() {
     value_object<PreviewDefaults>("Defaults")
         .field("resolution", &PreviewDefaults::resolution)
         .field("moduleWidth", &PreviewDefaults::moduleWidth)
@@ -201,7 +209,16 @@ EMSCRIPTEN_BINDINGS(preview) {
         .field("printGain", &PreviewDefaults::printGain)
         .field("printBlur", &PreviewDefaults::printBlur)
         .field("maxMessageBytes", &PreviewDefaults::maxMessageBytes);
+}
 
+} // namespace
+
+EMSCRIPTEN_BINDINGS(preview) {
+    BindImages();
+    BindEncoding();
+    BindGrading();
+    BindFiles();
+    BindDefaults();
     emscripten::function("encode", &Encode);
     emscripten::function("grade", &Grade);
     emscripten::function("writeImage", &WriteImage);

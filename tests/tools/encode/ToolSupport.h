@@ -214,11 +214,10 @@ inline std::string ShellQuoted(const std::string &text) {
     return out + "'";
 }
 
-// A program of the project (the tool unless named) as the start of a shell
-// command line.
-inline std::string ShellToolCommand(const std::string &program = PDF417_ENCODE_PATH) {
+// The tool as the start of a shell command line.
+inline std::string ShellToolCommand() {
     std::string command;
-    for (const std::string &word : testsupport::Emulated({program}))
+    for (const std::string &word : testsupport::Emulated({PDF417_ENCODE_PATH}))
         command += (command.empty() ? "" : " ") + ShellQuoted(word);
     return command;
 }

@@ -8,7 +8,7 @@
 #include "Options.h"
 #include "ParamRecord.h"
 #include "Scheme.h"
-#include "Verify.h"
+#include "Shave.h"
 
 // The records that a run sends, and what the tool can say about them, by its
 // one table of the schemes: what a status the plug-in returned means for

@@ -1,21 +1,14 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "Raster.h"
+#include "Shave.h"
 
 // Reading a symbol back with zxing-cpp, an independent reader.
 
 // False when the tool was built without zxing-cpp.
 bool VerifyAvailable();
-
-// Pixels taken off each side of every bar (x) and off its top and bottom (y);
-// negative values were added.
-struct Shave {
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 struct VerifyOutcome {
     bool ok = false;

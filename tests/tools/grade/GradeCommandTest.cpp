@@ -8,8 +8,8 @@
 #include <fstream>
 #include <regex>
 
-#include "GradingSupport.h"
 #include "ImageWriters.h"
+#include "lib/grading/GradingSupport.h"
 
 namespace {
 
@@ -406,7 +406,8 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     const std::string oneCore = std::system("taskset -c 0 true > /dev/null 2>&1") == 0 ? "taskset -c 0 " : "";
     const std::string command = oneCore + testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " +
                                 Quoted(image) + " --margin-table";
-    const ToolRun run = gradetest::RunShell("script -qec " + Quoted(command) + " /dev/null", 120);
+    // script(1) is this machine's; the grader inside it runs under the emulator of a cross build.
+    const ToolRun run = gradetest::RunCommand("/usr/bin/script -qec " + Quoted(command) + " /dev/null", 120);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(
         std::regex_search(run.out, std::regex("margin: [0-9]+ of [0-9]+ prints graded, about [0-9]+ (s|min) left")))

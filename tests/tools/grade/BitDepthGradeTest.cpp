@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "GradingSupport.h"
-#include "imagefile/PngFixture.h"
+#include "lib/grading/GradingSupport.h"
+#include "lib/imagefile/PngFixture.h"
 
 namespace {
 

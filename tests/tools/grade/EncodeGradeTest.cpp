@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "GradingSupport.h"
+#include "lib/grading/GradingSupport.h"
 
 namespace {
 

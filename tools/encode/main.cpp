@@ -19,6 +19,7 @@
 #include "OutputFile.h"
 #include "Plugin.h"
 #include "RecordPlan.h"
+#include "ResultReport.h"
 #include "StandardOutput.h"
 #include "ToolErrors.h"
 #include "Usage.h"
@@ -99,10 +100,8 @@ std::string ReadSingleMessage(const Options &o, const RecordPlan &plan) {
     try {
         InputMessage input = ReadMessage(*o.input);
         if (input.byteOrderMarkDropped)
-            std::fprintf(stderr,
-                         "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part of "
-                         "the message: dropped\n",
-                         *o.input == "-" ? "standard input" : o.input->c_str());
+            Tell("note: " + (*o.input == "-" ? std::string("standard input") : *o.input) +
+                 " begins with a UTF-8 byte-order mark, which is not part of the message: dropped");
         return std::move(input.bytes);
     } catch (const InputTooLarge &e) {
         throw ToolError(WithCapacity(e.what(), CapacityFor(o, plan)));
@@ -125,22 +124,15 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
     const EncodeSession session(o, plan);
     EncodeResult result = session.Encode(message, *o.output, format);
     result.Commit();
-    for (const std::string &w : result.warnings)
-        std::fprintf(stderr, "pdf417-encode: %s\n", w.c_str());
-    for (const std::string &n : result.notes)
-        std::fprintf(stderr, "pdf417-encode: %s\n", n.c_str());
-    if (result.status) {
-        const RecordPlan::FailureContext context = FailureContextFor(session.Encoder(), plan, o.settings.ecc,
-                                                                     *result.status, message.size());
-        std::fprintf(stderr, "pdf417-encode: cannot encode: %s\n",
-                     plan.ExplainFailure(*result.status, true, context).c_str());
-        return 1;
-    }
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "pdf417-encode: %s\n", result.error.c_str());
-        return 1;
-    }
-    return 0;
+    TellNotes(result);
+    if (!result.Failed())
+        return 0;
+    const RecordPlan::FailureContext context = result.status
+                                                   ? FailureContextFor(session.Encoder(), plan, o.settings.ecc,
+                                                                       *result.status, message.size())
+                                                   : RecordPlan::FailureContext{};
+    Tell(FailureText(result, plan, true, context));
+    return 1;
 }
 
 int Run(const Options &o) {
@@ -183,10 +175,11 @@ int RunCommandLine(int argc, char **argv) {
     try {
         return Run(ParseCommandLine(argc, argv));
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "pdf417-encode: %s\n%s", e.what(), ShortUsage());
+        Tell(e.what());
+        std::fputs(ShortUsage(), stderr);
         return 2;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "pdf417-encode: %s\n", e.what());
+        Tell(e.what());
         return 1;
     }
 }

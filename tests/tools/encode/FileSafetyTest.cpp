@@ -462,7 +462,7 @@ TEST(WriteFailures, AReadOnlyFileSystemIsNamedAsSuch) {
         const char *what;
         std::string command;
     };
-    const std::string grade = ShellToolCommand(PDF417_GRADE_PATH);
+    const std::string grade = testsupport::EmulatorPrefix() + ShellQuoted(PDF417_GRADE_PATH);
     const Row rows[] = {
         {"pdf417-encode, an existing file", ShellToolCommand() + " ABC -o " + ro + "/label.png"},
         {"pdf417-encode --force", ShellToolCommand() + " ABC --force -o " + ro + "/label.png"},

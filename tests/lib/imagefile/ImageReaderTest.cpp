@@ -10,7 +10,7 @@
 
 #include "ImageError.h"
 #include "ImageReader.h"
-#include "imagefile/PngFixture.h"
+#include "lib/imagefile/PngFixture.h"
 
 namespace {
 

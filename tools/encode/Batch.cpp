@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Capacity.h"
 #include "EncodeSession.h"
@@ -19,6 +20,7 @@
 #include "MessageInput.h"
 #include "OutputPattern.h"
 #include "Progress.h"
+#include "ResultReport.h"
 #include "ToolErrors.h"
 
 namespace {
@@ -204,116 +206,161 @@ int DefaultJobs() {
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
+// What a batch came to, for its summary.
+struct Tally {
+    size_t written = 0;
+    std::vector<long> failedLines;
+    std::string stoppedBy; // why the batch ended early; empty when it did not
+    size_t notTried = 0;   // lines read but not encoded, and the rest of a file
+    bool restCounted = true;
+};
+
+std::string InterruptedBy() {
+    const int signal = InterruptSignal();
+    return std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+}
+
+// One batch run: the lines through the pipeline, each result told and put in
+// place in line order, and the tally of them.
+class BatchRun {
+public:
+    BatchRun(const Options &o, const RecordPlan &plan)
+        : o(o), plan(plan), pattern(o.outputPattern.value_or(kDefaultPattern)), format(PatternFormat(o, pattern)),
+          oneFolder(FolderOf(pattern.Format(1)) == FolderOf(pattern.Format(2))), session(o, plan), reader(*o.batch),
+          capacity(CapacityText(MeasureCapacity(session.Encoder(), plan.Level().value_or(o.settings.ecc)))) {}
+
+    Tally Run() {
+        EncodeLines();
+        CountTheRest();
+        return tally;
+    }
+
+private:
+    void EncodeLines() {
+        Pipeline pipeline(reader, session, pattern, format, o.jobs.value_or(DefaultJobs()),
+                          InputTooLargeText() + "; " + capacity);
+        while (std::unique_ptr<Task> task = pipeline.Next()) {
+            NoteByteOrderMark();
+            if (!Take(*task))
+                break;
+            progress.Update(tally.written + tally.failedLines.size(), tally.failedLines.size());
+        }
+        if (InterruptSignal() != 0)
+            tally.stoppedBy = InterruptedBy();
+        tally.notTried = pipeline.Stop();
+        progress.Clear();
+        if (!pipeline.ReadError().empty()) {
+            Tell(pipeline.ReadError());
+            tally.stoppedBy = tally.stoppedBy.empty() ? "read error" : tally.stoppedBy;
+        }
+    }
+
+    void NoteByteOrderMark() {
+        if (!reader.ByteOrderMarkDropped() || bomNoted)
+            return;
+        progress.Clear();
+        Tell("note: " + *o.batch + " begins with a UTF-8 byte-order mark, which is not part of line 1: dropped");
+        bomNoted = true;
+    }
+
+    // Puts the line's image in place and tells what it came to; false when
+    // the batch stops here.
+    bool Take(Task &task) {
+        EncodeResult &result = task.result;
+        result.Commit();
+        progress.Clear();
+        TellNotes(result);
+        if (!result.Failed()) {
+            ++tally.written;
+            return true;
+        }
+        tally.failedLines.push_back(task.line.number);
+        const bool everyLine = result.fileErrno != 0 && EveryLineWouldFail(result.fileErrno, oneFolder);
+        std::string failure = Failure(task);
+        if (everyLine)
+            failure += "; the batch stops here, as every later line would fail the same way";
+        Tell(*o.batch + " line " + std::to_string(task.line.number) + ": " + failure);
+        if (everyLine)
+            tally.stoppedBy = "the batch stopped";
+        else if (o.failFast)
+            tally.stoppedBy = "--fail-fast";
+        return tally.stoppedBy.empty();
+    }
+
+    // Each status's details once, not on every line.
+    std::string Failure(const Task &task) {
+        const EncodeResult &result = task.result;
+        const bool first = result.status && explained.insert(*result.status).second;
+        RecordPlan::FailureContext context;
+        context.capacity = capacity;
+        context.messageBytes = task.line.text.size();
+        return FailureText(result, plan, first, context);
+    }
+
+    // The rest of a file is counted, so that the summary is the same at any
+    // -j; a pipe may never end.
+    void CountTheRest() {
+        tally.restCounted = tally.stoppedBy.empty() || (reader.Regular() && InterruptSignal() == 0);
+        if (tally.stoppedBy.empty() || !tally.restCounted)
+            return;
+        try {
+            while (reader.Next())
+                ++tally.notTried;
+        } catch (const ToolError &) {
+            tally.restCounted = false;
+        }
+    }
+
+    const Options &o;
+    const RecordPlan &plan;
+    const OutputPattern pattern;
+    const ImageFormat format;
+    const bool oneFolder;
+    const EncodeSession session;
+    LineReader reader;
+    const std::string capacity;
+    Progress progress{stderr};
+    Tally tally;
+    std::set<int32_t> explained;
+    bool bomNoted = false;
+};
+
+// " (lines 3, 7, ...)": the first ten.
+std::string FailedLinesText(const std::vector<long> &lines) {
+    std::string text = lines.size() > 1 ? " (lines" : " (line";
+    for (size_t i = 0; i < lines.size() && i < 10; ++i)
+        text += (i ? ", " : " ") + std::to_string(lines[i]);
+    return text + (lines.size() > 10 ? ", ...)" : ")");
+}
+
+std::string Summary(const std::string &batch, const Tally &t) {
+    const size_t total = t.written + t.failedLines.size() + (t.restCounted ? t.notTried : 0);
+    std::string summary = "batch " + batch + ": " + std::to_string(t.written) + " of " + std::to_string(total) +
+                          " messages written";
+    if (!t.failedLines.empty())
+        summary += ", " + std::to_string(t.failedLines.size()) + " failed" + FailedLinesText(t.failedLines);
+    if (!t.stoppedBy.empty() && t.restCounted)
+        summary += ", " + std::to_string(t.notTried) + " not tried (" + t.stoppedBy + ")";
+    else if (!t.stoppedBy.empty())
+        summary += ", the rest of the input not read (" + t.stoppedBy + ")";
+    return summary;
+}
+
+std::string InterruptedSummary(const std::string &batch, const Tally &t) {
+    return "batch " + batch + ": " + t.stoppedBy + ": " + std::to_string(t.written) + " image" +
+           (t.written == 1 ? "" : "s") + " placed, each complete" +
+           (t.failedLines.empty() ? std::string() : ", " + std::to_string(t.failedLines.size()) + " failed") +
+           "; the rest of the input was not written";
+}
+
 } // namespace
 
 int RunBatch(const Options &o, const RecordPlan &plan) {
-    const OutputPattern pattern(o.outputPattern.value_or(kDefaultPattern));
-    const ImageFormat format = PatternFormat(o, pattern);
-    const bool oneFolder = FolderOf(pattern.Format(1)) == FolderOf(pattern.Format(2));
-    const EncodeSession session(o, plan);
-    LineReader reader(*o.batch);
-    const std::string capacity = CapacityText(
-        MeasureCapacity(session.Encoder(), plan.Level().value_or(o.settings.ecc)));
-
-    Progress progress(stderr);
-    size_t written = 0;
-    std::vector<long> failedLines;
-    std::set<int32_t> explained; // each status's details once, not on every line
-    std::string stoppedBy;       // why the batch ended early
-    size_t notTried = 0;
-    {
-        Pipeline pipeline(reader, session, pattern, format, o.jobs.value_or(DefaultJobs()),
-                          InputTooLargeText() + "; " + capacity);
-        bool bomNoted = false;
-        while (std::unique_ptr<Task> task = pipeline.Next()) {
-            if (reader.ByteOrderMarkDropped() && !bomNoted) {
-                progress.Clear();
-                std::fprintf(stderr,
-                             "pdf417-encode: note: %s begins with a UTF-8 byte-order mark, which is not part "
-                             "of line 1: dropped\n",
-                             o.batch->c_str());
-                bomNoted = true;
-            }
-            EncodeResult &result = task->result;
-            result.Commit();
-            progress.Clear();
-            for (const std::string &w : result.warnings)
-                std::fprintf(stderr, "pdf417-encode: %s\n", w.c_str());
-            for (const std::string &n : result.notes)
-                std::fprintf(stderr, "pdf417-encode: %s\n", n.c_str());
-            if (!result.Failed()) {
-                ++written;
-            } else {
-                failedLines.push_back(task->line.number);
-                std::string failure = result.error;
-                if (result.status) {
-                    const bool first = explained.insert(*result.status).second;
-                    RecordPlan::FailureContext context;
-                    context.capacity = capacity;
-                    context.messageBytes = task->line.text.size();
-                    failure = "cannot encode: " + plan.ExplainFailure(*result.status, first, context);
-                }
-                const bool everyLine = result.fileErrno != 0 && EveryLineWouldFail(result.fileErrno, oneFolder);
-                if (everyLine)
-                    failure += "; the batch stops here, as every later line would fail the same way";
-                std::fprintf(stderr, "pdf417-encode: %s line %ld: %s\n", o.batch->c_str(), task->line.number,
-                             failure.c_str());
-                if (everyLine)
-                    stoppedBy = "the batch stopped";
-                else if (o.failFast)
-                    stoppedBy = "--fail-fast";
-                if (!stoppedBy.empty())
-                    break;
-            }
-            progress.Update(written + failedLines.size(), failedLines.size());
-        }
-        if (InterruptSignal() != 0)
-            stoppedBy = std::string("interrupted by ") + (InterruptSignal() == SIGINT    ? "SIGINT"
-                                                          : InterruptSignal() == SIGTERM ? "SIGTERM"
-                                                                                         : "SIGHUP");
-        notTried = pipeline.Stop();
-        progress.Clear();
-        if (!pipeline.ReadError().empty()) {
-            std::fprintf(stderr, "pdf417-encode: %s\n", pipeline.ReadError().c_str());
-            stoppedBy = stoppedBy.empty() ? "read error" : stoppedBy;
-        }
-    }
-    // The rest of a file is counted, so that the summary is the same at any -j;
-    // a pipe may never end.
-    bool restCounted = stoppedBy.empty() || (reader.Regular() && InterruptSignal() == 0);
-    if (!stoppedBy.empty() && restCounted) {
-        try {
-            while (reader.Next())
-                ++notTried;
-        } catch (const ToolError &) {
-            restCounted = false;
-        }
-    }
-
-    const size_t total = written + failedLines.size() + (restCounted ? notTried : 0);
-    std::string summary = "pdf417-encode: batch " + *o.batch + ": " + std::to_string(written) + " of " +
-                          std::to_string(total) + " messages written";
-    if (!failedLines.empty()) {
-        summary += ", " + std::to_string(failedLines.size()) + " failed (line";
-        summary += failedLines.size() > 1 ? "s" : "";
-        for (size_t i = 0; i < failedLines.size() && i < 10; ++i)
-            summary += (i ? ", " : " ") + std::to_string(failedLines[i]);
-        summary += failedLines.size() > 10 ? ", ...)" : ")";
-    }
-    if (!stoppedBy.empty()) {
-        if (restCounted)
-            summary += ", " + std::to_string(notTried) + " not tried (" + stoppedBy + ")";
-        else
-            summary += ", the rest of the input not read (" + stoppedBy + ")";
-    }
+    const Tally tally = BatchRun(o, plan).Run();
     if (InterruptSignal() != 0) {
-        summary = "pdf417-encode: batch " + *o.batch + ": " + stoppedBy + ": " + std::to_string(written) + " image" +
-                  (written == 1 ? "" : "s") + " placed, each complete" +
-                  (failedLines.empty() ? std::string() : ", " + std::to_string(failedLines.size()) + " failed") +
-                  "; the rest of the input was not written";
-        std::fprintf(stderr, "%s\n", summary.c_str());
+        Tell(InterruptedSummary(*o.batch, tally));
         return 128 + InterruptSignal();
     }
-    std::fprintf(stderr, "%s\n", summary.c_str());
-    return failedLines.empty() && stoppedBy.empty() ? 0 : 1;
+    Tell(Summary(*o.batch, tally));
+    return tally.failedLines.empty() && tally.stoppedBy.empty() ? 0 : 1;
 }

@@ -26,8 +26,8 @@ struct ToolRun {
 
 // A shell command line of this machine's programs, cut off after
 // timeoutSeconds by timeout(1) so that a hang fails instead of stalling.
-inline ToolRun RunShell(const std::string &line, int timeoutSeconds) {
-    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + line + " 2>&1";
+inline ToolRun RunCommand(const std::string &commandLine, int timeoutSeconds) {
+    const std::string command = "timeout " + std::to_string(timeoutSeconds) + " " + commandLine + " 2>&1";
     ToolRun run;
     std::FILE *p = popen(command.c_str(), "r");
     if (p == nullptr)
@@ -41,10 +41,10 @@ inline ToolRun RunShell(const std::string &line, int timeoutSeconds) {
     return run;
 }
 
-// One of the project's programs with args (already quoted for the shell),
-// under the cross build's emulator where there is one.
+// A program of the build with args (already quoted for the shell), under the
+// emulator of a cross build.
 inline ToolRun RunTool(const char *program, const std::string &args, int timeoutSeconds) {
-    return RunShell(testsupport::EmulatorPrefix() + "'" + program + "' " + args, timeoutSeconds);
+    return RunCommand(testsupport::EmulatorPrefix() + "'" + program + "' " + args, timeoutSeconds);
 }
 
 inline std::string TempPath(const std::string &name) {

@@ -1,0 +1,2 @@
+// Must not compile: the image files sit below the grader.
+#include "SymbolGrader.h"
