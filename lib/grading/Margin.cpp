@@ -16,6 +16,8 @@ namespace grading {
 namespace {
 
 constexpr int kSteps = 10; // each side of zero, 0.05 X apart
+// The pixels of the prints graded at once, at most (one print at least).
+constexpr double kPixelsInFlight = 64e6;
 constexpr double kStep = 0.05;
 
 // The longest run of points at or above the grade.
@@ -92,9 +94,13 @@ private:
         return r.decoded ? r.overall : 0;
     }
 
+    // Each print graded at once holds some eleven bytes a pixel: a large
+    // image's margin keeps to about a gigabyte whatever the host's cores.
     size_t Threads(size_t jobs) const {
         const size_t cores = work.threads > 0 ? static_cast<size_t>(work.threads) : HostThreads();
-        return std::min({jobs, cores, static_cast<size_t>(kMaxMarginThreads)});
+        const double pixels = std::max(1.0, static_cast<double>(image.width) * static_cast<double>(image.height));
+        const auto fit = static_cast<size_t>(std::max(1.0, std::floor(kPixelsInFlight / pixels)));
+        return std::min({jobs, cores, fit, static_cast<size_t>(kMaxMarginThreads)});
     }
 
     const RasterView &image;

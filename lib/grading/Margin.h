@@ -39,7 +39,8 @@ struct MarginReport {
 using MarginProgress = std::function<void(int done, int total)>;
 
 // How the margin's prints are graded: on threads prints at once (0: one per
-// core of the host, at most kMaxMarginThreads), and the grade of the print
+// core of the host, at most kMaxMarginThreads, and fewer for an image so
+// large that their memory would pass a gigabyte or so), and the grade of the print
 // with no extra gain when it is known already.  The report is the same,
 // byte for byte, on any number of threads.
 constexpr int kMaxMarginThreads = 16;

@@ -40,11 +40,13 @@ const char *kHelp =
 Usage: pdf417-grade IMAGE [options]
   or:  pdf417-grade --help | --version
 
-  IMAGE                 PNG (1-bit, grey or colour), PBM or PGM; the symbol may lie
-                        anywhere, turned by a multiple of 90 degrees, skewed up to
-                        10 degrees, dark on light or light on dark
+  IMAGE                 PNG (1 to 16 bits a sample; grey, palette or colour;
+                        with or without alpha), PBM or PGM; the symbol may lie
+                        anywhere, turned by a multiple of 90 degrees, skewed up
+                        to 10 degrees, dark on light or light on dark
   --resolution DPI      the image's resolution, 1 to 100000, for sizes in mm and
-                        mils (default: the PNG's own, if it says)
+                        mils (default: the PNG's own, if it says one in that
+                        range)
   --aperture F          the aperture's diameter as a fraction of X (default 0.8)
   --min-grade L         the lowest overall grade that passes (default C); a symbol
                         that is not found or does not decode never passes
@@ -318,11 +320,26 @@ std::string ReportOf(const Options &o, const Graded &g) {
     return text;
 }
 
+// --resolution's, else the image's own where --resolution could have said
+// it: a PNG may claim anything from one pixel a metre up.
+std::optional<double> ResolutionOf(const Options &o, const GreyImage &grey) {
+    if (o.resolution || !grey.ppi)
+        return o.resolution;
+    if (*grey.ppi >= kMinResolution && *grey.ppi <= kMaxResolution)
+        return grey.ppi;
+    std::fprintf(stderr,
+                 "pdf417-grade: note: the image's own resolution, %s dpi, is not one of %s to %s; sizes are "
+                 "given in pixels (--resolution sets one)\n",
+                 FormatDouble(*grey.ppi).c_str(), FormatDouble(kMinResolution).c_str(),
+                 FormatDouble(kMaxResolution).c_str());
+    return std::nullopt;
+}
+
 int GradeImage(const Options &o) {
     const GreyImage grey = ReadImageFile(o.image);
     grading::GradeOptions gradeOptions;
     gradeOptions.apertureModules = o.aperture;
-    gradeOptions.ppi = o.resolution ? o.resolution : grey.ppi;
+    gradeOptions.ppi = ResolutionOf(o, grey);
     const Graded g = Grade(o, grey, gradeOptions);
     WriteFiles(o, g, gradeOptions.ppi);
     std::fputs(ReportOf(o, g).c_str(), stdout);

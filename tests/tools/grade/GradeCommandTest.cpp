@@ -415,4 +415,39 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     std::remove(image.c_str());
 }
 
+// A PNG's own resolution is taken only where --resolution could have given it.
+TEST(GradeCommand, AnAbsurdResolutionOfThePngIsNoneAtAll) {
+    struct Row {
+        const char *what;
+        double pixelsPerMetre;
+        const char *moduleWidth; // as the report gives it
+        bool noted;
+    };
+    const Row rows[] = {
+        {"300 dpi", 11811, "0.254 mm, 10.0 mils, 3.00 dots", false},
+        {"one pixel a metre", 1, "3.00 dots (resolution unknown: give --resolution)", true},
+        {"four billion pixels a metre", 4e9, "3.00 dots (resolution unknown: give --resolution)", true},
+    };
+    GreyImage g = gradetest::Pad(gradetest::Encode("Resolution of its own", 3, 3).grey, 10);
+    const std::string image = gradetest::TempPath("phys.png");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        g.ppi = row.pixelsPerMetre * 0.0254;
+        {
+            FileSink sink(image);
+            WriteGreyPng(sink, g);
+        }
+        ASSERT_EQ(ReadImageFile(image).ppi.has_value(), true);
+        const ToolRun run = Grade(Quoted(image));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(std::string("module width X           ") + row.moduleWidth), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("note: the image's own resolution") != std::string::npos, row.noted) << run.out;
+        const ToolRun given = Grade(Quoted(image) + " --resolution 300");
+        EXPECT_NE(given.out.find("0.254 mm, 10.0 mils"), std::string::npos) << given.out;
+        EXPECT_EQ(given.out.find("note:"), std::string::npos) << given.out;
+    }
+    std::remove(image.c_str());
+}
+
 } // namespace
