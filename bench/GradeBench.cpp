@@ -1,6 +1,6 @@
 // Images graded per second: the grader on symbols as the plug-in draws them
-// (300 ppi, 4-pixel modules), beside zxing-cpp's fastest read of the same
-// image, and the margin sweep.
+// (300 ppi, 4-pixel modules), beside zxing-cpp reading the same image as its
+// example reader ZXingReader does and on its fastest path, and the margin.
 //
 //   pdf417_grade_bench [--plugin=PATH] [Google Benchmark flags]
 
@@ -58,14 +58,14 @@ void Grade(benchmark::State &state, const Drawn *d) {
 }
 
 #if PDF417_BENCH_HAVE_ZXING
-void ZXingRead(benchmark::State &state, const Drawn *d) {
-    const ZXing::DecodeHints hints = bench::FastestPdf417Hints();
+void ZXingRead(benchmark::State &state, const Drawn *d, bool fast) {
+    const ZXing::DecodeHints hints = fast ? bench::FastestPdf417Hints() : bench::ReaderPdf417Hints();
     const ZXing::ImageView view(d->grey.data(), d->image.width, d->image.height, ZXing::ImageFormat::Lum);
     for (auto _ : state) {
-        const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-        if (!r.isValid())
+        const ZXing::Results r = ZXing::ReadBarcodes(view, hints);
+        if (r.empty() || !r.front().isValid())
             state.SkipWithError("zxing-cpp did not read the symbol");
-        benchmark::DoNotOptimize(r.bytes().size());
+        benchmark::DoNotOptimize(r.size());
     }
     state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
@@ -91,11 +91,10 @@ void Print(benchmark::State &state, const Drawn *d) {
     }
 }
 
-// The margin found by bisection (one thread), and the sweep of every step.
-void Margin(benchmark::State &state, const Drawn *d, bool sweep) {
+// The margin on one thread: every step printed and graded.
+void Margin(benchmark::State &state, const Drawn *d) {
     for (auto _ : state) {
-        const grading::MarginReport m = sweep ? grading::SweepMargin(d->raster.View(), 4, {}, {}, {1, {}, {}})
-                                              : grading::FindMargin(d->raster.View(), 4, {}, {}, {1, {}, {}});
+        const grading::MarginReport m = grading::SweepMargin(d->raster.View(), 4, {}, {}, {1, {}, {}});
         benchmark::DoNotOptimize(m.x.best);
     }
 }
@@ -109,16 +108,15 @@ int main(int argc, char **argv) {
     for (const auto &[name, d] : {std::pair{"40B_level2", &small}, std::pair{"400B_level5", &large}}) {
         benchmark::RegisterBenchmark((std::string("grade/") + name).c_str(), Grade, d)->Unit(benchmark::kMillisecond);
 #if PDF417_BENCH_HAVE_ZXING
-        benchmark::RegisterBenchmark((std::string("zxing_read/") + name).c_str(), ZXingRead, d)
+        benchmark::RegisterBenchmark((std::string("zxing_reader/") + name).c_str(), ZXingRead, d, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("zxing_fastest/") + name).c_str(), ZXingRead, d, true)
             ->Unit(benchmark::kMillisecond);
 #endif
     }
     for (const auto &[name, d] : {std::pair{"40B_level2", &small}, std::pair{"400B_level5", &large}}) {
         benchmark::RegisterBenchmark((std::string("print/") + name).c_str(), Print, d)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("margin/") + name).c_str(), Margin, d, false)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("margin_sweep/") + name).c_str(), Margin, d, true)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("margin/") + name).c_str(), Margin, d)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

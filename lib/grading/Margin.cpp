@@ -1,7 +1,6 @@
 #include "Margin.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -17,6 +16,8 @@ namespace grading {
 namespace {
 
 constexpr int kSteps = 10; // each side of zero, 0.05 X apart
+// The pixels of the prints graded at once, at most (one print at least).
+constexpr double kPixelsInFlight = 64e6;
 constexpr double kStep = 0.05;
 
 // The longest run of points at or above the grade.
@@ -41,7 +42,6 @@ std::optional<GainRange> Range(const std::vector<MarginPoint> &p, double grade) 
 }
 
 constexpr int kPointsPerAxis = 2 * kSteps + 1;
-constexpr int kCoarse = 2; // steps between the first gains graded on each axis
 
 // The ranges, the best gain and the shave from an axis's grade at every step.
 MarginAxis Summarise(const std::vector<MarginPoint> &every, double module) {
@@ -94,9 +94,13 @@ private:
         return r.decoded ? r.overall : 0;
     }
 
+    // Each print graded at once holds some eleven bytes a pixel: a large
+    // image's margin keeps to about a gigabyte whatever the host's cores.
     size_t Threads(size_t jobs) const {
         const size_t cores = work.threads > 0 ? static_cast<size_t>(work.threads) : HostThreads();
-        return std::min({jobs, cores, static_cast<size_t>(kMaxMarginThreads)});
+        const double pixels = std::max(1.0, static_cast<double>(image.width) * static_cast<double>(image.height));
+        const auto fit = static_cast<size_t>(std::max(1.0, std::floor(kPixelsInFlight / pixels)));
+        return std::min({jobs, cores, fit, static_cast<size_t>(kMaxMarginThreads)});
     }
 
     const RasterView &image;
@@ -115,39 +119,15 @@ MarginAxis SweepAxis(const std::vector<double> &grades, size_t first, double mod
     return Summarise(every, module);
 }
 
-// An axis's grades by step, -1 where not graded.
-using Known = std::array<double, kPointsPerAxis>;
-
-// The steps halfway between neighbours graded differently.
-std::vector<int> Between(const Known &known) {
-    std::vector<int> halves;
-    int last = -1;
-    for (int i = 0; i < kPointsPerAxis; ++i) {
-        if (known[i] < 0)
-            continue;
-        if (last >= 0 && i - last > 1 && known[i] != known[last])
-            halves.push_back((last + i) / 2);
-        last = i;
-    }
-    return halves;
-}
-
-// The axis from its graded steps, each step between two graded alike taken
-// to grade as they do.
-MarginAxis FoundAxis(const Known &known, double module) {
-    std::vector<MarginPoint> every, graded;
-    double last = known[0]; // both ends are always graded
-    for (int i = 0; i < kPointsPerAxis; ++i) {
-        const double gain = (i - kSteps) * kStep;
-        if (known[i] >= 0) {
-            last = known[i];
-            graded.push_back({gain, known[i]});
-        }
-        every.push_back({gain, last});
-    }
-    MarginAxis axis = Summarise(every, module);
-    axis.points = graded;
-    return axis;
+// The steps of both axes, along the rows first; the step of no extra gain
+// once, along the rows, and not at all when its grade is known.
+std::vector<Step> StepsToGrade(bool zeroKnown) {
+    std::vector<Step> steps;
+    for (const bool alongRows : {true, false})
+        for (int k = -kSteps; k <= kSteps; ++k)
+            if (k != 0 || (alongRows && !zeroKnown))
+                steps.push_back({alongRows, k});
+    return steps;
 }
 
 std::string RangeText(const std::optional<GainRange> &r) {
@@ -173,64 +153,26 @@ std::string PointText(const std::vector<MarginPoint> &points, double gain) {
 
 MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
                          const GradeOptions &options, const MarginWork &work) {
-    std::vector<Step> steps;
-    for (const bool alongRows : {true, false})
-        for (int k = -kSteps; k <= kSteps; ++k)
-            steps.push_back({alongRows, k});
+    const bool zeroKnown = work.gradeAtZero.has_value();
+    const std::vector<Step> steps = StepsToGrade(zeroKnown);
     MarginPrints prints(image, modulePx, settings, options, work);
-    const std::vector<double> grades = prints.Grade(steps);
+    const std::vector<double> graded = prints.Grade(steps);
+    // Both axes step by step, the step of no extra gain shared.
+    std::vector<double> grades(size_t{2} * kPointsPerAxis, zeroKnown ? *work.gradeAtZero : 0);
+    for (size_t j = 0; j < steps.size(); ++j)
+        grades[(steps[j].alongRows ? 0 : kPointsPerAxis) + static_cast<size_t>(steps[j].k + kSteps)] = graded[j];
+    if (!zeroKnown)
+        grades[kPointsPerAxis + kSteps] = grades[kSteps];
     MarginReport m;
     m.module = modulePx;
-    m.swept = true;
     m.x = SweepAxis(grades, 0, modulePx);
     m.y = SweepAxis(grades, kPointsPerAxis, modulePx);
-    return m;
-}
-
-MarginReport FindMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
-                        const GradeOptions &options, const MarginWork &work) {
-    std::array<Known, 2> known;
-    for (Known &axis : known)
-        axis.fill(-1);
-    if (work.gradeAtZero)
-        known[0][kSteps] = known[1][kSteps] = *work.gradeAtZero;
-    MarginPrints prints(image, modulePx, settings, options, work);
-    // First every kCoarse steps; then, round by round, halfway between
-    // neighbours graded differently.  The step of no extra gain is one print
-    // for both axes.
-    std::array<std::vector<int>, 2> wanted;
-    for (int i = 0; i < kPointsPerAxis; i += kCoarse) {
-        wanted[0].push_back(i);
-        if (i != kSteps)
-            wanted[1].push_back(i);
-    }
-    while (!wanted[0].empty() || !wanted[1].empty()) {
-        std::vector<Step> steps;
-        for (int axis = 0; axis < 2; ++axis)
-            for (const int i : wanted[axis])
-                if (known[axis][i] < 0)
-                    steps.push_back({axis == 0, i - kSteps});
-        const std::vector<double> grades = prints.Grade(steps);
-        for (size_t j = 0; j < steps.size(); ++j) {
-            const int axis = steps[j].alongRows ? 0 : 1, i = steps[j].k + kSteps;
-            known[axis][i] = grades[j];
-            if (i == kSteps)
-                known[1 - axis][i] = grades[j];
-        }
-        wanted = {Between(known[0]), Between(known[1])};
-    }
-    MarginReport m;
-    m.module = modulePx;
-    m.x = FoundAxis(known[0], modulePx);
-    m.y = FoundAxis(known[1], modulePx);
     return m;
 }
 
 std::string MarginText(const MarginReport &m) {
     std::string t = "print gain margin (gain added to the printer's, in X = " + std::to_string(m.module).substr(0, 5) +
                     " px)\n";
-    if (!m.swept)
-        t += "found by bisection: the gains graded (- where not; those between two gains graded alike grade alike)\n";
     t += "\n   gain   along rows   across rows\n";
     char b[160];
     for (int k = -kSteps; k <= kSteps; ++k) {
@@ -264,7 +206,7 @@ std::string MarginJson(const MarginReport &m) {
         std::snprintf(b, sizeof b, "[%.2f, %.2f]", r->low, r->high);
         return std::string(b);
     };
-    std::snprintf(b, sizeof b, "{\"module_px\": %.4f, \"method\": \"%s\"", m.module, m.swept ? "sweep" : "bisection");
+    std::snprintf(b, sizeof b, "{\"module_px\": %.4f, \"method\": \"sweep\"", m.module);
     std::string j = b;
     for (const auto &[name, axis] : {std::pair{"x", &m.x}, std::pair{"y", &m.y}}) {
         j += std::string(", \"") + name + "\": {\"points\": [";

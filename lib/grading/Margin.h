@@ -32,18 +32,15 @@ struct MarginAxis {
 struct MarginReport {
     double module = 0; // X, pixels
     MarginAxis x, y;
-    // Every step graded; else found by bisection, points holding only the
-    // gains graded.
-    bool swept = false;
 };
 
-// Told as the prints are graded: how many of how many (for a margin found
-// by bisection, of those known to be needed so far).  Called from one thread
-// at a time, not always the caller's.
+// Told as the prints are graded: how many of how many.  Called from one
+// thread at a time, not always the caller's.
 using MarginProgress = std::function<void(int done, int total)>;
 
 // How the margin's prints are graded: on threads prints at once (0: one per
-// core of the host, at most kMaxMarginThreads), and the grade of the print
+// core of the host, at most kMaxMarginThreads, and fewer for an image so
+// large that their memory would pass a gigabyte or so), and the grade of the print
 // with no extra gain when it is known already.  The report is the same,
 // byte for byte, on any number of threads.
 constexpr int kMaxMarginThreads = 16;
@@ -53,18 +50,14 @@ struct MarginWork {
     MarginProgress progress;
 };
 
-// The rule: grades the print of image over extra gain from -0.5 X to +0.5 X
-// in steps of 0.05 X, on each axis alone, the rest of the print as settings
-// says.
+// Grades the print of image over extra gain from -0.5 X to +0.5 X in steps
+// of 0.05 X, on each axis alone, the rest of the print as settings says:
+// every step, for a grade need not fall or rise with the gain (a step can
+// grade below both of its neighbours), so no step is taken to grade as
+// others do.  The step of no extra gain is one print for both axes, and not
+// made again when work knows its grade.
 MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
                          const GradeOptions &options, const MarginWork &work = {});
-
-// The same ranges, best gain and shave, from fewer prints: each axis graded
-// every 0.1 X, then between neighbours graded differently halved until they
-// are 0.05 X apart; gains between neighbours graded alike are taken to grade
-// alike.
-MarginReport FindMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
-                        const GradeOptions &options, const MarginWork &work = {});
 
 std::string MarginText(const MarginReport &margin);
 // A JSON object: {"module_px", "x": axis, "y": axis}, each axis {"points": [[gain, grade]...],

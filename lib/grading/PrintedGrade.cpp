@@ -71,8 +71,7 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
         work.progress = request.progress;
         // The print graded above is the margin's print of no extra gain.
         work.gradeAtZero = result.report.decoded ? result.report.overall : 0;
-        result.margin = request.marginTable ? SweepMargin(master, module, settings, options, work)
-                                            : FindMargin(master, module, settings, options, work);
+        result.margin = SweepMargin(master, module, settings, options, work);
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "ReedSolomon929.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace grading {
 
@@ -62,28 +63,21 @@ std::vector<int> Syndromes(const std::vector<int> &cw, int checkCount) {
     return s;
 }
 
-} // namespace
+bool AllZero(const std::vector<int> &syndromes) {
+    return std::all_of(syndromes.begin() + 1, syndromes.end(), [](int v) { return v == 0; });
+}
 
-Correction CorrectCodewords(std::vector<int> &codewords, const std::vector<int> &erasures, int checkCount) {
-    Correction result;
-    const int n = static_cast<int>(codewords.size());
+// The error locator of length (Berlekamp-Massey, Blahut's form for erasures,
+// started from the erasure locator); locator(i) is position i's locator.
+template <typename Locator>
+Poly ErrorLocator(const std::vector<int> &s, const std::vector<int> &erasures, int checkCount, const Locator &locator,
+                  int &length) {
     const int e = static_cast<int>(erasures.size());
-    result.erasures = e;
-    if (n > kPrime - 1 || checkCount < 1 || e > checkCount)
-        return result;
-    const std::vector<int> s = Syndromes(codewords, checkCount);
-    if (std::all_of(s.begin() + 1, s.end(), [](int v) { return v == 0; })) {
-        result.ok = true;
-        return result;
-    }
-    auto locator = [n](int position) { return Pow(kGenerator, n - 1 - position); };
-
-    // The erasure locator starts Berlekamp-Massey (Blahut's form for erasures).
     Poly lambda{1};
     for (const int position : erasures)
         lambda = Multiply(lambda, Poly{1, Sub(0, locator(position))});
     Poly b = lambda;
-    int length = e;
+    length = e;
     for (int r = e + 1; r <= checkCount; ++r) {
         int delta = 0;
         for (size_t j = 0; j < lambda.size() && static_cast<int>(j) < r; ++j)
@@ -109,17 +103,28 @@ Correction CorrectCodewords(std::vector<int> &codewords, const std::vector<int> 
         lambda = next;
     }
     Trim(lambda);
-    const int degree = static_cast<int>(lambda.size()) - 1;
-    if (degree != length || e + 2 * (degree - e) > checkCount)
-        return result;
+    return lambda;
+}
 
-    // Roots by trying every position; magnitudes by Forney.
+// The positions among n whose locators are roots of lambda, found by trying
+// every one; at most one more than its degree.
+template <typename Locator> std::vector<int> Roots(const Poly &lambda, int n, const Locator &locator) {
+    const int degree = static_cast<int>(lambda.size()) - 1;
     std::vector<int> positions;
     for (int i = 0; i < n && static_cast<int>(positions.size()) <= degree; ++i)
         if (Evaluate(lambda, Inverse(locator(i))) == 0)
             positions.push_back(i);
-    if (static_cast<int>(positions.size()) != degree)
-        return result;
+    return positions;
+}
+
+// The codewords with each position's magnitude (Forney) taken off, and how
+// many of the positions were not erasures; nothing where a magnitude cannot
+// be found.
+template <typename Locator>
+std::optional<std::vector<int>> Corrected(const std::vector<int> &codewords, const std::vector<int> &s,
+                                          const Poly &lambda, const std::vector<int> &positions,
+                                          const std::vector<int> &erasures, int checkCount, const Locator &locator,
+                                          int &errors) {
     Poly syndrome(s.begin() + 1, s.end());
     Poly omega = Multiply(syndrome, lambda);
     omega.resize(checkCount);
@@ -127,23 +132,49 @@ Correction CorrectCodewords(std::vector<int> &codewords, const std::vector<int> 
     for (size_t i = 1; i < lambda.size(); ++i)
         derivative[i - 1] = Mul(static_cast<int>(i % kPrime), lambda[i]);
     std::vector<int> corrected = codewords;
-    int errors = 0;
+    errors = 0;
     for (const int position : positions) {
         const int xInv = Inverse(locator(position));
         const int denominator = Evaluate(derivative, xInv);
         if (denominator == 0)
-            return result;
+            return std::nullopt;
         const int magnitude = Sub(0, Mul(Evaluate(omega, xInv), Inverse(denominator)));
         corrected[position] = Sub(corrected[position], magnitude);
         if (magnitude != 0 && std::find(erasures.begin(), erasures.end(), position) == erasures.end())
             ++errors;
     }
-    if (e + 2 * errors > checkCount)
+    return corrected;
+}
+
+} // namespace
+
+Correction CorrectCodewords(std::vector<int> &codewords, const std::vector<int> &erasures, int checkCount) {
+    Correction result;
+    const int n = static_cast<int>(codewords.size());
+    const int e = static_cast<int>(erasures.size());
+    result.erasures = e;
+    if (n > kPrime - 1 || checkCount < 1 || e > checkCount)
         return result;
-    const std::vector<int> check = Syndromes(corrected, checkCount);
-    if (!std::all_of(check.begin() + 1, check.end(), [](int v) { return v == 0; }))
+    const std::vector<int> s = Syndromes(codewords, checkCount);
+    if (AllZero(s)) {
+        result.ok = true;
         return result;
-    codewords = corrected;
+    }
+    const auto locator = [n](int position) { return Pow(kGenerator, n - 1 - position); };
+    int length = 0;
+    const Poly lambda = ErrorLocator(s, erasures, checkCount, locator, length);
+    const int degree = static_cast<int>(lambda.size()) - 1;
+    if (degree != length || e + 2 * (degree - e) > checkCount)
+        return result;
+    const std::vector<int> positions = Roots(lambda, n, locator);
+    if (static_cast<int>(positions.size()) != degree)
+        return result;
+    int errors = 0;
+    const std::optional<std::vector<int>> corrected = Corrected(codewords, s, lambda, positions, erasures, checkCount,
+                                                                locator, errors);
+    if (!corrected || e + 2 * errors > checkCount || !AllZero(Syndromes(*corrected, checkCount)))
+        return result;
+    codewords = *corrected;
     result.errors = errors;
     result.ok = true;
     return result;

@@ -40,6 +40,66 @@ struct ParameterTally {
     }
 };
 
+// The band of a row in which the aperture lies wholly inside it, or its
+// middle when the row is lower than the aperture.
+std::pair<double, double> ScanBand(const RowResult &row, double apertureDiameter) {
+    const double height = row.bottom - row.top;
+    const double bandTop = height > apertureDiameter ? row.top + apertureDiameter / 2 : row.top + height / 2;
+    const double bandBottom = height > apertureDiameter ? row.bottom - apertureDiameter / 2 : bandTop;
+    return {bandTop, bandBottom};
+}
+
+// One scan of row r into the row's result, the tally and the codeword
+// positions' reads.
+void AddScan(const ProfileScan &s, int r, int columns, int scans, RowResult &row, ParameterTally &tally,
+             RowScans &out) {
+    tally.Add(s);
+    row.rmin = std::max(row.rmin, s.rmin);
+    row.rmax = std::max(row.rmax, s.rmax);
+    row.sc = std::min(row.sc, s.sc);
+    row.mod = std::min(row.mod, s.mod);
+    row.defects = std::max(row.defects, s.defects);
+    row.decodability = std::min(row.decodability, s.decodability);
+    for (int c = 0; c < columns; ++c) {
+        const CharacterScan &ch = s.characters[c + 1];
+        const int at = r * columns + c;
+        out.reads[at].push_back(ch.codeword);
+        out.grades[at].push_back(CharacterGrade(s, ch));
+        out.decodability[at] += ch.decodability / scans;
+        if (ch.right > ch.left) {
+            out.left[at] = ch.left;
+            out.right[at] = ch.right;
+        }
+    }
+}
+
+// Row r scanned scans times over its band.
+RowResult ScanRow(RowProfiles &profiles, const RowExtent &extent, int r, int columns, int scans,
+                  double apertureDiameter, ParameterTally &tally, RowScans &out) {
+    RowResult row;
+    row.row = r;
+    row.top = extent.top;
+    row.bottom = extent.bottom;
+    row.scans = scans;
+    row.sc = 1;
+    row.mod = 1;
+    row.decodability = 1;
+    const auto [bandTop, bandBottom] = ScanBand(row, apertureDiameter);
+    double scanGradeSum = 0, startStop = 0;
+    for (int k = 0; k < scans; ++k) {
+        const double v = bandTop + (k + 0.5) * (bandBottom - bandTop) / scans;
+        const ProfileScan &s = profiles.At(v, r % 3);
+        scanGradeSum += s.grade;
+        startStop += std::max(s.startGrade, s.stopGrade);
+        AddScan(s, r, columns, scans, row, tally, out);
+    }
+    row.scanGrade = scanGradeSum / scans;
+    row.startStopGrade = startStop / scans;
+    out.startStopSum += startStop;
+    out.scans += scans;
+    return row;
+}
+
 } // namespace
 
 RowScans ScanRows(const ApertureSampler &aperture, const SymbolFrame &frame, const std::vector<RowLine> &lines,
@@ -56,54 +116,16 @@ RowScans ScanRows(const ApertureSampler &aperture, const SymbolFrame &frame, con
     const int scans = std::max(10, scansPerRow);
     ParameterTally tally;
     for (int r = 0; r < rows; ++r) {
-        RowResult row;
-        row.row = r;
         const RowExtent extent = ExtentOf(lines, r, frame.height);
         if (extent.Empty()) {
             out.rowsMissing = true;
-            out.rows.push_back(row);
+            RowResult missing;
+            missing.row = r;
+            out.rows.push_back(missing);
             continue;
         }
-        row.top = extent.top;
-        row.bottom = extent.bottom;
-        row.scans = scans;
         out.scansOfRow[r] = scans;
-        row.sc = 1;
-        row.mod = 1;
-        row.decodability = 1;
-        const double height = row.bottom - row.top;
-        const double bandTop = height > apertureDiameter ? row.top + apertureDiameter / 2 : row.top + height / 2;
-        const double bandBottom = height > apertureDiameter ? row.bottom - apertureDiameter / 2 : bandTop;
-        double scanGradeSum = 0, startStop = 0;
-        for (int k = 0; k < scans; ++k) {
-            const double v = bandTop + (k + 0.5) * (bandBottom - bandTop) / scans;
-            const ProfileScan &s = profiles.At(v, r % 3);
-            scanGradeSum += s.grade;
-            startStop += std::max(s.startGrade, s.stopGrade);
-            tally.Add(s);
-            row.rmin = std::max(row.rmin, s.rmin);
-            row.rmax = std::max(row.rmax, s.rmax);
-            row.sc = std::min(row.sc, s.sc);
-            row.mod = std::min(row.mod, s.mod);
-            row.defects = std::max(row.defects, s.defects);
-            row.decodability = std::min(row.decodability, s.decodability);
-            for (int c = 0; c < columns; ++c) {
-                const CharacterScan &ch = s.characters[c + 1];
-                const int at = r * columns + c;
-                out.reads[at].push_back(ch.codeword);
-                out.grades[at].push_back(CharacterGrade(s, ch));
-                out.decodability[at] += ch.decodability / scans;
-                if (ch.right > ch.left) {
-                    out.left[at] = ch.left;
-                    out.right[at] = ch.right;
-                }
-            }
-        }
-        row.scanGrade = scanGradeSum / scans;
-        row.startStopGrade = startStop / scans;
-        out.startStopSum += startStop;
-        out.scans += scans;
-        out.rows.push_back(row);
+        out.rows.push_back(ScanRow(profiles, extent, r, columns, scans, apertureDiameter, tally, out));
     }
     out.parameters = tally.Parameters(out.scans);
     return out;

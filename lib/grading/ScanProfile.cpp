@@ -12,18 +12,16 @@
 
 namespace grading {
 
-ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
-    : image(image), frame(frame), paper(paper) {
-    if (diameter <= 1.0)
-        return;
-    filtered = true;
-    // Each pixel's share of the disc, from 8 x 8 points within it.
-    const double radius = diameter / 2;
-    const int reach = static_cast<int>(std::ceil(radius + 0.5));
-    struct Tap {
-        int dx, dy;
-        float weight;
-    };
+namespace {
+
+struct Tap {
+    int dx, dy;
+    float weight;
+};
+
+// Each pixel's share of the disc, from 8 x 8 points within it; the shares add
+// up to 1.
+std::vector<Tap> DiscTaps(double radius, int reach) {
     std::vector<Tap> taps;
     float total = 0;
     for (int dy = -reach; dy <= reach; ++dy)
@@ -41,7 +39,15 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
         }
     for (Tap &t : taps)
         t.weight /= total;
-    // The symbol's box with a margin for the quiet zones and the aperture.
+    return taps;
+}
+
+struct Box {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// The symbol's box with a margin for the quiet zones and the aperture.
+Box SymbolBox(const ReflectanceImage &image, const SymbolFrame &frame, int reach) {
     const double margin = 4 * frame.module + reach + 2;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const double u : {-margin, frame.width + margin})
@@ -51,36 +57,66 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
             y0 = std::min(y0, frame.Y(u, v));
             y1 = std::max(y1, frame.Y(u, v));
         }
-    boxX = static_cast<int32_t>(std::floor(std::max(x0, -margin)));
-    boxY = static_cast<int32_t>(std::floor(std::max(y0, -margin)));
-    boxW = static_cast<int32_t>(std::ceil(std::min(x1, image.width + margin))) - boxX + 1;
-    boxH = static_cast<int32_t>(std::ceil(std::min(y1, image.height + margin))) - boxY + 1;
-    // The box's pixels with reach more on each side, paper outside the
-    // image; then each tap added over whole rows at once.
-    const int32_t padW = boxW + 2 * reach, padH = boxH + 2 * reach;
+    Box b;
+    b.x = static_cast<int32_t>(std::floor(std::max(x0, -margin)));
+    b.y = static_cast<int32_t>(std::floor(std::max(y0, -margin)));
+    b.w = static_cast<int32_t>(std::ceil(std::min(x1, image.width + margin))) - b.x + 1;
+    b.h = static_cast<int32_t>(std::ceil(std::min(y1, image.height + margin))) - b.y + 1;
+    return b;
+}
+
+// The box's pixels with reach more on each side, paper outside the image, a
+// light-on-dark symbol inverted.
+std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Box &b, int reach, float paper) {
+    const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
     std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
     for (int32_t j = 0; j < padH; ++j) {
-        const int32_t y = boxY - reach + j;
+        const int32_t y = b.y - reach + j;
         if (y < 0 || y >= image.height)
             continue;
-        const int32_t xFrom = std::max(0, boxX - reach), xTo = std::min(image.width, boxX - reach + padW);
+        const int32_t xFrom = std::max(0, b.x - reach), xTo = std::min(image.width, b.x - reach + padW);
         float *out = padded.data() + static_cast<size_t>(j) * padW;
         for (int32_t x = xFrom; x < xTo; ++x) {
             const float r = image.At(x, y);
-            out[x - (boxX - reach)] = frame.inverted ? 1.0f - r : r;
+            out[x - (b.x - reach)] = inverted ? 1.0f - r : r;
         }
     }
-    box.resize(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
-    std::vector<float> weights;
-    for (const Tap &t : taps)
-        weights.push_back(t.weight);
+    return padded;
+}
+
+// The padded pixels through the taps, each tap added over whole rows at once.
+std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b,
+                               int reach) {
+    const int32_t padW = b.w + 2 * reach;
+    std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
+    std::vector<float> weights(taps.size());
+    for (size_t k = 0; k < taps.size(); ++k)
+        weights[k] = taps[k].weight;
     std::vector<const float *> sources(taps.size());
-    for (int32_t j = 0; j < boxH; ++j) {
+    for (int32_t j = 0; j < b.h; ++j) {
         for (size_t k = 0; k < taps.size(); ++k)
             sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
-        WeightedRowSum(sources.data(), weights.data(), taps.size(), box.data() + static_cast<size_t>(j) * boxW,
-                       static_cast<size_t>(boxW));
+        WeightedRowSum(sources.data(), weights.data(), taps.size(), box.data() + static_cast<size_t>(j) * b.w,
+                       static_cast<size_t>(b.w));
     }
+    return box;
+}
+
+} // namespace
+
+ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
+    : image(image), frame(frame), paper(paper) {
+    if (diameter <= 1.0)
+        return;
+    filtered = true;
+    const double radius = diameter / 2;
+    const int reach = static_cast<int>(std::ceil(radius + 0.5));
+    const Box b = SymbolBox(image, frame, reach);
+    boxX = b.x;
+    boxY = b.y;
+    boxW = b.w;
+    boxH = b.h;
+    box = FilteredBox(DiscTaps(radius, reach), Padded(image, frame.inverted, b, reach, paper), b, reach);
 }
 
 float ApertureSampler::Pixel(double x, double y) const {
@@ -298,41 +334,33 @@ std::vector<float> LocalThreshold(const std::vector<float> &p, float global, flo
 
 } // namespace
 
-ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
-                           Edges edges) {
-    ProfileScan s;
-    s.characters.resize(columns + 2);
-    if (profile.size() < 4)
-        return s;
-    s.rmin = *std::min_element(profile.begin(), profile.end());
-    s.rmax = *std::max_element(profile.begin(), profile.end());
-    s.sc = s.rmax - s.rmin;
-    s.threshold = s.rmin + s.sc / 2;
-    if (s.sc < 0.05)
-        return s;
+namespace {
+
+// The profile's elements at the global threshold or at local ones.
+std::vector<Element> ElementsOf(const std::vector<float> &profile, double u0, double step, const ProfileScan &s,
+                                Edges edges) {
     const float global = static_cast<float>(s.threshold);
-    std::vector<Element> el;
     if (edges == Edges::Local) {
         const std::vector<float> local = LocalThreshold(profile, global, static_cast<float>(s.sc));
-        el = Elements(profile, u0, step, [&](size_t i) { return local[i]; });
-    } else {
-        el = Elements(profile, u0, step, [global](size_t) { return global; });
+        return Elements(profile, u0, step, [&](size_t i) { return local[i]; });
     }
+    return Elements(profile, u0, step, [global](size_t) { return global; });
+}
+
+// The first and the last bar, as element indices; last <= first + 17 when
+// too few bars lie between them to be a symbol row.
+std::pair<size_t, size_t> OuterBars(const std::vector<Element> &el) {
     size_t firstBar = 0, lastBar = el.size();
     while (firstBar < el.size() && !el[firstBar].bar)
         ++firstBar;
     while (lastBar > firstBar && !el[lastBar - 1].bar)
         --lastBar;
-    if (lastBar <= firstBar + 17)
-        return s;
-    --lastBar;
-    s.firstBar = el[firstBar].begin;
-    s.lastBar = el[lastBar].end;
-    const int modules = 17 * columns + 69;
-    const double module = (s.lastBar - s.firstBar) / modules;
-    s.edgesOk = lastBar - firstBar + 1 == 8 * static_cast<size_t>(columns) + 33;
+    return {firstBar, lastBar};
+}
 
-    // Profile-wide parameters, quiet zones included.
+// Edge contrast, modulation and defects over the whole profile, quiet zones
+// included; returns the largest element non-uniformity.
+float ProfileWide(const std::vector<Element> &el, ProfileScan &s) {
     float ecmin = 1, ern = 0;
     for (size_t i = 0; i < el.size(); ++i) {
         ern = std::max(ern, el[i].ern);
@@ -342,8 +370,14 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     s.ecmin = ecmin;
     s.mod = ecmin / s.sc;
     s.defects = ern / s.sc;
+    return ern;
+}
 
-    // Each character from the bar nearest where it should begin.
+// The start, each character from the bar nearest where it should begin, and
+// the stop; whether all of them decoded, with the lowest decodability.
+bool ReadRow(const std::vector<Element> &el, size_t firstBar, size_t lastBar, int columns, int cluster,
+             ProfileScan &s) {
+    const double module = (s.lastBar - s.firstBar) / (17 * columns + 69);
     std::vector<size_t> bars;
     for (size_t i = firstBar; i <= lastBar; ++i)
         if (el[i].bar)
@@ -373,16 +407,45 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     const std::optional<size_t> stopBar = nearestBar(s.lastBar - 18 * module);
     if (stopBar && *stopBar + 8 == lastBar)
         s.stop = ReadCharacter(el, *stopBar, 9, 18, kStopEdges, -1);
-    decoded = decoded && s.stop.codeword == 0;
     s.decodability = std::min(decodability, s.stop.decodability);
-    s.grade = ScanParameterGrade(s, s.ecmin, ern, s.decodability, decoded);
+    return decoded && s.stop.codeword == 0;
+}
 
-    // The start and stop patterns with their quiet zones.
+// The start and stop patterns' grades, with their quiet zones.
+void GradeStartAndStop(const std::vector<Element> &el, size_t firstBar, size_t lastBar, ProfileScan &s) {
     auto quietZone = [&](size_t i) { return i < el.size() && !el[i].bar ? el[i].ern : 0.0f; };
     const double startDefects = std::max<double>(s.start.defects, firstBar > 0 ? quietZone(firstBar - 1) : 0);
     const double stopDefects = std::max<double>(s.stop.defects, quietZone(lastBar + 1));
     s.startGrade = ScanParameterGrade(s, s.start.ecmin, startDefects, s.start.decodability, s.start.codeword == 0);
     s.stopGrade = ScanParameterGrade(s, s.stop.ecmin, stopDefects, s.stop.decodability, s.stop.codeword == 0);
+}
+
+} // namespace
+
+ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                           Edges edges) {
+    ProfileScan s;
+    s.characters.resize(columns + 2);
+    if (profile.size() < 4)
+        return s;
+    s.rmin = *std::min_element(profile.begin(), profile.end());
+    s.rmax = *std::max_element(profile.begin(), profile.end());
+    s.sc = s.rmax - s.rmin;
+    s.threshold = s.rmin + s.sc / 2;
+    if (s.sc < 0.05)
+        return s;
+    const std::vector<Element> el = ElementsOf(profile, u0, step, s, edges);
+    auto [firstBar, lastBar] = OuterBars(el);
+    if (lastBar <= firstBar + 17)
+        return s;
+    --lastBar;
+    s.firstBar = el[firstBar].begin;
+    s.lastBar = el[lastBar].end;
+    s.edgesOk = lastBar - firstBar + 1 == 8 * static_cast<size_t>(columns) + 33;
+    const float ern = ProfileWide(el, s);
+    const bool decoded = ReadRow(el, firstBar, lastBar, columns, cluster, s);
+    s.grade = ScanParameterGrade(s, s.ecmin, ern, s.decodability, decoded);
+    GradeStartAndStop(el, firstBar, lastBar, s);
     return s;
 }
 

@@ -250,6 +250,67 @@ void Conclude(GradeReport &report, int checkCount) {
         report.overall = 0;
 }
 
+// What the aperture's scans of the found rows measure, into report: rows,
+// profile parameters, start/stop grade, codeword reads and yield; the matrix
+// read and the positions left unread.
+struct Measured {
+    RowScans scans;
+    QuietZones quiet;
+    std::vector<int> matrix, erasures;
+};
+
+Measured Measure(const ReflectanceImage &image, const SymbolFrame &frame, int columns, float paper,
+                 const GradeOptions &options, const RowDiscovery &discovery, GradeReport &report) {
+    const double diameter = options.apertureModules * frame.module;
+    const ApertureSampler aperture(image, frame, diameter, paper);
+    Measured m;
+    m.scans = ScanRows(aperture, frame, discovery.lines, discovery.rows, columns, diameter, options.scansPerRow);
+    report.rowResults = m.scans.rows;
+    report.profileParameters = m.scans.parameters;
+    report.startStopGrade = m.scans.scans > 0 ? m.scans.startStopSum / m.scans.scans : 0;
+    m.quiet = QuietZonesOf(image, frame, m.scans.rows, paper);
+    const int total = discovery.rows * columns;
+    ReadCodewords(m.scans, total, columns, report, m.matrix, m.erasures);
+    report.erasures = static_cast<int>(m.erasures.size());
+    report.yield = static_cast<double>(total - report.erasures) / total;
+    report.yieldGrade = YieldGrade(report.yield);
+    return m;
+}
+
+// Why a symbol whose correction failed does not decode.
+std::string UncorrectedProblem(const ReflectanceImage &image, const SymbolFrame &frame, bool rowsMissing) {
+    const bool cutOff = rowsMissing && (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
+    return cutOff ? "does not decode: the symbol is cut off at the image border"
+                  : "does not decode: more codewords are unread or wrong than its error correction can make good";
+}
+
+// The message of a corrected matrix into report, and the symbol's grades; the
+// problem where its data do not make a message.
+void Decode(const std::vector<int> &matrix, int checkCount, const GradeOptions &options, const QuietZones &quiet,
+            GradeReport &report) {
+    const int total = static_cast<int>(matrix.size());
+    const int dataCount = total - checkCount;
+    if (matrix[0] != dataCount) {
+        report.problem = "does not decode: the length descriptor does not match the symbol";
+        return;
+    }
+    report.dataCodewords = dataCount;
+    try {
+        const Message message = DecodeMessage(std::vector<int>(matrix.begin(), matrix.begin() + dataCount));
+        report.message = message.bytes;
+        report.readerInit = message.readerInit;
+    } catch (const MessageError &e) {
+        report.problem = std::string("does not decode: ") + e.what();
+        return;
+    }
+    report.decoded = true;
+    for (int i = 0; i < total; ++i)
+        report.codewords[i].value = matrix[i];
+    report.practice.clear();
+    PracticeChecks(report, options, quiet.left, quiet.right);
+    Conclude(report, checkCount);
+}
+
 // Grades the symbol of columns data columns in frame on paper of that
 // reflectance; with where, only measures it there, along where's rows, and
 // stops before decoding.
@@ -267,27 +328,13 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
         report.problem = discovery.problem;
         return report;
     }
-    const int rows = discovery.rows;
-    report.rows = rows;
+    report.rows = discovery.rows;
     report.level = discovery.level;
     const int checkCount = 2 << report.level;
-    const int total = rows * columns;
-
-    const double diameter = options.apertureModules * frame.module;
-    const ApertureSampler aperture(image, frame, diameter, paper);
-    const RowScans scans = ScanRows(aperture, frame, discovery.lines, rows, columns, diameter, options.scansPerRow);
-    report.rowResults = scans.rows;
-    report.profileParameters = scans.parameters;
-    report.startStopGrade = scans.scans > 0 ? scans.startStopSum / scans.scans : 0;
-    const QuietZones quiet = QuietZonesOf(image, frame, scans.rows, paper);
-    std::vector<int> matrix, erasures;
-    ReadCodewords(scans, total, columns, report, matrix, erasures);
-    report.erasures = static_cast<int>(erasures.size());
-    report.yield = static_cast<double>(total - report.erasures) / total;
-    report.yieldGrade = YieldGrade(report.yield);
+    Measured m = Measure(image, frame, columns, paper, options, discovery, report);
     if (where) {
         report.dataCodewords = where->dataCodewords;
-        PracticeChecks(report, options, quiet.left, quiet.right);
+        PracticeChecks(report, options, m.quiet.left, m.quiet.right);
         return report;
     }
 
@@ -295,43 +342,19 @@ GradeReport GradeFound(const ReflectanceImage &image, const SymbolFrame &frame, 
         std::vector<std::vector<RowLine>> sets{discovery.lines};
         if (!localEdges) {
             RowDiscovery local = DiscoverRows(plain, frame, columns, Edges::Local);
-            if (local.problem.empty() && local.rows == rows && local.level == report.level)
+            if (local.problem.empty() && local.rows == discovery.rows && local.level == report.level)
                 sets.push_back(std::move(local.lines));
         }
         return sets;
     };
-    const Correction correction = Correct(matrix, erasures, checkCount, columns, fineReads, report.readOnlyFinely);
-    PracticeChecks(report, options, quiet.left, quiet.right);
+    const Correction correction = Correct(m.matrix, m.erasures, checkCount, columns, fineReads, report.readOnlyFinely);
+    PracticeChecks(report, options, m.quiet.left, m.quiet.right);
     if (!correction.ok) {
-        const bool cutOff = scans.rowsMissing &&
-                            (NearBorder(image, frame, 0) || NearBorder(image, frame, frame.height));
-        report.problem = cutOff ? "does not decode: the symbol is cut off at the image border"
-                                : "does not decode: more codewords are unread or wrong than its error correction "
-                                  "can make good";
+        report.problem = UncorrectedProblem(image, frame, m.scans.rowsMissing);
         return report;
     }
     report.errors = report.readOnlyFinely ? 0 : correction.errors;
-    const int dataCount = total - checkCount;
-    if (matrix[0] != dataCount) {
-        report.problem = "does not decode: the length descriptor does not match the symbol";
-        return report;
-    }
-    report.dataCodewords = dataCount;
-    try {
-        const Message message = DecodeMessage(std::vector<int>(matrix.begin(), matrix.begin() + dataCount));
-        report.message = message.bytes;
-        report.readerInit = message.readerInit;
-    } catch (const MessageError &e) {
-        report.problem = std::string("does not decode: ") + e.what();
-        return report;
-    }
-    report.decoded = true;
-    for (int i = 0; i < total; ++i)
-        report.codewords[i].value = matrix[i];
-    report.practice.clear();
-    PracticeChecks(report, options, quiet.left, quiet.right);
-
-    Conclude(report, checkCount);
+    Decode(m.matrix, checkCount, options, m.quiet, report);
     return report;
 }
 

@@ -386,6 +386,75 @@ bool Survey(const PatternHits &hits, const DarkMask &mask, int direction, int po
     return true;
 }
 
+// Where a candidate's rows lie on each scan line: from its start edge's hit
+// to its stop edge's, along its own scan.
+class RowSpans {
+public:
+    RowSpans(const SymbolCandidate &s, const PatternHits &hits) : scan(kDirections[s.direction]) {
+        std::vector<Span> ends;
+        for (const size_t i : s.start)
+            ends.push_back({Line(hits.start[i]), Along(hits.start[i]), -HUGE_VAL});
+        for (const size_t i : s.stop)
+            ends.push_back({Line(hits.stop[i]), HUGE_VAL, Along(hits.stop[i])});
+        std::sort(ends.begin(), ends.end(), [](const Span &p, const Span &q) { return p.line < q.line; });
+        // One span a line: its first start to its last stop.
+        for (const Span &e : ends)
+            if (!spans.empty() && spans.back().line == e.line) {
+                spans.back().from = std::min(spans.back().from, e.from);
+                spans.back().to = std::max(spans.back().to, e.to);
+            } else {
+                spans.push_back(e);
+            }
+    }
+
+    // Whether h lies between the start and the stop on its line.
+    bool Within(const PatternHit &h) const {
+        const double line = Line(h);
+        const auto it = std::lower_bound(spans.begin(), spans.end(), line,
+                                         [](const Span &p, double l) { return p.line < l; });
+        return it != spans.end() && it->line == line && it->from < Along(h) && Along(h) < it->to;
+    }
+
+private:
+    struct Span {
+        double line, from, to;
+    };
+
+    double Line(const PatternHit &h) const { return -h.x * scan.uy + h.y * scan.ux; }
+    double Along(const PatternHit &h) const { return h.x * scan.ux + h.y * scan.uy; }
+
+    Direction scan;
+    std::vector<Span> spans;
+};
+
+bool BoxWithin(const SymbolCandidate &inner, const SymbolCandidate &outer) {
+    return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+}
+
+// Whether every hit of inner lies within outer's rows on its scan line: a
+// start and a stop look-alike in the data of one symbol, not a second one.
+bool InRowsOf(const SymbolCandidate &inner, const SymbolCandidate &outer, const HitTable &hits) {
+    if (inner.direction % 2 != outer.direction % 2 || !BoxWithin(inner, outer))
+        return false;
+    const RowSpans rows(outer, hits[outer.direction][outer.polarity]);
+    const PatternHits &own = hits[inner.direction][inner.polarity];
+    const auto within = [&](size_t i, const std::vector<PatternHit> &list) { return rows.Within(list[i]); };
+    return std::all_of(inner.start.begin(), inner.start.end(), [&](size_t i) { return within(i, own.start); }) &&
+           std::all_of(inner.stop.begin(), inner.stop.end(), [&](size_t i) { return within(i, own.stop); });
+}
+
+void DropLookAlikes(std::vector<SymbolCandidate> &symbols, const HitTable &hits) {
+    std::vector<bool> inside(symbols.size(), false);
+    for (size_t i = 0; i < symbols.size(); ++i)
+        for (size_t j = 0; j < symbols.size() && !inside[i]; ++j)
+            inside[i] = i != j && InRowsOf(symbols[i], symbols[j], hits);
+    size_t kept = 0;
+    for (size_t i = 0; i < symbols.size(); ++i)
+        if (!inside[i])
+            symbols[kept++] = std::move(symbols[i]);
+    symbols.resize(kept);
+}
+
 } // namespace
 
 double MedianOf(std::vector<double> values) {
@@ -407,6 +476,7 @@ SymbolSurvey SurveySymbols(const HitTable &hits, const DarkMask &mask) {
                                  "than a page of symbols would";
                 return survey;
             }
+    DropLookAlikes(survey.symbols, hits);
     std::sort(survey.symbols.begin(), survey.symbols.end(), [](const SymbolCandidate &a, const SymbolCandidate &b) {
         return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
     });

@@ -41,7 +41,8 @@ double MedianOf(std::vector<double> values);
 
 // Sorts the hits the mask gave into symbols: edges by their lines and the
 // bars that join them, then each edge with the one it faces across a
-// symbol's width.
+// symbol's width; a start and a stop look-alike within one symbol's rows are
+// part of it.
 SymbolSurvey SurveySymbols(const HitTable &hits, const DarkMask &mask);
 
 } // namespace grading

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,37 +21,95 @@ constexpr double kSkewTolerance = 0.5;
 // Symbols listed by place when more than one is found.
 constexpr size_t kListed = 8;
 
-// A pattern edge's lean: position along the scan against position across,
-// by least squares, refitted without what lies a module or more off.
-double EdgeSlope(const std::vector<PatternHit> &points, const Direction &scan, double scanModule) {
+// Hits this far off an edge's line, in modules, are not the edge's.
+constexpr double kOffEdge = 1.5;
+// Lines tried for an edge's first round, at most.
+constexpr size_t kTrialLines = 32;
+
+// Hits in scan coordinates: a along the scan, c across it.
+struct ScanPoints {
     std::vector<double> a, c;
-    a.reserve(points.size());
-    c.reserve(points.size());
+};
+
+ScanPoints InScanCoordinates(const std::vector<PatternHit> &points, const Direction &scan) {
+    ScanPoints p;
+    p.a.reserve(points.size());
+    p.c.reserve(points.size());
     for (const PatternHit &hit : points) {
-        a.push_back(hit.x * scan.ux + hit.y * scan.uy);
-        c.push_back(-hit.x * scan.uy + hit.y * scan.ux);
+        p.a.push_back(hit.x * scan.ux + hit.y * scan.uy);
+        p.c.push_back(-hit.x * scan.uy + hit.y * scan.ux);
     }
-    std::vector<bool> use(a.size(), true);
+    return p;
+}
+
+// Which hits lie within kOffEdge modules of the line a = intercept + slope c.
+size_t Near(const ScanPoints &p, double intercept, double slope, double scanModule, std::vector<bool> &use) {
+    size_t n = 0;
+    for (size_t i = 0; i < p.a.size(); ++i) {
+        use[i] = std::fabs(p.a[i] - (intercept + slope * p.c[i])) < kOffEdge * scanModule;
+        n += use[i] ? 1 : 0;
+    }
+    return n;
+}
+
+// The hits near the line through two of them, half the edge apart across the
+// scan, that the most hits lie near: look-alikes of the pattern inside the
+// data cannot pull it as they pull a least-squares line through every hit.
+// All of them when no two lie on different lines.
+std::vector<bool> EdgeConsensus(const ScanPoints &p, double scanModule) {
+    const size_t n = p.a.size();
+    std::vector<bool> best(n, true), use(n);
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t i, size_t j) { return p.c[i] < p.c[j]; });
+    const size_t half = n / 2, trials = std::min(half, kTrialLines);
+    size_t most = 0;
+    for (size_t t = 0; t < trials; ++t) {
+        const size_t i = order[t * (n - half) / trials], j = order[t * (n - half) / trials + half];
+        if (p.c[j] - p.c[i] < 1)
+            continue;
+        const double slope = (p.a[j] - p.a[i]) / (p.c[j] - p.c[i]);
+        if (const size_t near = Near(p, p.a[i] - slope * p.c[i], slope, scanModule, use); near > most) {
+            most = near;
+            best = use;
+        }
+    }
+    return best;
+}
+
+// A pattern edge: its lean, position along the scan against position
+// across, by least squares over the hits near the consensus line, refitted
+// without what lies kOffEdge modules or more off; and the hits it rests on.
+struct EdgeLine {
     double slope = 0;
+    std::vector<PatternHit> hits;
+};
+
+EdgeLine FitEdge(const std::vector<PatternHit> &points, const Direction &scan, double scanModule) {
+    const ScanPoints p = InScanCoordinates(points, scan);
+    std::vector<bool> use = EdgeConsensus(p, scanModule), fitted = use;
+    EdgeLine line;
     for (int round = 0; round < 3; ++round) {
         double n = 0, sc = 0, sa = 0, scc = 0, sca = 0;
-        for (size_t i = 0; i < a.size(); ++i)
+        for (size_t i = 0; i < p.a.size(); ++i)
             if (use[i]) {
                 n += 1;
-                sc += c[i];
-                sa += a[i];
-                scc += c[i] * c[i];
-                sca += c[i] * a[i];
+                sc += p.c[i];
+                sa += p.a[i];
+                scc += p.c[i] * p.c[i];
+                sca += p.c[i] * p.a[i];
             }
         const double det = n * scc - sc * sc;
         if (n < 2 || std::fabs(det) < 1e-9)
             break;
-        slope = (n * sca - sc * sa) / det;
-        const double intercept = (sa - slope * sc) / n;
-        for (size_t i = 0; i < a.size(); ++i)
-            use[i] = std::fabs(a[i] - (intercept + slope * c[i])) < 1.5 * scanModule;
+        line.slope = (n * sca - sc * sa) / det;
+        fitted = use;
+        Near(p, (sa - line.slope * sc) / n, line.slope, scanModule, use);
     }
-    return slope;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (fitted[i])
+            line.hits.push_back(points[i]);
+    return line;
 }
 
 double MedianModule(const std::vector<PatternHit> &hits) {
@@ -115,9 +174,9 @@ Located FitFrame(const std::vector<PatternHit> &start, const std::vector<Pattern
     Located result;
     const Direction scan = kDirections[direction];
     const double scanModule = MedianModule(start);
-    const double startSlope = EdgeSlope(start, scan, scanModule), stopSlope = EdgeSlope(stop, scan, scanModule);
-    const double nStart = static_cast<double>(start.size()), nStop = static_cast<double>(stop.size());
-    const double slope = (startSlope * nStart + stopSlope * nStop) / (nStart + nStop);
+    const EdgeLine startEdge = FitEdge(start, scan, scanModule), stopEdge = FitEdge(stop, scan, scanModule);
+    const double nStart = static_cast<double>(startEdge.hits.size()), nStop = static_cast<double>(stopEdge.hits.size());
+    const double slope = (startEdge.slope * nStart + stopEdge.slope * nStop) / (nStart + nStop);
     const double skew = std::fabs(std::atan(slope)) * 180 / M_PI;
     if (skew > kMaxSkewDegrees + kSkewTolerance) {
         char problem[120];
@@ -129,7 +188,7 @@ Located FitFrame(const std::vector<PatternHit> &start, const std::vector<Pattern
     result.frame = Axes(slope, scan, scanModule);
     result.frame.inverted = polarity == 1;
     result.frame.quarterTurns = direction;
-    if (!Extent(result.frame, start, stop)) {
+    if (!Extent(result.frame, startEdge.hits, stopEdge.hits)) {
         result.problem = "no PDF417 symbol found: the stop pattern does not follow the start pattern";
         return result;
     }

@@ -7,11 +7,22 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
 namespace grading {
 
 size_t HostThreads() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 1;
+#elif defined(__linux__)
+    // The cores this process may run on (taskset, a container's share), not
+    // every core of the machine.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<size_t>(std::max(1, CPU_COUNT(&cores)));
+    return std::max(1u, std::thread::hardware_concurrency());
 #else
     return std::max(1u, std::thread::hardware_concurrency());
 #endif

@@ -5,7 +5,8 @@
 
 namespace grading {
 
-// The threads the host's cores run at once, at least 1.
+// The threads the host's cores run at once for this process (on Linux the
+// cores it may run on), at least 1.
 size_t HostThreads();
 
 // Calls job(i) for every i below count, on up to threads threads at once (the

@@ -96,7 +96,9 @@ Extremes ReflectanceExtremes(const ReflectanceImage &image) {
     const auto lightAt = sample.end() - 1 - static_cast<std::ptrdiff_t>(sample.size() / 100);
     std::nth_element(sample.begin(), darkAt, sample.end());
     e.dark = *darkAt;
-    std::nth_element(sample.begin(), lightAt, sample.end());
+    // What lies past the dark percentile is no lower than it: the light one
+    // is found among those alone.
+    std::nth_element(lightAt > darkAt ? darkAt + 1 : sample.begin(), lightAt, sample.end());
     e.light = *lightAt;
     return e;
 }

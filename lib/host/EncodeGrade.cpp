@@ -27,7 +27,7 @@ void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::
 }
 
 GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, std::optional<double> ppi, int shaveX,
-                        int shaveY) {
+                        int shaveY, bool force) {
     grading::GradeOptions options;
     options.ppi = ppi;
     const grading::PrintedGrade printed = grading::GradePrint(drawn, request.print, options);
@@ -35,7 +35,7 @@ GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, st
     if (request.printModel && printed.report.found) {
         GreyImage print = grading::ToGrey(printed.print);
         print.ppi = ppi;
-        OutputFile file(*request.printModel, false);
+        OutputFile file(*request.printModel, force);
         OutputStreamSink sink(file.Stream());
         try {
             WriteGreyPng(sink, print);

@@ -25,6 +25,7 @@ struct GradeOutcome {
 };
 
 // Prints, grades and, when asked, writes the print and sweeps the margin;
-// shaveX and shaveY are the image's own shaves, in pixels.
+// shaveX and shaveY are the image's own shaves, in pixels.  force replaces a
+// read-only print file, as --force does the image.
 GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, std::optional<double> ppi, int shaveX,
-                        int shaveY);
+                        int shaveY, bool force);

@@ -73,7 +73,7 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
             Verify(message, view, format, result);
         if (options.grade.Any()) {
             const GradeOutcome graded = GradeDrawn(options.grade, view, plan.Resolution(), plan.BarShave().x,
-                                                   plan.BarShave().y);
+                                                   plan.BarShave().y, options.force);
             result.report = graded.report;
             if (result.error.empty() && !graded.error.empty()) {
                 result.error = graded.error;

@@ -11,6 +11,7 @@
 #include "Grades.h"
 #include "ImageError.h"
 #include "ImageFiles.h"
+#include "ImageHeap.h"
 #include "ImageReader.h"
 #include "ImageWriters.h"
 #include "Margin.h"
@@ -39,11 +40,13 @@ const char *kHelp =
 Usage: pdf417-grade IMAGE [options]
   or:  pdf417-grade --help | --version
 
-  IMAGE                 PNG (1-bit, grey or colour), PBM or PGM; the symbol may lie
-                        anywhere, turned by a multiple of 90 degrees, skewed up to
-                        10 degrees, dark on light or light on dark
+  IMAGE                 PNG (1 to 16 bits a sample; grey, palette or colour;
+                        with or without alpha), PBM or PGM; the symbol may lie
+                        anywhere, turned by a multiple of 90 degrees, skewed up
+                        to 10 degrees, dark on light or light on dark
   --resolution DPI      the image's resolution, 1 to 100000, for sizes in mm and
-                        mils (default: the PNG's own, if it says)
+                        mils (default: the PNG's own, if it says one in that
+                        range)
   --aperture F          the aperture's diameter as a fraction of X (default 0.8)
   --min-grade L         the lowest overall grade that passes (default C); a symbol
                         that is not found or does not decode never passes
@@ -67,14 +70,11 @@ What the print does, whatever is graded (never changing which image is):
   --print-model OUT.png write the simulated print (grey PNG)
   --margin              the ranges of extra gain, from -0.5 X to +0.5 X on each
                         axis, that keep C and B, and the shave that would
-                        centre them: found to 0.05 X by bisection, grading a
-                        print every 0.1 X and the step between two gains
-                        graded differently (about 22 to 30 prints, on every
-                        core)
-  --margin-table        the same from every 0.05 X step graded (42 prints),
-                        each in the table
-  --margin-plot OUT.svg the margin as a plot of grade against gain (every step
-                        graded, as with --margin-table)
+                        centre them, from a print graded at every 0.05 X step
+                        (41 prints, on the cores the process may use; each
+                        step in the table)
+  --margin-table        the same as --margin
+  --margin-plot OUT.svg the margin as a plot of grade against gain
 
   --help                this text
   --version             the program's version
@@ -110,7 +110,7 @@ struct Options {
     grading::PrintSettings print; // all but the gains
     bool printGiven = false;
     std::optional<std::string> printModel;
-    bool margin = false, marginTable = false;
+    bool margin = false;
     std::optional<std::string> marginPlot;
 
     // Only the print's own settings choose the graded image.
@@ -214,10 +214,8 @@ Options Parse(int argc, char **argv) {
             o.version = true;
         } else if (a == "--json") {
             o.json = true;
-        } else if (a == "--margin") {
-            o.margin = true;
-        } else if (a == "--margin-table") {
-            o.margin = o.marginTable = true;
+        } else if (a == "--margin" || a == "--margin-table") {
+            o.margin = true; // every step is graded and tabled either way
         } else if (const Valued *valued = FindValued(a)) {
             if (i + 1 >= argc)
                 throw UsageError(a + " needs a value");
@@ -251,7 +249,6 @@ grading::PrintRequest RequestOf(const Options &o, Progress &progress) {
     }
     request.rest = o.print;
     request.margin = o.margin || o.marginPlot;
-    request.marginTable = o.marginTable || o.marginPlot;
     const auto start = std::chrono::steady_clock::now();
     request.progress = [&progress, start](int done, int total) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
@@ -323,11 +320,26 @@ std::string ReportOf(const Options &o, const Graded &g) {
     return text;
 }
 
+// --resolution's, else the image's own where --resolution could have said
+// it: a PNG may claim anything from one pixel a metre up.
+std::optional<double> ResolutionOf(const Options &o, const GreyImage &grey) {
+    if (o.resolution || !grey.ppi)
+        return o.resolution;
+    if (*grey.ppi >= kMinResolution && *grey.ppi <= kMaxResolution)
+        return grey.ppi;
+    std::fprintf(stderr,
+                 "pdf417-grade: note: the image's own resolution, %s dpi, is not one of %s to %s; sizes are "
+                 "given in pixels (--resolution sets one)\n",
+                 FormatDouble(*grey.ppi).c_str(), FormatDouble(kMinResolution).c_str(),
+                 FormatDouble(kMaxResolution).c_str());
+    return std::nullopt;
+}
+
 int GradeImage(const Options &o) {
     const GreyImage grey = ReadImageFile(o.image);
     grading::GradeOptions gradeOptions;
     gradeOptions.apertureModules = o.aperture;
-    gradeOptions.ppi = o.resolution ? o.resolution : grey.ppi;
+    gradeOptions.ppi = ResolutionOf(o, grey);
     const Graded g = Grade(o, grey, gradeOptions);
     WriteFiles(o, g, gradeOptions.ppi);
     std::fputs(ReportOf(o, g).c_str(), stdout);
@@ -365,5 +377,6 @@ int Run(int argc, char **argv) {
 int main(int argc, char **argv) {
     GuardStandardStreams();
     NewFileMode();
+    PrepareHeapForImages();
     return FinishStandardOutput("pdf417-grade", Run(argc, argv));
 }

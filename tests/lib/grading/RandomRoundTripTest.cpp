@@ -1,9 +1,11 @@
 // Messages nobody chose, drawn by this project's plug-in (called as a host
 // calls it) and by zint's command line: every clean symbol must grade as
 // decoded with exactly its bytes.  Before them, the two messages that were
-// reported read back wrong, through the tools as a user runs them.  The messages come from a fixed seed;
-// PDF417_ROUNDTRIP_SEED picks another and PDF417_ROUNDTRIP_MESSAGES sets how
-// many each encoder draws (100 by default, a second or two).
+// reported read back wrong, through the tools as a user runs them; after
+// them, the symbols the round trip once missed.  The messages come from a
+// fixed seed; PDF417_ROUNDTRIP_SEED picks another and
+// PDF417_ROUNDTRIP_MESSAGES sets how many each encoder draws (100 by default,
+// a second or two).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -238,5 +240,63 @@ TEST(RandomRoundTrip, ZintSymbolsReadBackAsTheirMessages) {
     std::remove(output.c_str());
     tally.Report("zint");
 }
+
+// Symbols the random round trip once missed.  Look-alikes of the start or
+// stop pattern in the data pulled the fit of an edge: a skew past the limit
+// was reported, or the frame leant a little, so that its rows, its row
+// indicators or the image border were misread; or a start and a stop
+// look-alike in one row were taken for a second symbol.
+struct Missed {
+    const char *what;
+    const char *zintOptions; // nullptr for the plug-in's rows below
+    std::string message;
+};
+
+const Missed kMissed[] = {
+    {"stop_look_alike_in_a_short_wide_symbol", "--secure=1 --scale=1.5 --cols=13",
+     "#%#-~*CTVIXZRB\x02\x0A\x1D\x09\x7F"
+     "274935       3153615928460549555541524168086420"},
+    {"two_spaces_in_seventeen_columns", "--secure=5 --scale=1.5 --cols=17", "  "},
+    {"two_rows_of_nineteen_columns", "--secure=0 --scale=1 --cols=19", "jieaj92789957398509334"},
+    {"letters_in_seven_columns", "--secure=1 --scale=1.5 --cols=7", "sgtjqbaab  "},
+    {"codewords_misread_by_a_leaning_frame", "--secure=7 --scale=1.5 --cols=15",
+     "\x03\x18\x1E\x7F"
+     "ejXHYNFJ&-;},>~+223958527546619727246,**\"$=|\\"},
+    {"frame_past_the_image_border", "--secure=8 --scale=1.5 --cols=19", "89zlkqKZGKV165001758123526jp"},
+    {"row_indicators_misread", "--secure=6 --scale=1 --cols=20",
+     "&\xDBU*\xBF\xB4k\xDE"
+     "8651127716928669441259361766410829381402596156696281qfx:{'&=)?  \x7F\x8D;\x82\x1F\xDA]L\xB9SCGAJUKNC ca"},
+    {"row_indicators_unread", "--secure=0 --scale=2 --cols=9",
+     "50     \x09\x7F\x7F\x0D\x16\x1D\x0A\x09hkdI gh v  kAtEhgSPwqhqhtgqd287305456042042157387307035"},
+    {"start_and_stop_look_alikes_in_one_row", nullptr, "VUFFXYYFBXNQGJ84905542"},
+};
+
+class MissedSymbol : public ::testing::TestWithParam<Missed> {};
+
+TEST_P(MissedSymbol, ReadsBackAsItsMessage) {
+    const Missed &m = GetParam();
+    Tally tally;
+    if (m.zintOptions == nullptr) {
+        // Level 8, modules of 5 by 20 pixels, two columns asked for.
+        const testhost::Encoded e = EncodeWithPlugin(m.message, 2, 5, 20, 8);
+        ASSERT_EQ(e.status, PMP_SUCCESS);
+        tally.Check("plug-in", m.message, grading::FromRaster(RasterView{e.pixels.data(), e.width, e.height}));
+    } else {
+        if (!HaveZint())
+            GTEST_SKIP() << "zint is not installed (scripts/setup installs it)";
+        const std::string input = gradetest::TempPath("missed-message"), output = gradetest::TempPath("missed.png");
+        WriteFile(input, m.message);
+        const std::string command = ZintCommand(m.zintOptions, input, output);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        tally.Check(std::string("zint ") + m.zintOptions, m.message, grading::FromGrey(ReadImageFile(output)));
+        std::remove(input.c_str());
+        std::remove(output.c_str());
+    }
+    for (const std::string &failure : tally.failures)
+        ADD_FAILURE() << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTrip, MissedSymbol, ::testing::ValuesIn(kMissed),
+                         [](const ::testing::TestParamInfo<Missed> &i) { return std::string(i.param.what); });
 
 } // namespace

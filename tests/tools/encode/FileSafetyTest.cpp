@@ -299,23 +299,44 @@ TEST(VerifyFailures, InABatchEachLineKeepsItsFileApart) {
     EXPECT_TRUE(fs::exists(dir / "l-2.pbm.unverified.pbm"));
 }
 
+// The image and the simulated print alike.
 TEST(WriteFailures, AReadOnlyFileIsReplacedOnlyWhenForced) {
+    struct Row {
+        const char *what;
+        std::vector<std::string> args;
+        bool symbol; // the target holds the symbol itself, not its print
+    };
     const TempDir dir;
-    const std::string target = dir / "locked.png";
-    WriteFile(target, kOld);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const RunResult refused = RunTool({"ABC", "-o", target});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("it is read-only, so it is left as it was (--force replaces it)"), std::string::npos)
-        << refused.err;
-    EXPECT_EQ(ReadFile(target), kOld);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"locked.png"});
+    const std::string target = dir / "locked.png", symbol = dir / "symbol.png";
+    const Row rows[] = {
+        {"-o", {"ABC", "-o", target}, true},
+        {"--print-model", {"ABC", "-o", symbol, "--print-model", target}, false},
+    };
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(target, kOld);
+        fs::permissions(target, readOnly);
+        const RunResult refused = RunTool(row.args);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find("it is read-only, so it is left as it was (--force replaces it)"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(ReadFile(target), kOld);
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"locked.png"});
 
-    const RunResult forced = RunTool({"ABC", "-o", target, "--force"});
-    EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(Decode(ParsePng(ReadFile(target)).bitmap).bytes, "ABC");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::vector<std::string> force = row.args;
+        force.push_back("--force");
+        const RunResult forced = RunTool(force);
+        EXPECT_EQ(forced.exitCode, 0) << forced.err;
+        if (row.symbol)
+            EXPECT_EQ(Decode(ParsePng(ReadFile(target)).bitmap).bytes, "ABC");
+        else
+            EXPECT_EQ(ReadFile(target).substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly);
+        fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(target);
+        fs::remove(symbol);
+    }
 }
 
 TEST(BoundedInput, AByteOrderMarkIsNoPartOfTheMessage) {
@@ -446,6 +467,9 @@ TEST(WriteFailures, AReadOnlyFileSystemIsNamedAsSuch) {
         {"pdf417-encode, an existing file", ShellToolCommand() + " ABC -o " + ro + "/label.png"},
         {"pdf417-encode --force", ShellToolCommand() + " ABC --force -o " + ro + "/label.png"},
         {"pdf417-encode, a new file", ShellToolCommand() + " ABC -o " + ro + "/new.png"},
+        {"pdf417-encode --print-model --force", ShellToolCommand() + " ABC -o " +
+                                                    ShellQuoted(dir / "print-symbol.png") + " --force --print-model " +
+                                                    ro + "/label.png"},
         {"pdf417-grade --map", grade + " " + ShellQuoted(dir / "symbol.png") + " --map " + ro + "/label.png"},
     };
     ASSERT_EQ(RunTool({"ABC", "-o", dir / "symbol.png"}).exitCode, 0);

@@ -393,7 +393,7 @@ TEST(GradeCommand, SaysItsVersionAndUsage) {
     EXPECT_NE(help.out.find("\nUsage: pdf417-grade IMAGE [options]\n"), std::string::npos) << help.out;
 }
 
-// The margin's 42 prints take a while on a large image: a terminal is told.
+// The margin's 41 prints take a while on a large image: a terminal is told.
 TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     if (std::system("script -qec true /dev/null > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs script(1) for a terminal";
@@ -412,6 +412,41 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     EXPECT_TRUE(
         std::regex_search(run.out, std::regex("margin: [0-9]+ of [0-9]+ prints graded, about [0-9]+ (s|min) left")))
         << run.out;
+    std::remove(image.c_str());
+}
+
+// A PNG's own resolution is taken only where --resolution could have given it.
+TEST(GradeCommand, AnAbsurdResolutionOfThePngIsNoneAtAll) {
+    struct Row {
+        const char *what;
+        double pixelsPerMetre;
+        const char *moduleWidth; // as the report gives it
+        bool noted;
+    };
+    const Row rows[] = {
+        {"300 dpi", 11811, "0.254 mm, 10.0 mils, 3.00 dots", false},
+        {"one pixel a metre", 1, "3.00 dots (resolution unknown: give --resolution)", true},
+        {"four billion pixels a metre", 4e9, "3.00 dots (resolution unknown: give --resolution)", true},
+    };
+    GreyImage g = gradetest::Pad(gradetest::Encode("Resolution of its own", 3, 3).grey, 10);
+    const std::string image = gradetest::TempPath("phys.png");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        g.ppi = row.pixelsPerMetre * 0.0254;
+        {
+            FileSink sink(image);
+            WriteGreyPng(sink, g);
+        }
+        ASSERT_EQ(ReadImageFile(image).ppi.has_value(), true);
+        const ToolRun run = Grade(Quoted(image));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(std::string("module width X           ") + row.moduleWidth), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("note: the image's own resolution") != std::string::npos, row.noted) << run.out;
+        const ToolRun given = Grade(Quoted(image) + " --resolution 300");
+        EXPECT_NE(given.out.find("0.254 mm, 10.0 mils"), std::string::npos) << given.out;
+        EXPECT_EQ(given.out.find("note:"), std::string::npos) << given.out;
+    }
     std::remove(image.c_str());
 }
 

@@ -1,0 +1,147 @@
+// The margin against its rule: each step's print made and graded from
+// scratch, and the ranges, best gain and shave read off those grades, on
+// masters of every module width and level, zint's, and printers that blur,
+// spread, lose ink, add noise and leave voids.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "GradingSupport.h"
+#include "Margin.h"
+#include "PrintModel.h"
+#include "PrintedGrade.h"
+#include "SymbolGrader.h"
+#include "support/Messages.h"
+
+namespace {
+
+constexpr int kSteps = 10;
+constexpr double kStep = 0.05;
+
+// A step's print made from the master and graded as any image is.
+double RuleGrade(const RasterView &master, const grading::GradedImage &graded, bool alongRows, int k) {
+    grading::PrintSettings s = *graded.print;
+    (alongRows ? s.gainX : s.gainY) += k * kStep * graded.module;
+    const grading::GradeReport r = grading::GradeSymbol(grading::SimulatePrint(master, s));
+    return r.decoded ? r.overall : 0;
+}
+
+std::string Text(const std::optional<grading::GainRange> &r) {
+    if (!r)
+        return "none";
+    char b[64];
+    std::snprintf(b, sizeof b, "%+.2f to %+.2f", r->low, r->high);
+    return b;
+}
+
+// The first of the longest runs of steps graded at least grade.
+std::optional<grading::GainRange> LongestRun(const std::vector<double> &grades, double grade) {
+    std::optional<grading::GainRange> best;
+    int bestLength = 0, length = 0;
+    for (int i = 0; i < static_cast<int>(grades.size()); ++i) {
+        length = grades[i] >= grade ? length + 1 : 0;
+        if (length > bestLength) {
+            bestLength = length;
+            best = grading::GainRange{(i - length + 1 - kSteps) * kStep, (i - kSteps) * kStep};
+        }
+    }
+    return best;
+}
+
+void ExpectTheRulesAxis(const grading::MarginAxis &axis, const std::vector<double> &grades, double module,
+                        const std::string &where) {
+    ASSERT_EQ(axis.points.size(), grades.size()) << where;
+    for (size_t i = 0; i < grades.size(); ++i) {
+        EXPECT_NEAR(axis.points[i].gain, (static_cast<int>(i) - kSteps) * kStep, 1e-12) << where;
+        EXPECT_EQ(axis.points[i].grade, grades[i]) << where << " at step " << static_cast<int>(i) - kSteps;
+    }
+    EXPECT_EQ(Text(axis.keepsC), Text(LongestRun(grades, 1.5))) << where;
+    EXPECT_EQ(Text(axis.keepsB), Text(LongestRun(grades, 2.5))) << where;
+    double top = 0;
+    for (const double g : grades)
+        top = std::max(top, g);
+    const std::optional<grading::GainRange> plateau = LongestRun(grades, top);
+    EXPECT_NEAR(axis.best, (plateau->low + plateau->high) / 2, 1e-12) << where;
+    const std::optional<grading::GainRange> c = LongestRun(grades, 1.5);
+    if (c)
+        EXPECT_EQ(axis.centringShave, std::lround(-(c->low + c->high) / 2 * module / 2)) << where;
+    else
+        EXPECT_FALSE(axis.centringShave) << where;
+}
+
+struct MarginCase {
+    const char *name;
+    gradetest::Drawn (*master)();
+    const char *gain;
+    double blur, noise, voids;
+};
+
+gradetest::Drawn Narrow() { return gradetest::Encode(testmessages::Random(30, 3), 1, 0); }
+gradetest::Drawn Text2() { return gradetest::Encode("The margin graded at every step", 2, 8); }
+gradetest::Drawn Bytes3() { return gradetest::Encode(testmessages::Random(90, 5), 3, 5); }
+gradetest::Drawn Wide8() { return gradetest::Encode("wide", 8, 4); }
+
+// Across its rows this master's print grades A at +0.40 X of extra gain, F at
+// +0.45 X and A again at +0.50 X: no step may be taken to grade as its
+// neighbours do.
+gradetest::Drawn Dip() {
+    const std::string message("\x04\xd4\xb3\x5c\x06\x67\x5b\x72\x34\x6b\x3e\x88\xa5\xc4\xcf\x0d\x22\xd9\x38\x8a\x4b"
+                              "\xdb\xba\x0b\x0d\x1b\xda\xc5\x52\xbe\xbb\x44\xb7\xbd\x82\x48\x53\x50\x4d\x4c\x38\x3f"
+                              "\x51\x9e\x31\xfe\xd3\xed\x07\x1d\x78\xd8\x47\x79\x02\x7b\xb6\x7b\x2f\xf4",
+                              60);
+    return gradetest::Encode(message, 7, 1, "--row-height " + std::to_string(4 * 7 / 300.0));
+}
+
+gradetest::Drawn Zint() {
+    if (std::string(PDF417_ZINT_PATH).empty() || std::string(PDF417_ZINT_PATH).find("NOTFOUND") != std::string::npos)
+        return {};
+    const std::string path = gradetest::TempPath("zint-margin.png");
+    const std::string command = std::string("'") + PDF417_ZINT_PATH + "' -b 55 --secure=4 --scale=2 -o '" + path +
+                                "' -d 'zint, in the margin' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    gradetest::Drawn d;
+    d.grey = ReadImageFile(path);
+    d.raster = ToRaster(d.grey);
+    std::remove(path.c_str());
+    return d;
+}
+
+class Margin : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(Margin, IsEveryStepsGradeAndWhatTheyKeep) {
+    const MarginCase &c = GetParam();
+    const gradetest::Drawn d = c.master();
+    if (d.raster.width == 0)
+        GTEST_SKIP() << "zint is not installed (scripts/setup installs it)";
+    grading::PrintRequest request;
+    std::tie(request.gainX, request.gainY) = grading::ParseGains(c.gain);
+    request.rest.blur = c.blur;
+    request.rest.noise = c.noise;
+    request.rest.voids = c.voids;
+    request.margin = true;
+    const grading::PrintedGrade p = grading::GradePrint(d.raster.View(), request, {});
+    ASSERT_TRUE(p.margin && p.report.graded.print) << p.report.problem;
+    for (const bool alongRows : {true, false}) {
+        std::vector<double> grades;
+        for (int k = -kSteps; k <= kSteps; ++k)
+            grades.push_back(RuleGrade(d.raster.View(), p.report.graded, alongRows, k));
+        ExpectTheRulesAxis(alongRows ? p.margin->x : p.margin->y, grades, p.margin->module,
+                           std::string(c.name) + (alongRows ? ", along rows" : ", across rows"));
+    }
+}
+
+const MarginCase kCases[] = {
+    {"X 1, level 0, a good printer", Narrow, "0", 0, 0, 0},
+    {"X 2, level 8, spread and blurred", Text2, "0.1X", 0.7, 0, 0},
+    {"X 3, level 5, losing ink, noisy", Bytes3, "-0.2X,0.15X", 1.0, 0.04, 0},
+    {"X 8, level 4, far off", Wide8, "0.45X", 0.4, 0, 0},
+    {"X 7, level 1, a dip across the rows", Dip, "0.3X", 0.5, 0, 0.02},
+    {"zint, spread and voids", Zint, "0.2X", 0.6, 0.02, 0.01},
+};
+INSTANTIATE_TEST_SUITE_P(Masters, Margin, ::testing::ValuesIn(kCases));
+
+} // namespace
