@@ -143,7 +143,7 @@ PreviewOutcome RunPreview(const PreviewEncodeRequest &request) {
             outcome.status = e.Status();
             outcome.statusName = StatusName(e.Status());
             outcome.text = plan.ExplainFailure(
-                e.Status(), true, FailureContextFor(encoder, plan, options.settings.ecc, e.Status(), message.size()));
+                e.Status(), true, FailureContextFor(encoder, plan, options.settings.ecc, e.Status(), message));
         }
     } catch (const UsageError &e) {
         outcome.kind = PreviewOutcome::Kind::Usage;
@@ -183,7 +183,7 @@ PreviewDefaults ToolDefaults() {
     PreviewDefaults d;
     d.resolution = symbol.resolution;
     d.moduleWidth = symbol.moduleWidth;
-    d.rowHeight = symbol.rowHeight;
+    d.rowHeight = RowHeightOf(symbol);
     d.ecc = symbol.ecc;
     d.printGain = grade.print.gainX.value;
     d.printBlur = grade.print.rest.blur;

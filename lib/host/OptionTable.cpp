@@ -23,6 +23,32 @@ int32_t Int32(const std::string &value, const std::string &flag) {
     return static_cast<int32_t>(ParseInteger(value, INT32_MIN, INT32_MAX, flag));
 }
 
+// A flag that names the one file of a run: given again, one of the two
+// would be passed over without a word.
+void Once(std::optional<std::string> &target, const std::string &value, const std::string &flag, const char *why) {
+    if (target)
+        throw UsageError(flag + " is given twice ('" + *target + "' and '" + value + "'): " + why + "; give it once");
+    target = value;
+}
+
+// Values the plug-in would refuse whatever else is sent, refused here with
+// their range; a raw --param record still reaches it as given.
+double Resolution(const std::string &value, const std::string &flag) {
+    const double v = ParseDouble(value, true, flag);
+    if (!(v >= kMinResolution && v <= kMaxResolution))
+        throw UsageError(flag + " " + value + ": the resolution is " + FormatDouble(kMinResolution) + " to " +
+                         FormatDouble(kMaxResolution) + " pixels per inch");
+    return v;
+}
+
+int32_t Level(const std::string &value, const std::string &flag) {
+    const int64_t v = ParseInteger(value, INT64_MIN, INT64_MAX, flag);
+    if (v < kMinLevel || v > kMaxLevel)
+        throw UsageError(flag + " " + value + ": the error-correction level is " + std::to_string(kMinLevel) + " to " +
+                         std::to_string(kMaxLevel));
+    return static_cast<int32_t>(v);
+}
+
 const std::vector<FlagGroup> kGroups = {
     {"Message",
      "Raw bytes; nothing is added or stripped unless asked; a message, a -i input and a batch line are read up to "
@@ -42,7 +68,9 @@ const std::vector<FlagGroup> kGroups = {
           "read the message from a file, or from standard input; a UTF-8 byte-order mark at its start is dropped, "
           "with a note",
           {"pdf417-encode -i ticket.bin -o ticket.png", "printf 'ABC' | pdf417-encode -i - -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &) { o.input = v; }},
+          [](Options &o, const std::string &v, const std::string &f) {
+              Once(o.input, v, f, "a run encodes one message");
+          }},
          {"strip-newline",
           0,
           nullptr,
@@ -60,7 +88,9 @@ const std::vector<FlagGroup> kGroups = {
           false,
           "the image; the format follows the extension (.png, .pbm, .svg); - writes PBM to standard output",
           {"pdf417-encode \"ABC\" -o abc.svg", "pdf417-encode \"ABC\" -o - > abc.pbm"},
-          [](Options &o, const std::string &v, const std::string &) { o.output = v; }},
+          [](Options &o, const std::string &v, const std::string &f) {
+              Once(o.output, v, f, "a run writes one image");
+          }},
          {"format",
           0,
           "png|pbm|svg",
@@ -90,7 +120,8 @@ const std::vector<FlagGroup> kGroups = {
           "the file keeps what it held (or is not made), and the failed image is kept beside it as "
           "FILE.unverified.EXT (FILE.unverified-2.EXT and on when that name is taken) so that it can be looked at. "
           "An empty message is not checked, as readers return no empty symbols",
-          {"pdf417-encode \"ABC\" -o abc.png --verify", "pdf417-encode \"ABC\" --xshave 1 -o a.png --verify=raw"},
+          {"pdf417-encode \"ABC\" -o abc.png --verify",
+           "pdf417-encode \"ABC\" --module-width 0.02 --xshave 1 -o a.png --verify=raw"},
           [](Options &o, const std::string &v, const std::string &f) {
               if (!v.empty() && v != "raw")
                   throw UsageError(f + "='" + v + "': the only value is raw (--verify=raw)");
@@ -158,9 +189,9 @@ const std::vector<FlagGroup> kGroups = {
           0,
           "PPI",
           false,
-          "pixels per inch of the image (default 300)",
+          "pixels per inch of the image, 1 to 100000 (default 300)",
           {"pdf417-encode \"ABC\" --resolution 600 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) { o.settings.resolution = Length(v, f); },
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.resolution = Resolution(v, f); },
           true},
          {"module-width",
           0,
@@ -174,8 +205,9 @@ const std::vector<FlagGroup> kGroups = {
           0,
           "IN",
           false,
-          "height of one symbol row (default 0.02666667, 8 pixels at 300 ppi)",
-          {"pdf417-encode \"ABC\" --row-height 0.04 -o abc.png"},
+          "height of one symbol row (default three module widths, the least that verifiers expect: 0.04 with the "
+          "default module, 12 pixels at 300 ppi)",
+          {"pdf417-encode \"ABC\" --row-height 0.06 -o abc.png"},
           [](Options &o, const std::string &v, const std::string &f) { o.settings.rowHeight = Length(v, f); },
           true},
          {"ecc",
@@ -184,7 +216,7 @@ const std::vector<FlagGroup> kGroups = {
           false,
           "error-correction level, 0 to 8 (default 2)",
           {"pdf417-encode \"ABC\" --ecc 5 -o abc.png"},
-          [](Options &o, const std::string &v, const std::string &f) { o.settings.ecc = Int32(v, f); },
+          [](Options &o, const std::string &v, const std::string &f) { o.settings.ecc = Level(v, f); },
           true},
          {"width",
           0,
@@ -263,7 +295,7 @@ const std::vector<FlagGroup> kGroups = {
           "send only the --param records, exactly as given; the symbol settings and --scheme, which it would "
           "drop, are refused beside it",
           {"pdf417-encode \"ABC\" --params-only --param Resolution:double=300 --param Width:double=0 --param "
-           "Height:double=0 -o abc.png"},
+           "Height:double=0 --param errorCorrectionLevel:bytes=2 --param moduleHeight:double=0.04 -o abc.png"},
           [](Options &o, const std::string &, const std::string &) { o.paramsOnly = true; }},
          {"print-params",
           0,

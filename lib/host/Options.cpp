@@ -1,9 +1,18 @@
 #include "Options.h"
 
+#include <filesystem>
+
 #include "OptionTable.h"
 #include "ToolErrors.h"
 
 namespace {
+
+// A name that can only be a folder: one that ends in a slash, or an existing
+// folder (through a link too); "-" is standard output.
+bool NamesFolder(const std::string &path) {
+    std::error_code ignored;
+    return path != "-" && !path.empty() && (path.back() == '/' || std::filesystem::is_directory(path, ignored));
+}
 
 // The combinations that make no sense, caught before anything is loaded.
 void CheckCombination(const Options &o) {
@@ -39,6 +48,9 @@ void CheckCombination(const Options &o) {
         throw UsageError("no message: give it as an argument, or with -i FILE (-i - for standard input)");
     if (!o.output && !o.printParams)
         throw UsageError("no output: give -o FILE (.png, .pbm or .svg), or -o - for PBM on standard output");
+    if (o.output && NamesFolder(*o.output))
+        throw UsageError("-o " + *o.output + " is a folder: give the image's file name, such as " +
+                         (o.output->back() == '/' ? *o.output : *o.output + "/") + "label.png");
     if (o.output && !o.format && *o.output != "-" && !FormatFromPath(*o.output))
         throw UsageError("cannot tell the image format from '" + *o.output +
                          "': end it in .png, .pbm or .svg, or give --format");

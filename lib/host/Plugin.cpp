@@ -41,6 +41,14 @@ std::vector<std::string> DefaultCandidates() {
             dir + "/../" PDF417_PLUGIN_FILE};
 }
 
+// The loader's reason without the file name it begins with, which the
+// caller says once.
+std::string LoadFailure(const std::string &path, const char *why) {
+    const std::string reason = why != nullptr ? why : "cannot be loaded";
+    const std::string named = path + ": ";
+    return reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
+}
+
 } // namespace
 
 PluginLibrary::PluginLibrary(const std::optional<std::string> &requested) {
@@ -62,12 +70,13 @@ PluginLibrary::PluginLibrary(const std::optional<std::string> &requested) {
             path = candidate;
             break;
         }
-        const char *why = dlerror();
-        tried += "\n  " + candidate + ": " + (why != nullptr ? why : "cannot be loaded");
+        tried += "\n  " + candidate + ": " + LoadFailure(candidate, dlerror());
     }
+    if (handle == nullptr && requested)
+        throw ToolError("cannot load the plug-in " + tried.substr(3));
     if (handle == nullptr)
         throw ToolError("cannot load the plug-in; tried:" + tried +
-                        (requested ? std::string() : "\n  (build it, or give its path with --plugin PATH)"));
+                        "\n  (build it, or give its path with --plugin PATH)");
 
     const auto entry = reinterpret_cast<GetZephrinPMPInterfaceFn>(dlsym(handle, "GetZephrinPMPInterface"));
     if (entry == nullptr) {

@@ -44,6 +44,35 @@ std::vector<Setting> SettingsFor(int32_t status) {
 
 bool IsImageSide(Setting s) { return s == Setting::ImageWidth || s == Setting::ImageHeight; }
 
+// How much of a message that is too big fits, when known.
+std::string FitsText(const RecordPlan::FailureContext &context) {
+    if (!context.fittingPrefix)
+        return {};
+    if (*context.fittingPrefix == 0)
+        return "none of it fits";
+    return "the first " + std::to_string(*context.fittingPrefix) + " bytes of it fit";
+}
+
+// A message too big: for open sizes, too long for any symbol; else what the
+// sizes explain (why), and in both how much of it fits and the level's limit.
+std::string TooBigText(const std::string &why, const RecordPlan::FailureContext &context) {
+    const std::string fits = FitsText(context);
+    if (why.empty()) {
+        std::string text = "\n  the message is too long for one symbol";
+        if (context.messageBytes)
+            text += ": it is " + std::to_string(*context.messageBytes) + " bytes";
+        if (!fits.empty())
+            text += (context.messageBytes ? ", and " : ": ") + fits;
+        if (!context.capacity.empty())
+            text += "; " + context.capacity;
+        return text + "; shorten it or lower --ecc";
+    }
+    std::string more = fits.empty() ? std::string() : "with these settings " + fits;
+    if (!context.capacity.empty())
+        more += (more.empty() ? "" : "; ") + context.capacity;
+    return more.empty() ? why : why + " (" + more + ")";
+}
+
 } // namespace
 
 RecordPlan::RecordPlan(const Options &options)
@@ -77,8 +106,8 @@ std::optional<std::string> RecordPlan::ShaveRefusal() const {
         if (shave.x > 0)
             return "--xshave " + std::to_string(shave.x) + " takes all " + px + " pixels of every " + px +
                    "-pixel module off the narrowest bars, so they vanish; give an --xshave below " +
-                   std::to_string((*module + 1) / 2) + " (at most a quarter of the module, " +
-                   std::to_string(*module / 4) + ", still reads well on screen)";
+                   std::to_string((*module + 1) / 2) + " (below " + std::to_string(ScreenShaveLimit(*module)) +
+                   ", a quarter of the module, the drawn image also reads well on screen)";
         return "--xshave " + std::to_string(shave.x) + " adds " + std::to_string(-2 * static_cast<int64_t>(shave.x)) +
                " pixels to every bar, filling the " + px + "-pixel narrowest spaces; give an --xshave above -" +
                std::to_string((*module + 1) / 2);
@@ -180,8 +209,10 @@ std::string RecordPlan::ExplainInvalidArgument() const {
 
 std::string RecordPlan::ExplainFailure(int32_t status, bool withDetails, const FailureContext &context) const {
     std::string text = DescribeStatus(status);
-    if (!withDetails)
-        return text;
+    if (!withDetails) {
+        const std::string fits = status == PMP_ENCODER_MESSAGE_TOO_BIG ? FitsText(context) : std::string();
+        return fits.empty() ? text : text + "; " + fits;
+    }
     if (status == PMP_INVALID_ARGUMENT)
         return text + ExplainInvalidArgument();
     if (status == PMP_ENCODER_MESSAGE_TOO_BIG || status == PMP_ENCODER_SYMBOL_TOO_BIG)
@@ -281,17 +312,9 @@ std::string RecordPlan::ExplainSize(int32_t status, const FailureContext &contex
                   "leave it out";
         }
     }
-    if (status == PMP_ENCODER_MESSAGE_TOO_BIG && (why.empty() || (w < 1 && h < 1))) {
-        why = "\n  the message is too long for one symbol";
-        if (!context.capacity.empty())
-            why += ": " + context.capacity;
-        if (context.messageBytes)
-            why += "; it is " + std::to_string(*context.messageBytes) + " bytes";
-        why += "; shorten it or lower --ecc";
-    } else if (status == PMP_ENCODER_MESSAGE_TOO_BIG && !context.capacity.empty()) {
-        why += " (" + context.capacity + ")";
-    }
-    return why;
+    if (status != PMP_ENCODER_MESSAGE_TOO_BIG)
+        return why;
+    return TooBigText(why.empty() || (w < 1 && h < 1) ? std::string() : why, context);
 }
 
 std::string RecordPlan::ExplainModuleSize(int32_t status) const {
@@ -330,7 +353,7 @@ void RecordPlan::PrintNotes(std::FILE *out) const {
     }
     const Shave shave = BarShave();
     const std::optional<int32_t> module = Pixels(Setting::ModuleWidth);
-    if (module && *module > 0 && shave.x > 0 && 4 * static_cast<int64_t>(shave.x) >= *module)
+    if (module && *module > 0 && shave.x > 0 && shave.x >= ScreenShaveLimit(*module))
         std::fprintf(out,
                      "pdf417-encode: note: an x-shave of %d pixel%s a side takes %d of every %d-pixel module off the "
                      "bars; that makes up for ink spread on paper, but on screen the drawn image reads poorly or "

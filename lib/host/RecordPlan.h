@@ -45,7 +45,8 @@ public:
     // What the tool knows beyond the records when a message fails.
     struct FailureContext {
         std::optional<size_t> messageBytes;
-        std::string capacity; // CapacityText at the records' level, or empty
+        std::optional<size_t> fittingPrefix; // how many of its first bytes these records encode
+        std::string capacity;                // CapacityText at the records' level, or empty
     };
 
     // The status, its meaning, and what in the records explains it.

@@ -84,7 +84,7 @@ ParamRecord SchemeRecord(const SchemeParam &p, Scheme scheme, const SymbolSettin
     case Setting::ModuleWidth:
         return Length(p, scheme, s.moduleWidth, s.resolution);
     case Setting::RowHeight:
-        return Length(p, scheme, s.rowHeight, s.resolution);
+        return Length(p, scheme, RowHeightOf(s), s.resolution);
     default:
         break;
     }
@@ -92,6 +92,18 @@ ParamRecord SchemeRecord(const SchemeParam &p, Scheme scheme, const SymbolSettin
 }
 
 } // namespace
+
+double RowHeightOf(const SymbolSettings &s) {
+    constexpr int32_t kRowModules = 3;
+    if (s.rowHeight)
+        return *s.rowHeight;
+    // Whole module pixels times three, so that the plug-in's rounding of each
+    // gives rows of exactly three modules.
+    const std::optional<int32_t> module = s.resolution > 0 ? ToPixels(s.moduleWidth, s.resolution) : std::nullopt;
+    if (!module || *module < 1)
+        return kRowModules * s.moduleWidth;
+    return kRowModules * static_cast<double>(*module) / s.resolution;
+}
 
 std::vector<ParamRecord> SchemeRecords(Scheme scheme, const SymbolSettings &s) {
     const SchemeTable &table = TableOf(scheme);

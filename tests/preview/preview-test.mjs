@@ -88,7 +88,8 @@ function gainOf(c) {
 // Refused requests: what the page must show, which pdf417-encode says too.
 function refusals() {
     return [
-        { note: 'resolution 0', scheme: 'general', resolution: 0 },
+        { note: 'resolution 0', scheme: 'general', resolution: 0, usage: true },
+        { note: 'resolution 0 by record', scheme: 'general', raw: ['Resolution:double=0'] },
         { note: 'module below a pixel', scheme: 'paper', moduleWidth: 0.001 },
         { note: 'row below a pixel', scheme: 'codewords', rowHeight: 0.0001 },
         { note: 'level 9 by record', scheme: 'general', raw: ['errorCorrectionLevel:bytes=9'] },

@@ -270,6 +270,8 @@ private:
         result.Commit();
         progress.Clear();
         TellNotes(result);
+        PrintReport(result, false,
+                    pattern.Format(task.line.number) + ", line " + std::to_string(task.line.number) + ":");
         if (!result.Failed()) {
             ++tally.written;
             return true;
@@ -294,6 +296,8 @@ private:
         RecordPlan::FailureContext context;
         context.capacity = capacity;
         context.messageBytes = task.line.text.size();
+        if (result.status == PMP_ENCODER_MESSAGE_TOO_BIG)
+            context.fittingPrefix = FittingPrefix(session.Encoder(), plan.Records(), task.line.text);
         return FailureText(result, plan, first, context);
     }
 

@@ -74,7 +74,7 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         if (options.grade.Any()) {
             const GradeOutcome graded = GradeDrawn(options.grade, view, plan.Resolution(), plan.BarShave().x,
                                                    plan.BarShave().y, options.force);
-            result.notes.push_back(graded.report);
+            result.report = graded.report;
             if (result.error.empty() && !graded.error.empty()) {
                 result.error = graded.error;
                 result.unverified = true;

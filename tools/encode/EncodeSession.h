@@ -21,6 +21,7 @@ struct EncodeResult {
     std::unique_ptr<OutputFile> file;  // written, not yet in place
     std::vector<std::string> notes;    // to print once the file is in place
     std::vector<std::string> warnings; // to print whatever happens
+    std::string report;                // --grade's, for where pdf417-grade's goes
     bool unverified = false;           // failed --verify: kept beside the target, not in its place
 
     bool Failed() const { return status || !error.empty(); }

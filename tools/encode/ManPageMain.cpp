@@ -21,8 +21,10 @@ std::string CapacityTable(const std::string &pluginPath) {
     const PluginLibrary plugin(pluginPath);
     const PluginEncoder encoder(plugin);
     std::string table = ".PP\nThe longest message one symbol holds at each error-correction level (\\-\\-ecc), as "
-                        "the plug-in answers, in bytes of text (upper-case letters, digits, spaces and "
-                        "punctuation) and of other data:\n.PP\n.RS 4\n.nf\nlevel   text   other data\n";
+                        "the plug-in answers, in bytes of upper-case text or digits and of other data; text "
+                        "that switches between upper and lower case, digits and punctuation fits less, and a "
+                        "message that does not fit is refused with how much of it does:\n.PP\n.RS 4\n.nf\n"
+                        "level   text   other data\n";
     for (int32_t level = 0; level < kLevels; ++level) {
         const SymbolCapacity c = MeasureCapacity(encoder, level);
         char row[64];

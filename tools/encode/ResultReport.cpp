@@ -11,6 +11,15 @@ void TellNotes(const EncodeResult &result) {
         Tell(n);
 }
 
+void PrintReport(const EncodeResult &result, bool imageOnStandardOutput, const std::string &heading) {
+    if (result.report.empty())
+        return;
+    std::FILE *out = imageOnStandardOutput ? stderr : stdout;
+    if (!heading.empty())
+        std::fprintf(out, "%s\n", heading.c_str());
+    std::fprintf(out, heading.empty() ? "%s\n" : "%s\n\n", result.report.c_str());
+}
+
 std::string FailureText(const EncodeResult &result, const RecordPlan &plan, bool withDetails,
                         const RecordPlan::FailureContext &context) {
     if (result.status)

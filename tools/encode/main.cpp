@@ -61,9 +61,9 @@ std::string HelpCapacity(const Options &o) {
         const PluginLibrary plugin(o.plugin);
         const PluginEncoder encoder(plugin);
         const SymbolSettings defaults;
-        const std::string capacity = CapacityText(MeasureCapacity(encoder, defaults.ecc));
+        const std::string capacity = CapacityText(MeasureCapacity(encoder, defaults.ecc), " (the default level)");
         return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(capacity[0])))) +
-               capacity.substr(1) + ", the default level; the man page lists every level.";
+               capacity.substr(1) + "; the man page lists every level.";
     } catch (const std::exception &) {
         return {};
     }
@@ -125,11 +125,12 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
     EncodeResult result = session.Encode(message, *o.output, format);
     result.Commit();
     TellNotes(result);
+    PrintReport(result, *o.output == "-");
     if (!result.Failed())
         return 0;
     const RecordPlan::FailureContext context = result.status
                                                    ? FailureContextFor(session.Encoder(), plan, o.settings.ecc,
-                                                                       *result.status, message.size())
+                                                                       *result.status, message)
                                                    : RecordPlan::FailureContext{};
     Tell(FailureText(result, plan, true, context));
     return 1;

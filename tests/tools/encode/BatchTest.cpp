@@ -126,8 +126,8 @@ TEST(BatchStreaming, ALineOverTheLimitFailsAloneAndTheOthersAreWritten) {
     WriteFile(dir / "labels.txt", "before\n" + std::string(100000, 'y') + "\nafter\n");
     const RunResult r = RunTool({"--batch", dir / "labels.txt", "--output-pattern", dir / "l-%d.png"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("line 2: input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of "
-                         "text or 1101 bytes of other data"),
+    EXPECT_NE(r.err.find("line 2: input is larger than 2048 bytes; at --ecc 2 one symbol holds up to 1836 bytes of "
+                         "upper-case text or digits, or up to 1101 bytes of other data"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(DecodedFile(dir / "l-1.png"), "before");

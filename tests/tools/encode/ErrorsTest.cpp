@@ -40,10 +40,17 @@ TEST(StatusMessages, NameTheStatusAndWhatItMeans) {
          {"status 10 (PMP_ENCODER_IMAGE_TOO_SMALL)", "the image is too small for this message at these module sizes",
           "Width:double=0.2 (60 pixels)", "moduleWidth:double=0.01333333 (4 pixels at 300 ppi)"}},
         {"10, codewords", {"--scheme", "codewords", "--height", "0.05"}, {"status 10", "Height:int=15 (15 pixels)"}},
-        {"16", {"--ecc", "9"}, {"status 16 (PMP_ENCODER_ECC)", "0 to 8", "errorCorrectionLevel:bytes=9"}},
-        {"16, paper", {"--scheme", "paper", "--ecc", "-1"}, {"status 16 (PMP_ENCODER_ECC)", "ECC:uint=4294967295"}},
-        {"16, codewords", {"--scheme", "codewords", "--ecc", "12"}, {"status 16", "ECC:short=12"}},
-        {"15", {"--resolution", "0.5"}, {"status 15 (PMP_ENCODER_RESOLUTION)", "at least 1 pixel per inch"}},
+        // Values the tool refuses itself still reach the plug-in as raw records.
+        {"16",
+         {"--param", "errorCorrectionLevel:bytes=9"},
+         {"status 16 (PMP_ENCODER_ECC)", "0 to 8", "errorCorrectionLevel:bytes=9"}},
+        {"16, paper",
+         {"--scheme", "paper", "--param", "ECC:uint=4294967295"},
+         {"status 16 (PMP_ENCODER_ECC)", "ECC:uint=4294967295"}},
+        {"16, codewords", {"--scheme", "codewords", "--param", "ECC:short=12"}, {"status 16", "ECC:short=12"}},
+        {"15",
+         {"--param", "Resolution:double=0.5"},
+         {"status 15 (PMP_ENCODER_RESOLUTION)", "at least 1 pixel per inch"}},
         {"19", {"--module-width", "0.001"}, {"status 19 (PMP_ENCODER_XSYMWIDTH)", "(0 pixels at 300 ppi)"}},
     };
     for (const StatusRow &row : rows) {
@@ -87,6 +94,11 @@ TEST(UsageErrors, ExitTwoWithAShortUsage) {
         {{"ABC", "--reader-init=1", "-o", "-"}, "takes no value"},
         {{"ABC", "--fail-fast", "-o", "-"}, "belongs to --batch"},
         {{"--batch", "b.txt", "-o", "x.png"}, "--output-pattern, not -o"},
+        {{"ABC", "-o", "."}, "-o . is a folder: give the image's file name, such as ./label.png"},
+        {{"ABC", "--format", "png", "-o", "."}, "-o . is a folder"},
+        {{"ABC", "-o", "no-such-folder/"}, "-o no-such-folder/ is a folder"},
+        {{"ABC", "-o", "a.png", "--output", "b.png"}, "--output is given twice ('a.png' and 'b.png')"},
+        {{"-i", "a.txt", "-i", "b.txt", "-o", "x.png"}, "-i is given twice ('a.txt' and 'b.txt')"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(::testing::PrintToString(row.args));
@@ -94,6 +106,43 @@ TEST(UsageErrors, ExitTwoWithAShortUsage) {
         EXPECT_EQ(r.exitCode, 2);
         ExpectAll(r.err, {row.complaint, "usage: pdf417-encode", "--help"});
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// What the tool can judge alone is not sent to the plug-in: the range is
+// told, exit 2, in every scheme; the ends of the range are not refused.
+TEST(UsageErrors, ValuesOutsideTheirRangeAreRefusedWithTheRange) {
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+        const char *said;
+    };
+    const char *level = "the error-correction level is 0 to 8";
+    const char *resolution = "the resolution is 1 to 100000 pixels per inch";
+    const Row rows[] = {
+        {{"--ecc", "9"}, 2, level},
+        {{"--ecc", "-1"}, 2, level},
+        {{"--scheme", "paper", "--ecc", "12"}, 2, level},
+        {{"--scheme", "codewords", "--ecc", "4294967298"}, 2, level},
+        {{"--resolution", "0"}, 2, resolution},
+        {{"--resolution", "-300"}, 2, resolution},
+        {{"--resolution", "0.5"}, 2, resolution},
+        {{"--scheme", "codewords", "--resolution", "1e9"}, 2, resolution},
+        {{"--resolution", "100000.5"}, 2, resolution},
+        {{"--ecc", "0"}, 0, "errorCorrectionLevel:bytes=0"},
+        {{"--ecc", "8"}, 0, "errorCorrectionLevel:bytes=8"},
+        {{"--resolution", "1"}, 0, "Resolution:double=1"},
+        {{"--resolution", "100000"}, 0, "Resolution:double=100000"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.args));
+        std::vector<std::string> args = {"ABC", "--print-params"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        ExpectAll(row.exitCode == 0 ? r.out : r.err, {row.said});
+        if (row.exitCode == 2)
+            ExpectAll(r.err, {row.args[row.args.size() - 2] + " " + row.args.back() + ": ", "usage: pdf417-encode"});
     }
 }
 
@@ -180,6 +229,25 @@ TEST(Plugin, FoundBesideTheProgramOrGivenByPath) {
     const RunResult beside = RunTool({"ABC", "-o", "-"}, {}, {}, program);
     EXPECT_EQ(beside.exitCode, 0) << beside.err;
     EXPECT_EQ(Decode(ParsePbm(beside.out).bitmap).bytes, "ABC");
+}
+
+size_t Count(const std::string &text, const std::string &word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++n;
+    return n;
+}
+
+TEST(Plugin, APluginThatCannotBeLoadedIsNamedOnce) {
+    const TempDir dir;
+    WriteFile(dir / "fake.so", "not a shared library");
+    for (const std::string &plugin : {dir / "fake.so", dir / "missing.so"}) {
+        SCOPED_TRACE(plugin);
+        const RunResult r = RunTool({"ABC", "--plugin", plugin, "-o", "-"});
+        EXPECT_EQ(r.exitCode, 1);
+        ExpectAll(r.err, {"cannot load the plug-in " + plugin + ": "});
+        EXPECT_EQ(Count(r.err, plugin), 1u) << r.err;
+    }
 }
 
 TEST(Plugin, AFileThatIsNoPluginIsRefused) {

@@ -79,7 +79,7 @@ TEST(WriteFailures, LeaveWhatWasThereAndSayWhy) {
              WriteFile(dir / "label.png", kOld);
              return dir / "label.png";
          },
-         {"--ecc", "9"},
+         {"--param", "errorCorrectionLevel:bytes=9"},
          {"status 16"}},
         {"a symlink, the encode refused",
          [](const TempDir &dir, std::string &) {
@@ -87,7 +87,7 @@ TEST(WriteFailures, LeaveWhatWasThereAndSayWhy) {
              fs::create_symlink("label.png", dir / "link.png");
              return dir / "link.png";
          },
-         {"--ecc", "9"},
+         {"--param", "errorCorrectionLevel:bytes=9"},
          {"status 16"}},
         {"an existing file on a full file system",
          [](const TempDir &dir, std::string &note) {
@@ -224,8 +224,8 @@ TEST(BoundedInput, EndlessInputStopsAtTheLimitInBoundedMemory) {
         }
         const RunResult r = RunToolLimited(args, {}, limits);
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find("input is larger than 2048 bytes; at --ecc 2 one symbol holds at most 1836 bytes of text "
-                             "or 1101 bytes of other data"),
+        EXPECT_NE(r.err.find("input is larger than 2048 bytes; at --ecc 2 one symbol holds up to 1836 bytes of "
+                             "upper-case text or digits, or up to 1101 bytes of other data"),
                   std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(dir / "z.png"));

@@ -111,8 +111,9 @@ TEST(ManPage, ListsWhatOneSymbolHoldsAsThePluginAnswers) {
         WriteFile(dir / "long.txt", std::string(2049, 'A'));
         const RunResult r = RunTool({"-i", dir / "long.txt", "--ecc", std::to_string(level), "-o", "-"});
         std::smatch said;
-        ASSERT_TRUE(
-            std::regex_search(r.err, said, std::regex("holds at most ([0-9]+) bytes of text or ([0-9]+) bytes")));
+        ASSERT_TRUE(std::regex_search(
+            r.err, said,
+            std::regex("holds up to ([0-9]+) bytes of upper-case text or digits, or up to ([0-9]+) bytes")));
         std::smatch row;
         ASSERT_TRUE(
             std::regex_search(page, row, std::regex("\n  " + std::to_string(level) + " +([0-9]+) +([0-9]+)\n")));

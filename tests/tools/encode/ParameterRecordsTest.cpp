@@ -37,6 +37,7 @@ TEST(Schemes, SameSettingsDrawTheSameImageInAllThree) {
         {{"--module-width", "0.01", "--row-height", "0.2"}, true}, // 3 and 60 pixels: the plug-in draws 9-pixel rows
         {{"--width", "0", "--height", "0.9", "--module-width", "0.0067"}, true},
         {{"--module-width", "0.0117", "--row-height", "0.045"}, true}, // 3.51 and 13.5 pixels: rounded, not cut
+        {{"--module-width", "0.0117", "--resolution", "400"}, true},   // rows of three 5-pixel modules, not 14.04
 
     };
     const std::string plain = Image({});
@@ -54,6 +55,36 @@ TEST(Schemes, SameSettingsDrawTheSameImageInAllThree) {
             ASSERT_TRUE(d.found);
             EXPECT_EQ(d.bytes, kMessage);
         }
+    }
+}
+
+// Told no row height, the tool draws rows of three modules, the least that
+// pdf417-grade's practice checks accept, whatever the module, resolution or
+// scheme; --row-height still sets any value.
+TEST(Schemes, RowsAreThreeModulesHighUnlessTold) {
+    const struct {
+        std::vector<std::string> flags;
+        const char *rowHeight; // as pdf417-grade measures it
+    } rows[] = {
+        {{}, "3.00 X"},
+        {{"--module-width", "0.0117"}, "3.00 X"}, // 3.51 pixels: rows of three whole modules
+        {{"--resolution", "203", "--scheme", "paper"}, "3.00 X"},
+        {{"--resolution", "600", "--module-width", "0.02", "--scheme", "codewords"}, "3.00 X"},
+        {{"--row-height", "0.02666667"}, "2.00 X"},
+        {{"--module-width", "0.01", "--row-height", "0.05"}, "5.00 X"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.flags));
+        const TempDir dir;
+        const RunResult encoded = RunTool(With({"Rows of three", "-o", dir / "label.png"}, row.flags));
+        ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+        const RunResult graded = RunTool({dir / "label.png", "--json"}, {}, {}, PDF417_GRADE_PATH);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            graded.out, m, std::regex("\"name\": \"row height\", \"measured\": \"([^\"]*)\", \"ok\": (true|false)")))
+            << graded.out;
+        EXPECT_EQ(m[1].str(), row.rowHeight);
+        EXPECT_EQ(m[2].str(), std::string(row.rowHeight) == "2.00 X" ? "false" : "true");
     }
 }
 
@@ -101,7 +132,8 @@ TEST(RawParams, ReplaceTheRecordOfTheirNameAndDrawLikeTheFlag) {
     const Row rows[] = {
         {{"--param", "errorCorrectionLevel:bytes=5"}, {"--ecc", "5"}},
         {{"--param", "XShave:7=1"}, {"--xshave", "1"}}, // a numeric tag
-        {{"--param", "moduleWidth:double=0.02"}, {"--module-width", "0.02"}},
+        // The record replaces the module width alone; the flag's rows follow it.
+        {{"--param", "moduleWidth:double=0.02"}, {"--module-width", "0.02", "--row-height", "0.04"}},
         {{"--scheme", "paper", "--param", "XSymHeight:uint=20"}, {"--row-height", "0.0667"}},
         {{"--scheme", "codewords", "--param", "Width:int=900"}, {"--width", "3"}},
         {{"--param", "ReaderInitialization:uint=1"}, {"--reader-init"}},
@@ -132,10 +164,10 @@ TEST(RawParams, ParamsOnlySendsExactlyTheGivenRecords) {
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{"# general scheme, 5 records", "Resolution:double=300", "Width:double=0",
                                         "Height:double=0", "Vendor:bytes=a\\x00b\\\\", "Odd:5=-7"}));
-    // The plug-in's own defaults: 4-pixel modules, level "0".
+    // The plug-in's own defaults: 4-pixel modules, rows of two, level "0".
     EXPECT_EQ(Image({"--params-only", "--param", "Resolution:double=300", "--param", "Width:double=0", "--param",
                      "Height:double=0"}),
-              Image({"--ecc", "0"}));
+              Image({"--ecc", "0", "--row-height", "0.02666667"}));
 }
 
 TEST(RawParams, ARecordOfAnotherTypeIsNotedAndPassedOver) {

@@ -40,6 +40,7 @@ TEST(StandardOutput, WhatDoesNotArriveFailsTheRun) {
 #ifdef PDF417_GUIDE_PATH
         {"pdf417-host-guide guide", PDF417_GUIDE_PATH, {"guide", "1.0.0"}},
 #endif
+        {"pdf417-encode --grade to a file", PDF417_ENCODE_PATH, {"ABC", "-o", "@IMAGE", "--grade"}},
     };
     for (const Writer &w : writers) {
         for (const bool closed : {false, true}) {
@@ -53,6 +54,30 @@ TEST(StandardOutput, WhatDoesNotArriveFailsTheRun) {
             EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
         }
     }
+}
+
+// pdf417-encode --grade reports where pdf417-grade does, the same report for
+// the same image and print, so that "> report.txt" keeps it; with the image
+// itself on standard output the report goes to standard error.
+TEST(StandardOutput, TheGradeReportGoesWherePdf417GradesGoes) {
+    const TempDir dir;
+    const std::vector<std::string> print = {"--print-gain", "0.1X", "--print-blur", "0.5"};
+    std::vector<std::string> encode = {"Report 0042", "-o", dir / "label.png", "--grade"};
+    encode.insert(encode.end(), print.begin(), print.end());
+    const RunResult encoded = RunTool(encode);
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    std::vector<std::string> grade = {dir / "label.png"};
+    grade.insert(grade.end(), print.begin(), print.end());
+    const RunResult graded = RunTool(grade, {}, {}, PDF417_GRADE_PATH);
+    ASSERT_EQ(graded.exitCode, 0) << graded.err;
+    EXPECT_EQ(encoded.out, graded.out);
+    EXPECT_EQ(encoded.err.find("graded:"), std::string::npos) << encoded.err;
+
+    encode[2] = "-";
+    const RunResult piped = RunTool(encode);
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(Decode(ParsePbm(piped.out).bitmap).bytes, "Report 0042");
+    EXPECT_NE(piped.err.find("overall grade: "), std::string::npos) << piped.err;
 }
 
 TEST(StandardOutput, ARunThatWritesNothingThereIsNotFailedByIt) {
