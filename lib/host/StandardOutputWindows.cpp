@@ -18,8 +18,9 @@ void GuardStandardStreams() {
             _close(opened);
         }
     }
-    // The bytes as they are: images and reports to standard output, messages
-    // and batches from standard input, with "\n" for a line end as on POSIX.
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
+    // The bytes as they are, as on POSIX: images and reports to standard
+    // output, messages and batches from standard input, and "\n" for a line
+    // end in all three, the messages too.
+    for (FILE *stream : {stdin, stdout, stderr})
+        _setmode(_fileno(stream), _O_BINARY);
 }
