@@ -1,5 +1,7 @@
 #include "StandardOutput.h"
 
+#include <windows.h>
+// After windows.h, which they need.
 #include <fcntl.h>
 #include <io.h>
 
@@ -23,4 +25,10 @@ void GuardStandardStreams() {
     // end in all three, the messages too.
     for (FILE *stream : {stdin, stdout, stderr})
         _setmode(_fileno(stream), _O_BINARY);
+    // A progress line redraws itself with the terminal's escapes, which a
+    // console reads only when asked to (Windows 10 on; older ones refuse).
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode))
+        SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }

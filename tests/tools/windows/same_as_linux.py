@@ -52,6 +52,7 @@ ENCODE = [
     ("graded, kept beside", ["graded", "-o", "graded.png", "--grade", "--print-gain", "0.45X"], None, {}),
     ("print model", ["model", "-o", "m.png", "--print-gain", "0.1X", "--print-model", "model.png"], None, {}),
     ("refused: too long", ["x" * 2000, "--ecc", "8", "-o", "long.png"], None, {}),
+    ("refused: a folder", ["folder", "-o", "out"], None, {"out/.keep": b""}),
     ("refused: read-only file", ["locked", "-o", "locked.png"], None, {"locked.png": b"keep me"}),
     ("usage error", ["--ecc", "9", "ABC", "-o", "usage.png"], None, {}),
     ("print params", ["params", "--print-params"], None, {}),
