@@ -270,8 +270,13 @@ OutputFile::OutputFile(const std::string &path, bool force) : name(path == "-" ?
 OutputFile::~OutputFile() {
     if (fd >= 0 && fd != _fileno(stdout))
         _close(fd);
-    if (!committed && mode == Mode::Named)
-        DeleteFileW(WideText(tempPath).c_str());
+    if (!committed && mode == Mode::Named) {
+        try {
+            DeleteFileW(WideText(tempPath).c_str());
+        } catch (const std::exception &) {
+            // Made from this very name; only memory running out gets here.
+        }
+    }
 }
 
 void OutputFile::Finish() {
