@@ -83,6 +83,11 @@ GRADE_INPUTS = {"hello.txt": b"no image here\n"}
 WINDOWS_ONLY = [
     ("--verify, which needs zxing-cpp", ["ABC", "-o", "v.png", "--verify"], 1,
      b"pdf417-encode: --verify: the Windows build of pdf417-encode has no zxing-cpp"),
+    # The system's kernel32.dll, were the name searched for, would be "no PMP plug-in".
+    ("a bare plug-in name, not searched for", ["ABC", "-o", "p.png", "--plugin", "kernel32.dll"], 1,
+     b"pdf417-encode: cannot load the plug-in; tried:\n  .\\kernel32.dll: "),
+    ("a DLL that is no plug-in", ["ABC", "-o", "p.png", "--plugin", "C:\\windows\\system32\\kernel32.dll"], 1,
+     b"C:\\windows\\system32\\kernel32.dll is not a PMP plug-in: it has no GetZephrinPMPInterface"),
 ]
 
 
