@@ -26,7 +26,7 @@ PluginLibrary::PluginLibrary(const std::optional<std::string> &requested) {
             path = candidate;
             break;
         }
-        tried += "\n  " + candidate + ": " + why;
+        tried.append("\n  ").append(candidate).append(": ").append(why);
     }
     if (handle == nullptr)
         throw ToolError("cannot load the plug-in; tried:" + tried +
