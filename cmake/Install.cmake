@@ -66,7 +66,11 @@ endforeach()
 configure_file(cmake/orvane-pdf417.pc.in ${PROJECT_BINARY_DIR}/${PDF417_PACKAGE_NAME}.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${PDF417_PACKAGE_NAME}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-if(TARGET pdf417-encode)
+# The Windows tools beside the DLL, where the encoder looks for it; a man page
+# is of no use there.
+if(TARGET pdf417-encode AND WIN32)
+  install(TARGETS pdf417-encode pdf417-grade RUNTIME DESTINATION ${PDF417_PLUGIN_INSTALL_DIR})
+elseif(TARGET pdf417-encode)
   # Where the installed tool looks for the plug-in, from its own folder.
   set(plugin_dir ${PDF417_PLUGIN_INSTALL_DIR})
   if(NOT IS_ABSOLUTE "${plugin_dir}")

@@ -1,10 +1,9 @@
 #include "Interrupts.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
+
+#include "InterruptSlots.h"
 
 namespace {
 
@@ -22,32 +21,25 @@ bool g_exitAtOnce = true;
 
 static_assert(std::atomic<char *>::is_always_lock_free, "the handler reads the slots");
 
-void OnInterrupt(int sig) {
+} // namespace
+
+void SetExitAtOnce(bool exitAtOnce) { g_exitAtOnce = exitAtOnce; }
+
+bool InterruptEndsRun(int sig) {
     int none = 0;
     const bool first = g_signal.compare_exchange_strong(none, sig);
     // A batch winds down by itself, its files removed as usual; a second
     // signal does not wait for that.
-    if (first && !g_exitAtOnce)
-        return;
+    return !(first && !g_exitAtOnce);
+}
+
+void RemoveFilesInFlight() {
     g_cleaning.store(true);
     for (std::atomic<char *> &slot : g_inFlight) {
         const char *path = slot.load();
         if (path != nullptr)
-            unlink(path);
+            RemoveFileAtOnce(path);
     }
-    _exit(128 + sig);
-}
-
-} // namespace
-
-void InstallInterruptHandlers(bool exitAtOnce) {
-    g_exitAtOnce = exitAtOnce;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(sig, &action, nullptr);
 }
 
 int InterruptSignal() { return g_signal.load(); }

@@ -1,19 +1,18 @@
 #include "MessageInput.h"
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "FileNames.h"
+#include "InputWait.h"
 #include "ToolErrors.h"
 
 namespace {
 
 constexpr size_t kReadBytes = 1 << 16;
-constexpr int kPollMilliseconds = 100;
 
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -51,7 +50,7 @@ std::string InputTooLargeText() { return "input is larger than " + std::to_strin
 InputMessage ReadMessage(const std::string &path) {
     if (path == "-")
         return DropByteOrderMark(ReadBounded(stdin, "standard input"));
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> in(OpenFile(path, "rb"));
     if (!in)
         throw FileError("cannot open " + path, errno);
     return DropByteOrderMark(ReadBounded(in.get(), path));
@@ -67,8 +66,7 @@ std::string StripOneNewline(std::string text) {
 }
 
 LineReader::LineReader(const std::string &path)
-    : name(path == "-" ? "standard input" : path), in(path == "-" ? stdin : std::fopen(path.c_str(), "rb")),
-      buffer(kReadBytes) {
+    : name(path == "-" ? "standard input" : path), in(path == "-" ? stdin : OpenFile(path, "rb")), buffer(kReadBytes) {
     if (in == nullptr)
         throw FileError("cannot open " + path, errno);
     struct stat st {};
@@ -83,18 +81,10 @@ LineReader::~LineReader() {
 bool LineReader::Fill() {
     begin = 0;
     end = 0;
-    if (!regular) {
-        pollfd ready{fileno(in), POLLIN, 0};
-        for (;;) {
-            const int got = cancelled ? 0 : poll(&ready, 1, kPollMilliseconds);
-            if (cancelled || (got != 0 && !(got < 0 && errno == EINTR)))
-                break;
-        }
-        if (cancelled)
-            return false;
-    }
+    if (!regular && !WaitForInput(in, cancelled))
+        return false;
     // A pipe gives what it has; fread of a whole buffer would wait for more.
-    const ssize_t n = read(fileno(in), buffer.data(), buffer.size());
+    const long n = ReadSome(in, buffer.data(), buffer.size());
     if (n < 0) {
         if (errno == EINTR)
             return Fill();

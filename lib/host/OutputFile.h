@@ -33,7 +33,9 @@ private:
 // and nothing else is.  Anything else (a device, a FIFO) and "-", the standard
 // output, are written directly and never removed.  A read-only file is not
 // replaced unless forced.  Unless committed, the destructor removes the
-// temporary file, and nothing else.
+// temporary file, and nothing else.  On Windows the temporary file is always
+// a hidden named one, moved over the target (MoveFileExW) on Commit; a
+// read-only target replaced with --force stays read-only.
 class OutputFile {
 public:
     // Throws FileError, or ReadOnlyFileError for a read-only file.

@@ -1,52 +1,19 @@
 #include "Plugin.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdint>
 #include <limits>
 
+#include "SharedLibrary.h"
 #include "StatusText.h"
 #include "ToolErrors.h"
 
-#ifndef PDF417_PLUGIN_FILE
-#define PDF417_PLUGIN_FILE "liborvane_pdf417.so"
-#endif
-// Where an install puts the plug-in, relative to the program's folder.
-#ifndef PDF417_PLUGIN_INSTALL_RELATIVE_DIR
-#define PDF417_PLUGIN_INSTALL_RELATIVE_DIR "../lib/orvane-pdf417"
-#endif
-
 namespace {
 
-std::string ExecutableDirectory() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0)
-        return {};
-    const std::string exe(buffer.data(), static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
-
-// Beside the program, then where an install puts it, wherever the installed
-// tree has been moved, then the build tree's top level, where the plug-in is
-// built for a program in <build>/tools.
-std::vector<std::string> DefaultCandidates() {
-    const std::string dir = ExecutableDirectory();
-    if (dir.empty())
-        return {};
-    return {dir + "/" PDF417_PLUGIN_FILE, dir + "/" PDF417_PLUGIN_INSTALL_RELATIVE_DIR "/" PDF417_PLUGIN_FILE,
-            dir + "/../" PDF417_PLUGIN_FILE};
-}
-
-// The loader's reason without the file name it begins with, which the
+// The loader's reason without the file name it may begin with, which the
 // caller says once.
-std::string LoadFailure(const std::string &path, const char *why) {
-    const std::string reason = why != nullptr ? why : "cannot be loaded";
+std::string WithoutPath(const std::string &path, const std::string &why) {
     const std::string named = path + ": ";
-    return reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
+    return why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
 }
 
 } // namespace
@@ -54,23 +21,23 @@ std::string LoadFailure(const std::string &path, const char *why) {
 PluginLibrary::PluginLibrary(const std::optional<std::string> &requested) {
     std::vector<std::string> candidates;
     if (requested) {
-        // A bare name would make dlopen search the library path; a user means a file.
-        candidates.push_back(requested->find('/') == std::string::npos ? "./" + *requested : *requested);
+        candidates.push_back(RequestedPluginPath(*requested));
     } else {
-        candidates = DefaultCandidates();
+        candidates = DefaultPluginPaths();
     }
     std::string tried;
     for (const std::string &candidate : candidates) {
-        if (!requested && access(candidate.c_str(), F_OK) != 0) {
+        if (!requested && !PluginFileExists(candidate)) {
             tried += "\n  " + candidate + ": no such file";
             continue;
         }
-        handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        handle = OpenSharedLibrary(candidate, why);
         if (handle != nullptr) {
             path = candidate;
             break;
         }
-        tried += "\n  " + candidate + ": " + LoadFailure(candidate, dlerror());
+        tried.append("\n  ").append(candidate).append(": ").append(WithoutPath(candidate, why));
     }
     if (handle == nullptr && requested)
         throw ToolError("cannot load the plug-in " + tried.substr(3));
@@ -78,18 +45,18 @@ PluginLibrary::PluginLibrary(const std::optional<std::string> &requested) {
         throw ToolError("cannot load the plug-in; tried:" + tried +
                         "\n  (build it, or give its path with --plugin PATH)");
 
-    const auto entry = reinterpret_cast<GetZephrinPMPInterfaceFn>(dlsym(handle, "GetZephrinPMPInterface"));
+    const GetZephrinPMPInterfaceFn entry = FindPluginEntry(handle);
     if (entry == nullptr) {
-        dlclose(handle);
+        CloseSharedLibrary(handle);
         throw ToolError(path + " is not a PMP plug-in: it has no GetZephrinPMPInterface");
     }
     if (!entry(PMP_INTERFACE_VERSION, 0, &table)) {
-        dlclose(handle);
+        CloseSharedLibrary(handle);
         throw ToolError(path + " does not speak interface version " + std::to_string(PMP_INTERFACE_VERSION));
     }
 }
 
-PluginLibrary::~PluginLibrary() { dlclose(handle); }
+PluginLibrary::~PluginLibrary() { CloseSharedLibrary(handle); }
 
 std::string QueryString(PMPStringQueryFn query) {
     uint32_t needed = 0;

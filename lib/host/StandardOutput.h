@@ -5,7 +5,8 @@
 
 // A standard stream that was closed when the tool started is opened on
 // /dev/null the other way round: what is written to it then fails, instead of
-// landing in the first file the tool opens.  Call first thing in main.
+// landing in the first file the tool opens.  On Windows the three are also put
+// in binary mode: nothing turns "\n" into "\r\n".  Call first thing in main.
 void GuardStandardStreams();
 
 // Flushes and closes standard output.  When what was written to it did not

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FileNames.h"
 #include "FormatReaders.h"
 #include "ImageError.h"
 #include "PngChunks.h"
@@ -34,7 +35,7 @@ GreyImage ReadImage(const uint8_t *data, size_t size, const ReadLimits &limits) 
     throw ImageError("not a PNG, PBM or PGM image");
 }
 GreyImage ReadImageFile(const std::string &path, const ReadLimits &limits) {
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> in(OpenFile(path, "rb"));
     if (!in)
         throw ImageError("cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes;

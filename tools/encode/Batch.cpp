@@ -1,7 +1,5 @@
 #include "Batch.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +20,11 @@
 #include "Progress.h"
 #include "ResultReport.h"
 #include "ToolErrors.h"
+
+// Windows' C library has no errno for a quota, which it reports as a full disk.
+#ifndef EDQUOT
+#define EDQUOT (-1)
+#endif
 
 namespace {
 
@@ -215,10 +218,7 @@ struct Tally {
     bool restCounted = true;
 };
 
-std::string InterruptedBy() {
-    const int signal = InterruptSignal();
-    return std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-}
+std::string InterruptedBy() { return "interrupted by " + InterruptName(InterruptSignal()); }
 
 // One batch run: the lines through the pipeline, each result told and put in
 // place in line order, and the tally of them.

@@ -45,6 +45,8 @@ void SpreadBack(std::vector<uint8_t> &lum, int32_t width, int32_t height, Shave 
 
 bool VerifyAvailable() { return true; }
 
+const char *VerifyUnavailableReason() { return ""; }
+
 VerifyOutcome VerifySymbol(const RasterView &image, const std::string &message, bool readerInit, Shave spread) {
     // The plug-in's quiet zone is 2 modules; the reader wants more.
     const int32_t pad = std::max(32, std::max(image.width, image.height) / 8);
@@ -80,7 +82,21 @@ VerifyOutcome VerifySymbol(const RasterView &image, const std::string &message, 
 
 #else
 
+namespace {
+
+#ifdef _WIN32
+constexpr const char *kNoReader = "the Windows build of pdf417-encode has no zxing-cpp to read symbols back with: "
+                                  "grade the image with pdf417-grade, or verify it with the Linux tool";
+#else
+constexpr const char *kNoReader = "this pdf417-encode was built without zxing-cpp, so it cannot read symbols back; "
+                                  "install libzxing-dev and rebuild";
+#endif
+
+} // namespace
+
 bool VerifyAvailable() { return false; }
+
+const char *VerifyUnavailableReason() { return kNoReader; }
 
 VerifyOutcome VerifySymbol(const RasterView &, const std::string &, bool, Shave) {
     return {false, "this pdf417-encode was built without zxing-cpp, so it cannot verify; install libzxing-dev "

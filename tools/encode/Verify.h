@@ -9,6 +9,8 @@
 
 // False when the tool was built without zxing-cpp.
 bool VerifyAvailable();
+// Why not, in the user's words; "" when it is.
+const char *VerifyUnavailableReason();
 
 struct VerifyOutcome {
     bool ok = false;

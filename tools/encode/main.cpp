@@ -11,6 +11,7 @@
 
 #include "Batch.h"
 #include "Capacity.h"
+#include "CommandLine.h"
 #include "EncodeSession.h"
 #include "ImageFiles.h"
 #include "Interrupts.h"
@@ -146,8 +147,7 @@ int Run(const Options &o) {
     if (o.mode == Options::Mode::Version)
         return RunVersion(o);
     if (o.verify && !VerifyAvailable())
-        throw ToolError("--verify: this pdf417-encode was built without zxing-cpp, so it cannot read symbols "
-                        "back; install libzxing-dev and rebuild");
+        throw ToolError(std::string("--verify: ") + VerifyUnavailableReason());
     const RecordPlan plan(o);
     if (const std::optional<std::string> refusal = plan.ShaveRefusal())
         throw ToolError(*refusal);
@@ -188,8 +188,9 @@ int RunCommandLine(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    CommandLine commandLine(argc, argv);
     GuardStandardStreams();
     KeepImageBuffersOnTheHeap();
     NewFileMode(); // before any thread: reading the umask sets it for a moment
-    return FinishStandardOutput("pdf417-encode", RunCommandLine(argc, argv));
+    return FinishStandardOutput("pdf417-encode", RunCommandLine(commandLine.Count(), commandLine.Arguments()));
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "CommandLine.h"
 #include "GradeMap.h"
 #include "GradeText.h"
 #include "Grades.h"
@@ -375,8 +376,9 @@ int Run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    CommandLine commandLine(argc, argv);
     GuardStandardStreams();
     NewFileMode();
     PrepareHeapForImages();
-    return FinishStandardOutput("pdf417-grade", Run(argc, argv));
+    return FinishStandardOutput("pdf417-grade", Run(commandLine.Count(), commandLine.Arguments()));
 }

@@ -256,6 +256,39 @@ int encode_hello(void) {
 )example";
 }
 
+// The two programs beside the 64-bit DLL, as the zip lays them out.
+std::string ToolsSection(const std::string &version) {
+    return "`x64\\pdf417-encode.exe` and `x64\\pdf417-grade.exe` are the command-line tools of the Linux "
+           "package built for 64-bit Windows: the same options (`--help`), and for the same request the same "
+           "image bytes and the same grade report, byte for byte. They need nothing installed: each carries its "
+           "own libpng and zlib and imports only DLLs that Windows has, and the encoder loads the "
+           "`orvane_pdf417.dll` in its own folder (or the one `--plugin PATH` names), as a host does. Keep the "
+           "three files together.\n\n"
+           "```\n"
+           "cd orvane-pdf417-" +
+           version +
+           "-windows\\x64\n"
+           "pdf417-encode.exe \"Hello, PDF417\" -o hello.png\n"
+           "pdf417-grade.exe hello.png\n"
+           "pdf417-grade.exe hello.png --json --print-gain 0.1X\n"
+           "pdf417-encode.exe --batch labels.txt --output-pattern label-%04d.png\n"
+           "pdf417-encode.exe \"ABC\" -o - > abc.pbm\n"
+           "```\n\n"
+           "- Arguments and file names may hold any Unicode character; a message given as an argument is sent "
+           "as its UTF-8 bytes, as on Linux.\n"
+           "- Standard output and standard error end their lines in `\\n` alone, as on Linux, and carry an "
+           "image written with `-o -` unchanged. In `cmd.exe`, `>` keeps those bytes; Windows PowerShell 5 "
+           "re-encodes what it redirects, so there write images with `-o FILE`.\n"
+           "- `--verify` is not in the Windows build (zxing-cpp is not built for it): asked for, the encoder "
+           "says so and fails. Grade the image instead, with `--grade` or `pdf417-grade.exe`.\n"
+           "- A file takes the place of an existing one only once it is complete: written under a hidden name "
+           "(`.NAME.pdf417-tmp-PID-XXXXXX`) in the same folder and moved over it. A read-only file is left as "
+           "it was unless `--force` is given, and then stays read-only.\n"
+           "- Ctrl-C ends a run with exit status 130 (Ctrl-Break 149) and removes the file it was writing; a "
+           "batch's first Ctrl-C lets it wind down and say how many images it placed. Closing the console "
+           "window ends any run at once (143).\n";
+}
+
 } // namespace
 
 std::vector<GuideSection> GuideSections() {
@@ -273,7 +306,8 @@ std::string HostGuide(const std::string &version) {
     std::ostringstream out;
     out << "# Orvane PDF417 barcode plug-in " << version << ": host guide\n\n"
         << "How a Windows host program loads `orvane_pdf417.dll`, which records it sends to an encode and what "
-           "the statuses it gets back mean. Everything that crosses the boundary is declared in the C header "
+           "the statuses it gets back mean, and how to run the two command-line tools beside it. Everything that "
+           "crosses the boundary is declared in the C header "
            "`include/zephrin_pmp.h`.\n\n"
         << "## Loading the DLL\n\n"
         << "Take the DLL of the host's word size (`x86\\` for 32-bit, `x64\\` for 64-bit programs) and load it "
@@ -286,6 +320,7 @@ std::string HostGuide(const std::string &version) {
            "An encoder may be used by several threads at once.\n\n"
         << "## Parameters\n\n"
         << text("parameters") << "\n## Statuses\n\n"
-        << text("statuses");
+        << text("statuses") << "\n## The command-line tools\n\n"
+        << ToolsSection(version);
     return out.str();
 }

@@ -1,0 +1,94 @@
+#include "SharedLibrary.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "WindowsText.h"
+
+#ifndef PDF417_PLUGIN_FILE
+#define PDF417_PLUGIN_FILE "orvane_pdf417.dll"
+#endif
+
+namespace {
+
+std::string ExecutableDirectory() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    const size_t slash = buffer.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::string() : Utf8Text(buffer.substr(0, slash));
+}
+
+// The full path of a relative one, as the loader would otherwise search for it.
+std::wstring FullPath(const std::wstring &path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (n == 0 || n >= needed)
+        return path;
+    full.resize(n);
+    return full;
+}
+
+} // namespace
+
+// Beside the program: the zip's layout, and the build tree's, where the DLL is
+// copied beside the tool.
+std::vector<std::string> DefaultPluginPaths() {
+    const std::string dir = ExecutableDirectory();
+    if (dir.empty())
+        return {};
+    return {dir + "\\" PDF417_PLUGIN_FILE};
+}
+
+std::string RequestedPluginPath(const std::string &given) {
+    return given.find_first_of("/\\:") == std::string::npos ? ".\\" + given : given;
+}
+
+bool PluginFileExists(const std::string &path) {
+    try {
+        return GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    } catch (const std::invalid_argument &) {
+        return false;
+    }
+}
+
+void *OpenSharedLibrary(const std::string &path, std::string &why) {
+    std::wstring wide;
+    try {
+        wide = FullPath(WideText(path));
+    } catch (const std::invalid_argument &) {
+        why = "the name is not UTF-8";
+        return nullptr;
+    }
+    // A library that cannot be loaded is told in the message, never in a
+    // dialog box that waits for someone to close it.
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    // Its own dependencies from its own folder, not the program's.
+    HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD error = GetLastError();
+    SetThreadErrorMode(previousMode, nullptr);
+    if (module == nullptr)
+        why = WindowsErrorText(error);
+    return reinterpret_cast<void *>(module);
+}
+
+GetZephrinPMPInterfaceFn FindPluginEntry(void *library) {
+    const FARPROC entry = GetProcAddress(static_cast<HMODULE>(library), "GetZephrinPMPInterface");
+    // Through the generic function pointer type, which any other converts from.
+    return reinterpret_cast<GetZephrinPMPInterfaceFn>(reinterpret_cast<void (*)()>(entry));
+}
+
+void CloseSharedLibrary(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }

@@ -1,0 +1,2 @@
+// Must not compile: the platform sits below the image files.
+#include "ImageReader.h"
