@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shlex
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -129,6 +130,19 @@ def check(command, args, bin_dir):
         return problems
 
 
+def program(bin_dir, name, path, emulator):
+    """The program as the examples call it, by name on PATH: itself, or a
+    script that starts it under a cross build's emulator."""
+    called = os.path.join(bin_dir, name)
+    if not emulator:
+        os.symlink(path, called)
+        return called
+    with open(called, "w", encoding="utf-8") as f:
+        f.write(f"#!/bin/sh\nexec {emulator} {shlex.quote(path)} \"$@\"\n")
+    os.chmod(called, 0o755)
+    return called
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--encode", required=True)
@@ -136,6 +150,7 @@ def main():
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--man", required=True)
     parser.add_argument("--root", required=True)
+    parser.add_argument("--emulator", default="", help="what a cross build's programs run under, as shell words")
     parser.add_argument("pages", nargs="+")
     args = parser.parse_args()
     commands = [c for page in args.pages for c in markdown_commands(page)] + man_commands(args.man)
@@ -143,7 +158,8 @@ def main():
         print(f"found only {len(commands)} examples: has the pages' form changed?")
         return 1
     with tempfile.TemporaryDirectory(prefix="pdf417-example-bin-") as bin_dir:
-        os.symlink(args.encode, os.path.join(bin_dir, "pdf417-encode"))
+        args.encode = program(bin_dir, "pdf417-encode", args.encode, args.emulator)
+        args.grade = program(bin_dir, "pdf417-grade", args.grade, args.emulator)
         failed = 0
         for command in commands:
             problems = check(command, args, bin_dir)
