@@ -7,6 +7,7 @@
 #include "GradeText.h"
 #include "ImageWriters.h"
 #include "PreviewRequest.h"
+#include "PrintGrowth.h"
 #include "PrintedGrade.h"
 #include "ToolErrors.h"
 
@@ -50,6 +51,7 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
         graded.text = printed.report.problem;
         return graded;
     }
+    grading::AddPrintGrowth(printed.report, printed.print, {asked.ppi, std::nullopt});
     graded.kind = PreviewGraded::Kind::Graded;
     graded.text = grading::ReportText(printed.report);
     graded.json = grading::ReportJson(printed.report);

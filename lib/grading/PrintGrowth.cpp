@@ -318,7 +318,7 @@ void DotsOf(const Resolutions &resolutions, PrintGrowth &growth) {
     } else {
         growth.pixelsPerDot = *resolutions.scan / *resolutions.printer;
     }
-    if (growth.pixelsPerDot < kMinPixelsPerDot - 1e-9)
+    if (growth.pixelsPerDot < kMinPixelsPerDot * (1 - 1e-3))
         growth.dotsProblem = Printf("figures in printer dots need a scan of at least 2 pixels a dot, and this one "
                                     "has %.2f: give the printer's resolution",
                                     growth.pixelsPerDot);
@@ -374,6 +374,11 @@ PrintGrowth MeasurePrintGrowth(const ReflectanceImage &image, const GradeReport 
         growth.blurDots = blurPx / growth.pixelsPerDot;
     }
     return growth;
+}
+
+void AddPrintGrowth(GradeReport &report, const ReflectanceImage &image, const Resolutions &resolutions) {
+    if (report.found)
+        report.growth = MeasurePrintGrowth(image, report, resolutions);
 }
 
 } // namespace grading

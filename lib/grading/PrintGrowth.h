@@ -38,4 +38,8 @@ struct PrintGrowth {
 PrintGrowth MeasurePrintGrowth(const ReflectanceImage &image, const GradeReport &report,
                                const Resolutions &resolutions);
 
+// The report with its growth measured on the image it graded, for a symbol
+// that was found.
+void AddPrintGrowth(GradeReport &report, const ReflectanceImage &image, const Resolutions &resolutions);
+
 } // namespace grading

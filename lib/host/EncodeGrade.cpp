@@ -8,6 +8,7 @@
 #include "ImageFiles.h"
 #include "Numbers.h"
 #include "OutputFile.h"
+#include "PrintGrowth.h"
 #include "ToolErrors.h"
 
 void ParsePrintGain(GradeRequest &request, const std::string &value, const std::string &flag) {
@@ -30,7 +31,8 @@ GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, st
                         int shaveY) {
     grading::GradeOptions options;
     options.ppi = ppi;
-    const grading::PrintedGrade printed = grading::GradePrint(drawn, request.print, options);
+    grading::PrintedGrade printed = grading::GradePrint(drawn, request.print, options);
+    grading::AddPrintGrowth(printed.report, printed.print, {ppi, std::nullopt});
     GradeOutcome outcome;
     if (request.printModel && printed.report.found) {
         GreyImage print = grading::ToGrey(printed.print);
