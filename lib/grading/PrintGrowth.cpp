@@ -318,7 +318,7 @@ void DotsOf(const Resolutions &resolutions, PrintGrowth &growth) {
     } else {
         growth.pixelsPerDot = *resolutions.scan / *resolutions.printer;
     }
-    if (growth.pixelsPerDot < kMinPixelsPerDot * (1 - 1e-3))
+    if (!ResolvesDots(growth.pixelsPerDot))
         growth.dotsProblem = Printf("figures in printer dots need a scan of at least 2 pixels a dot, and this one "
                                     "has %.2f: give the printer's resolution",
                                     growth.pixelsPerDot);

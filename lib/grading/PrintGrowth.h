@@ -14,8 +14,10 @@ struct Resolutions {
     std::optional<double> printer; // dots per inch; unknown: the scan's, one pixel a dot
 };
 
-// Dot figures need the scan to resolve a printer dot.
+// Dot figures need the scan to resolve a printer dot: 2 pixels a dot, give
+// or take the rounding of a PNG's pixels per metre.
 constexpr double kMinPixelsPerDot = 2;
+inline bool ResolvesDots(double pixelsPerDot) { return pixelsPerDot >= kMinPixelsPerDot * (1 - 1e-3); }
 
 // What the print did to the ideal symbol, as a verifier reports it beside the
 // grade.  Gains are of the inked areas' width (along the rows) and height

@@ -102,7 +102,7 @@ PrinterScan ReadScan(const JsonValue &value, const std::string &path, double pri
         throw ProfileError(m.Path("file"), "must be a string");
     s.file = file->text;
     s.scanResolution = m.NumberIn("scan_resolution", kMinResolution, kMaxResolution, "a resolution is 1 to 100000");
-    if (s.scanResolution < kMinPixelsPerDot * printerResolution)
+    if (!ResolvesDots(s.scanResolution / printerResolution))
         throw ProfileError(m.Path("scan_resolution"),
                            "a scan of " + Resolution(s.scanResolution) + " ppi cannot measure dots of " +
                                Resolution(printerResolution) + " dpi (2 pixels a dot at least)");

@@ -74,7 +74,8 @@ EncodeResult EncodeSession::Encode(const std::string &message, const std::string
         if (options.grade.Any()) {
             const GradeOutcome graded = GradeDrawn(options.grade, view, plan.Resolution(), plan.BarShave().x,
                                                    plan.BarShave().y);
-            result.notes.push_back(graded.report);
+            if (!graded.report.empty())
+                result.notes.push_back(graded.report);
             if (result.error.empty() && !graded.error.empty()) {
                 result.error = graded.error;
                 result.unverified = true;
