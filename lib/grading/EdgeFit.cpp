@@ -13,7 +13,7 @@ using Vector = std::array<double, kParameters>;
 using Matrix = std::array<Vector, kParameters>;
 
 // Past this many sigmas a Gaussian step is taken as whole.
-constexpr double kReach = 7;
+constexpr double kReach = 6;
 
 Vector ToVector(const EdgeModel &m) { return {m.offset, m.pitch, m.gain, m.sigma, m.paper, m.contrast}; }
 
@@ -51,40 +51,59 @@ PlacedEdges Place(const EdgeSource &source, const EdgeModel &m) {
     return p;
 }
 
+// The Gaussian step of sigma at 0, seen through a pixel box wide (0: at a
+// point), at t: with G(x) = x Phi(x) + phi(x), sigma / box (G(a) - G(b)) for
+// a and b the box's ends in sigmas.  Its derivatives by the step's place and
+// by sigma are in slope and spread.
+struct Step {
+    double value, slope, spread;
+};
+
+Step StepAt(double t, double sigma, double box) {
+    if (box <= 0) {
+        const double z = t / sigma;
+        return {Phi(z), -Density(z) / sigma, -Density(z) * z / sigma};
+    }
+    const double a = (t + box / 2) / sigma, b = (t - box / 2) / sigma;
+    const auto g = [](double x) { return x * Phi(x) + Density(x); };
+    return {sigma / box * (g(a) - g(b)), -(Phi(a) - Phi(b)) / box, (Density(a) - Density(b)) / box};
+}
+
 // The model's darkness at each point and, when gradient is given, its
 // derivatives by offset, pitch, gain and sigma.
 template <typename Visit>
-void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, const EdgeModel &m, bool gradient,
-              const Visit &visit) {
+void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, const EdgeModel &m, double box,
+              bool gradient, const Visit &visit) {
     size_t lo = 0, hi = 0;
     const size_t n = e.place.size();
+    const double reach = kReach * m.sigma + box / 2;
     for (size_t i = 0; i < points.size(); ++i) {
         const double t = points[i].at;
-        while (lo < n && e.place[lo] < t - kReach * m.sigma)
+        while (lo < n && e.place[lo] < t - reach)
             ++lo;
         hi = std::max(hi, lo);
-        while (hi < n && e.place[hi] <= t + kReach * m.sigma)
+        while (hi < n && e.place[hi] <= t + reach)
             ++hi;
         double d = e.before[lo];
         std::array<double, 4> g{};
         for (size_t k = lo; k < hi; ++k) {
-            const double z = (t - e.place[k]) / m.sigma;
-            d += e.weight[k] * Phi(z);
+            const Step step = StepAt(t - e.place[k], m.sigma, box);
+            d += e.weight[k] * step.value;
             if (gradient) {
-                const double slope = -e.weight[k] * Density(z) / m.sigma;
+                const double slope = e.weight[k] * step.slope;
                 g[0] += slope;
                 g[1] += slope * e.nominal[k];
                 g[2] += slope * e.gainShare[k];
-                g[3] += slope * z;
+                g[3] += e.weight[k] * step.spread;
             }
         }
         visit(i, d, g);
     }
 }
 
-double Cost(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m) {
+double Cost(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box) {
     double cost = 0;
-    Darkness(points, Place(source, m), m, false, [&](size_t i, double d, const std::array<double, 4> &) {
+    Darkness(points, Place(source, m), m, box, false, [&](size_t i, double d, const std::array<double, 4> &) {
         const double r = points[i].reflectance - (m.paper - m.contrast * d);
         cost += points[i].weight * r * r;
     });
@@ -92,11 +111,11 @@ double Cost(const std::vector<ProfilePoint> &points, const EdgeSource &source, c
 }
 
 // The normal equations of the model's linearisation at m.
-void Normal(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, Matrix &a,
-            Vector &b) {
+void Normal(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box,
+            Matrix &a, Vector &b) {
     a = Matrix{};
     b = Vector{};
-    Darkness(points, Place(source, m), m, true, [&](size_t i, double d, const std::array<double, 4> &g) {
+    Darkness(points, Place(source, m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
         const double r = points[i].reflectance - (m.paper - m.contrast * d);
         const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
         const double w = points[i].weight;
@@ -141,15 +160,15 @@ bool Solve(Matrix a, Vector b, Vector &x) {
 } // namespace
 
 EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource &edges, const EdgeModel &start,
-                       double minSigma) {
+                       double box, double minSigma) {
     EdgeFitResult result;
     EdgeModel m = start;
     m.sigma = std::max(m.sigma, minSigma);
-    double cost = Cost(points, edges, m), lambda = 1e-3, gained = cost;
-    for (int iteration = 0; iteration < 200 && lambda < 1e12 && gained > 1e-9 * cost; ++iteration) {
+    double cost = Cost(points, edges, m, box), lambda = 1e-3, gained = cost;
+    for (int iteration = 0; iteration < 200 && lambda < 1e12 && gained > 1e-7 * cost; ++iteration) {
         Matrix a;
         Vector b, step{};
-        Normal(points, edges, m, a, b);
+        Normal(points, edges, m, box, a, b);
         for (int p = 0; p < kParameters; ++p)
             a[p][p] += lambda * a[p][p] + 1e-12;
         Vector v = ToVector(m);
@@ -158,7 +177,7 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
                 v[p] += step[p];
         EdgeModel trial = ToModel(v);
         trial.sigma = std::max(trial.sigma, minSigma);
-        const double trialCost = trial.pitch > 0 ? Cost(points, edges, trial) : cost;
+        const double trialCost = trial.pitch > 0 ? Cost(points, edges, trial, box) : cost;
         if (!(trialCost < cost)) {
             lambda *= 10;
             continue;
@@ -168,8 +187,6 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
         cost = trialCost;
         lambda = std::max(lambda * 0.3, 1e-9);
     }
-    // Settled, or at a minimum that no damped step improves.
-    result.converged = gained <= 1e-9 * cost || lambda >= 1e12;
     double weight = 0;
     for (const ProfilePoint &p : points)
         weight += p.weight;
@@ -179,9 +196,9 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
 }
 
 std::vector<double> ModelProfile(const std::vector<ProfilePoint> &points, const EdgeSource &edges,
-                                 const EdgeModel &model) {
+                                 const EdgeModel &model, double box) {
     std::vector<double> out(points.size());
-    Darkness(points, Place(edges, model), model, false,
+    Darkness(points, Place(edges, model), model, box, false,
              [&](size_t i, double d, const std::array<double, 4> &) { out[i] = model.paper - model.contrast * d; });
     return out;
 }

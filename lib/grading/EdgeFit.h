@@ -23,7 +23,8 @@ struct ModelEdge {
 };
 
 // The profile as paper - contrast * (sum of each edge's weight times the
-// Gaussian step of sigma at its place).
+// Gaussian step of sigma at its place, seen through a pixel: a box as wide
+// as one along the profile).
 struct EdgeModel {
     double offset = 0, pitch = 1, gain = 0, sigma = 1;
     double paper = 1, contrast = 1;
@@ -36,16 +37,16 @@ using EdgeSource = std::function<void(const EdgeModel &model, std::vector<ModelE
 struct EdgeFitResult {
     EdgeModel model;
     double rms = 0; // of the residuals, reflectance
-    bool converged = false;
 };
 
-// The model nearest the points in least squares (Levenberg-Marquardt from
-// start); sigma is kept above minSigma.
+// The model nearest the points, which must be in order along the profile,
+// in least squares (Levenberg-Marquardt from start), for pixels box wide
+// along it (0: points); sigma is kept above minSigma.
 EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource &edges, const EdgeModel &start,
-                       double minSigma);
+                       double box, double minSigma);
 
-// The model's reflectance at each point, for tests and residuals.
+// The model's reflectance at each point.
 std::vector<double> ModelProfile(const std::vector<ProfilePoint> &points, const EdgeSource &edges,
-                                 const EdgeModel &model);
+                                 const EdgeModel &model, double box);
 
 } // namespace grading

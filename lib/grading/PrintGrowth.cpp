@@ -17,8 +17,11 @@ namespace {
 // Enough rows to average out noise and defects, spread over the symbol.
 constexpr int kRowsFitted = 16;
 constexpr double kBinsPerPixel = 4;
-// A pixel's own area blurs what it sees as a box one pixel wide does.
-constexpr double kPixelVariance = 1.0 / 12;
+// What a pixel sees along a profile: its own width, whichever way it is turned.
+constexpr double kPixelBox = 1;
+constexpr double kMinSigma = 0.02;
+// A row whose blur reaches a band this little changes none of its pixels.
+constexpr double kNegligibleShare = 1e-4;
 // Pixels this far round the symbol, in X, take in its blurred edges.
 constexpr double kAround = 3;
 // A fit that leaves more than this share of the contrast unexplained is not
@@ -120,8 +123,10 @@ void RowEdges(const std::vector<IdealBar> &bars, const EdgeModel &m, double weig
     close();
 }
 
-// Where two rows' grown bars overlap, counted twice by their sum: as edges
-// that take it off again.
+// Where two rows' grown bars meet across their boundary: grown across, the
+// band there that the rows' sum counts twice, taken off; shrunk, the gap the
+// sum opens in a bar that goes on from one row into the next, filled.  Either
+// way as edges weighted so, for a gain across of either sign.
 void OverlapEdges(const std::vector<IdealBar> &a, const std::vector<IdealBar> &b, const EdgeModel &m, double weight,
                   std::vector<ModelEdge> &out) {
     size_t j = 0;
@@ -160,11 +165,10 @@ BandShares SharesOf(const RowsAcross &across, int r, const Span &band) {
             s.rows[d + 1] += (Phi((v - across.Top(q) + half) / sigma) - Phi((v - across.Top(q + 1) - half) / sigma)) /
                              kSteps;
         }
-        if (half > 0)
-            for (int d = 0; d < 2; ++d) {
-                const double boundary = across.Top(r + d);
-                s.overlaps[d] += (Phi((v - boundary + half) / sigma) - Phi((v - boundary - half) / sigma)) / kSteps;
-            }
+        for (int d = 0; d < 2; ++d) {
+            const double boundary = across.Top(r + d);
+            s.overlaps[d] += (Phi((v - boundary + half) / sigma) - Phi((v - boundary - half) / sigma)) / kSteps;
+        }
     }
     return s;
 }
@@ -212,14 +216,14 @@ EdgeFitResult FitRow(const Geometry &g, const RowsAcross &across, int r, const E
     const int last = static_cast<int>(g.rows.size()) - 1;
     const auto edges = [&](const EdgeModel &m, std::vector<ModelEdge> &out) {
         for (int d = -1; d <= 1; ++d)
-            if (r + d >= 0 && r + d <= last)
+            if (r + d >= 0 && r + d <= last && shares.rows[d + 1] > kNegligibleShare)
                 RowEdges(g.rows[r + d], m, shares.rows[d + 1], out);
-        if (r > 0 && shares.overlaps[0] > 0)
+        if (r > 0 && std::fabs(shares.overlaps[0]) > kNegligibleShare)
             OverlapEdges(g.rows[r - 1], g.rows[r], m, shares.overlaps[0], out);
-        if (r < last && shares.overlaps[1] > 0)
+        if (r < last && std::fabs(shares.overlaps[1]) > kNegligibleShare)
             OverlapEdges(g.rows[r], g.rows[r + 1], m, shares.overlaps[1], out);
     };
-    return FitEdges(points, edges, start ? *start : FirstGuess(points, g.module), 0.1);
+    return FitEdges(points, edges, start ? *start : FirstGuess(points, g.module), kPixelBox, kMinSigma);
 }
 
 double Median(std::vector<double> values) {
@@ -283,19 +287,18 @@ std::optional<RowsAcross> FitAcross(const Geometry &g, const EdgeModel &along, c
                 overlap[r] += along.pitch * (edges[k + 1].nominal - edges[k].nominal) + along.gain;
         }
     }
-    const auto source = [&](const EdgeModel &m, std::vector<ModelEdge> &out) {
+    const auto source = [&](const EdgeModel &, std::vector<ModelEdge> &out) {
         for (int r = 0; r < rows; ++r) {
             out.push_back({static_cast<double>(r), -0.5, inked[r] / length});
             out.push_back({static_cast<double>(r + 1), 0.5, -inked[r] / length});
         }
-        if (m.gain > 0)
-            for (int r = 0; r + 1 < rows; ++r) {
-                out.push_back({static_cast<double>(r + 1), -0.5, -overlap[r] / length});
-                out.push_back({static_cast<double>(r + 1), 0.5, overlap[r] / length});
-            }
+        for (int r = 0; r + 1 < rows; ++r) {
+            out.push_back({static_cast<double>(r + 1), -0.5, -overlap[r] / length});
+            out.push_back({static_cast<double>(r + 1), 0.5, overlap[r] / length});
+        }
     };
     const EdgeModel first{start.top, start.pitch, start.gain, start.sigma, along.paper, along.contrast};
-    const EdgeFitResult fit = FitEdges(bins.Points(), source, first, 0.1);
+    const EdgeFitResult fit = FitEdges(bins.Points(), source, first, kPixelBox, kMinSigma);
     const EdgeModel &m = fit.model;
     if (!(m.contrast > 0.03) || fit.rms > kWorstResidual * m.contrast)
         return std::nullopt;
@@ -359,7 +362,7 @@ PrintGrowth MeasurePrintGrowth(const ReflectanceImage &image, const GradeReport 
     // Growth of the ink: of the spaces where the bars are light.
     const double sign = f.inverted ? -1 : 1;
     const double module = along->pitch;
-    const double blurPx = std::sqrt(std::max(0.0, along->sigma * along->sigma - kPixelVariance));
+    const double blurPx = along->sigma;
     growth.measured = true;
     growth.alongX = sign * along->gain / module;
     growth.acrossX = sign * across.gain / module;

@@ -11,7 +11,7 @@
 struct GradeRequest {
     bool grade = false;
     grading::PrintRequest print;
-    std::optional<std::string> printModel; // --print-model OUT.png
+    std::optional<std::string> printModel;          // --print-model OUT.png
     std::optional<grading::PrinterProfile> printer; // --printer, under the flags that were given
     std::string printerFile;
     grading::PrintGiven given;

@@ -46,16 +46,22 @@ public:
         const int w = static_cast<int>(widthDots * cellsPerDot), h = static_cast<int>(heightDots * cellsPerDot);
         std::vector<float> cover(static_cast<size_t>(w) * h, 0.0f);
         const std::vector<std::vector<Box>> bars = Bars();
-        // The union's area exactly: each box, less where boxes of rows next
-        // to each other overlap (those of one row never meet while the gain
-        // is under a space, nor those two rows apart under a row's height).
+        // Ink is spread or lost at the edges of what is inked: grown, the
+        // union of the grown bars, each box less where boxes of rows next to
+        // each other overlap (those of one row never meet while the gain is
+        // under a space, nor those two rows apart under a row's height);
+        // shrunk across, no gap opens where a bar goes on into the next row.
         for (size_t r = 0; r < bars.size(); ++r)
             for (const Box &b : bars[r]) {
                 AddBox(cover, w, h, b, cellsPerDot, 1);
                 if (r + 1 < bars.size())
-                    for (const Box &c : bars[r + 1])
+                    for (const Box &c : bars[r + 1]) {
                         if (const std::optional<Box> both = Overlap(b, c))
                             AddBox(cover, w, h, *both, cellsPerDot, -1);
+                        const Box gap{std::max(b.x0, c.x0), b.y1, std::min(b.x1, c.x1), c.y0};
+                        if (gap.x1 > gap.x0 && gap.y1 > gap.y0)
+                            AddBox(cover, w, h, gap, cellsPerDot, 1);
+                    }
             }
         if (p.blur > 0)
             Blur(cover, w, h, p.blur * cellsPerDot);
@@ -114,32 +120,37 @@ private:
         }
     }
 
-    // Separable, the kernel sampled at cell centres and normalised.
+    // Separable, the kernel sampled at cell centres and normalised; whole
+    // rows at a time, outside the image bare paper.
     static void Blur(std::vector<float> &cover, int w, int h, double sigma) {
         const int reach = static_cast<int>(std::ceil(5 * sigma));
-        std::vector<double> k(2 * reach + 1);
+        std::vector<float> k(2 * reach + 1);
         double sum = 0;
         for (int i = -reach; i <= reach; ++i)
-            sum += k[i + reach] = std::exp(-0.5 * i * i / (sigma * sigma));
-        for (double &v : k)
-            v /= sum;
-        std::vector<float> line;
-        // Rows, then columns; outside the image is bare paper.
-        for (int pass = 0; pass < 2; ++pass) {
-            const int n = pass == 0 ? w : h, lines = pass == 0 ? h : w;
-            const size_t stride = pass == 0 ? 1 : static_cast<size_t>(w), step = pass == 0 ? static_cast<size_t>(w) : 1;
-            line.resize(n);
-            for (int l = 0; l < lines; ++l) {
-                float *base = cover.data() + l * step;
-                for (int i = 0; i < n; ++i) {
-                    double s = 0;
-                    for (int t = std::max(-reach, -i); t <= std::min(reach, n - 1 - i); ++t)
-                        s += k[t + reach] * base[(i + t) * stride];
-                    line[i] = static_cast<float>(s);
-                }
-                for (int i = 0; i < n; ++i)
-                    base[i * stride] = line[i];
+            sum += k[i + reach] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+        for (float &v : k)
+            v = static_cast<float>(v / sum);
+        std::vector<float> out(cover.size());
+        std::vector<float> acc(w);
+        for (int y = 0; y < h; ++y) {
+            const float *row = cover.data() + static_cast<size_t>(y) * w;
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int t = -reach; t <= reach; ++t) {
+                const float kt = k[t + reach];
+                for (int x = std::max(0, -t); x < std::min(w, w - t); ++x)
+                    acc[x] += kt * row[x + t];
             }
+            std::copy(acc.begin(), acc.end(), out.begin() + static_cast<ptrdiff_t>(y) * w);
+        }
+        for (int y = 0; y < h; ++y) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int t = std::max(-reach, -y); t <= std::min(reach, h - 1 - y); ++t) {
+                const float *row = out.data() + static_cast<size_t>(y + t) * w;
+                const float kt = k[t + reach];
+                for (int x = 0; x < w; ++x)
+                    acc[x] += kt * row[x];
+            }
+            std::copy(acc.begin(), acc.end(), cover.begin() + static_cast<ptrdiff_t>(y) * w);
         }
     }
 
