@@ -19,31 +19,8 @@ namespace {
 
 constexpr double kPrinterDpi = 300;
 
-// The module rows of a symbol pdf417-encode drew one pixel a module.
-gradetest::ModuleRows RowsOf(const Raster &r) {
-    int x0 = r.width, x1 = -1, y0 = r.height, y1 = -1;
-    const RasterView v = r.View();
-    const auto dark = [&](int x, int y) { return !(v.Row(y)[x / 8] & (0x80u >> (x % 8))); };
-    for (int y = 0; y < r.height; ++y)
-        for (int x = 0; x < r.width; ++x)
-            if (dark(x, y)) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-    gradetest::ModuleRows rows;
-    for (int y = y0 + 1; y < y1; y += 3) {
-        std::vector<bool> row;
-        for (int x = x0; x <= x1; ++x)
-            row.push_back(dark(x, y));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 gradetest::ModuleRows EncoderRows(const std::string &message, int level) {
-    return RowsOf(gradetest::Encode(message, 1, level).raster);
+    return gradetest::ModuleRowsOf(gradetest::Encode(message, 1, level).raster);
 }
 
 // zint's own modules, from its dump of the symbol's rows.

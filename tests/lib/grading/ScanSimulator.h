@@ -14,11 +14,35 @@
 #include <vector>
 
 #include "GreyImage.h"
+#include "Raster.h"
 
 namespace gradetest {
 
 // The symbol's modules, row by row: true where dark.
 using ModuleRows = std::vector<std::vector<bool>>;
+
+// The module rows of a symbol drawn one pixel a module, rows 3 high.
+inline ModuleRows ModuleRowsOf(const Raster &r) {
+    int x0 = r.width, x1 = -1, y0 = r.height, y1 = -1;
+    const RasterView v = r.View();
+    const auto dark = [&](int x, int y) { return !(v.Row(y)[x / 8] & (0x80u >> (x % 8))); };
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+            if (dark(x, y)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ModuleRows rows;
+    for (int y = y0 + 1; y < y1; y += 3) {
+        std::vector<bool> row;
+        for (int x = x0; x <= x1; ++x)
+            row.push_back(dark(x, y));
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 struct PrintAndScan {
     int dotsPerModule = 3;
