@@ -12,6 +12,11 @@ constexpr int kParameters = 6; // offset, pitch, gain, sigma, paper, contrast
 using Vector = std::array<double, kParameters>;
 using Matrix = std::array<Vector, kParameters>;
 
+// A fit from the frame's guess settles in a few steps; a scan of sharp,
+// pixel-aligned edges leaves a cost flat but for a crawl that changes no
+// figure, which this stops.
+constexpr int kMaxIterations = 30;
+
 // Past this many sigmas a Gaussian step is taken as whole.
 constexpr double kReach = 6;
 
@@ -164,8 +169,9 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
     EdgeFitResult result;
     EdgeModel m = start;
     m.sigma = std::max(m.sigma, minSigma);
+    const double span = points.empty() ? 0 : (points.back().at - points.front().at) / m.pitch;
     double cost = Cost(points, edges, m, box), lambda = 1e-3, gained = cost;
-    for (int iteration = 0; iteration < 200 && lambda < 1e12 && gained > 1e-7 * cost; ++iteration) {
+    for (int iteration = 0; iteration < kMaxIterations && lambda < 1e12 && gained > 1e-7 * cost; ++iteration) {
         Matrix a;
         Vector b, step{};
         Normal(points, edges, m, box, a, b);
@@ -176,13 +182,20 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
             for (int p = 0; p < kParameters; ++p)
                 v[p] += step[p];
         EdgeModel trial = ToModel(v);
-        trial.sigma = std::max(trial.sigma, minSigma);
+        // Sigma at most halved or doubled a step: a blur jumped to nothing
+        // before the edges are in place leaves them no slope to move by.
+        trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 2, 2 * m.sigma), minSigma);
         const double trialCost = trial.pitch > 0 ? Cost(points, edges, trial, box) : cost;
         if (!(trialCost < cost)) {
             lambda *= 10;
             continue;
         }
         gained = cost - trialCost;
+        // A step that moves no edge by a thousandth of a pixel changes no figure.
+        const double moved = std::max({std::fabs(trial.offset - m.offset), std::fabs(trial.gain - m.gain),
+                                       std::fabs(trial.sigma - m.sigma), std::fabs(trial.pitch - m.pitch) * span});
+        if (moved < 1e-3)
+            gained = 0;
         m = trial;
         cost = trialCost;
         lambda = std::max(lambda * 0.3, 1e-9);

@@ -88,18 +88,22 @@ int Scans(const GradeReport &r) {
     return scans;
 }
 
+// "%+.2f" with no minus sign on what rounds to zero.
+std::string Signed(double v) {
+    const std::string t = Printf("%+.2f", v);
+    return t == "-0.00" ? "+0.00" : t;
+}
+
 // A verifier's diagnostic line, after the practice checks.
 std::string GrowthText(const PrintGrowth &g) {
     if (!g.measured)
         return "\nprint growth: not measured: " + g.problem + "\n";
-    std::string t;
+    std::string t = "\nprint growth: bars " + Signed(g.alongX) + " X";
     if (g.alongDots)
-        t = Printf("\nprint growth: bars %+.2f X (%+.2f dots) along the rows, %+.2f X (%+.2f dots) across; edge blur "
-                   "sigma %.2f dots",
-                   g.alongX, *g.alongDots, g.acrossX, *g.acrossDots, *g.blurDots);
+        t += " (" + Signed(*g.alongDots) + " dots) along the rows, " + Signed(g.acrossX) + " X (" +
+             Signed(*g.acrossDots) + " dots) across; edge blur sigma " + Printf("%.2f dots", *g.blurDots);
     else
-        t = Printf("\nprint growth: bars %+.2f X along the rows, %+.2f X across; edge blur sigma %.2f X", g.alongX,
-                   g.acrossX, g.blurX);
+        t += " along the rows, " + Signed(g.acrossX) + " X across; edge blur sigma " + Printf("%.2f X", g.blurX);
     t += Printf("; ink %.2f, paper %.2f\n", g.ink, g.paper);
     if (!g.dotsProblem.empty())
         t += "  (" + g.dotsProblem + ")\n";

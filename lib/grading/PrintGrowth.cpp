@@ -15,7 +15,7 @@ namespace grading {
 namespace {
 
 // Enough rows to average out noise and defects, spread over the symbol.
-constexpr int kRowsFitted = 16;
+constexpr int kRowsFitted = 8;
 constexpr double kBinsPerPixel = 4;
 // What a pixel sees along a profile: its own width, whichever way it is turned.
 constexpr double kPixelBox = 1;
@@ -368,8 +368,9 @@ PrintGrowth MeasurePrintGrowth(const ReflectanceImage &image, const GradeReport 
     growth.acrossX = sign * across.gain / module;
     growth.blurX = blurPx / module;
     const double light = along->paper, dark = along->paper - along->contrast;
-    growth.ink = f.inverted ? 1 - light : dark;
-    growth.paper = f.inverted ? 1 - dark : light;
+    // Reflectances as a verifier gives them, whatever noise took the fit past.
+    growth.ink = std::clamp(f.inverted ? 1 - light : dark, 0.0, 1.0);
+    growth.paper = std::clamp(f.inverted ? 1 - dark : light, 0.0, 1.0);
     DotsOf(resolutions, growth);
     if (growth.dotsProblem.empty()) {
         growth.alongDots = sign * along->gain / growth.pixelsPerDot;
