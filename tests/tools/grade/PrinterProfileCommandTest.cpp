@@ -50,9 +50,9 @@ std::string ScanFile(const std::string &name, double gainX, double gainY, double
     return path;
 }
 
-std::string Number(double v) {
+std::string Number(double v, const char *format = "%.4f") {
     char b[32];
-    std::snprintf(b, sizeof b, "%.4f", v);
+    std::snprintf(b, sizeof b, format, v);
     return b;
 }
 
@@ -110,7 +110,7 @@ TEST(PrinterProfileCommand, SavedFromScansGivesTheGradeOfItsExplicitOptions) {
     // An option given over the profile wins, whichever comes first.
     const ToolRun sharp = Grade("--print-blur 0 " + Quoted(image) + " --resolution 300 --printer " +
                                 Quoted(saved.path));
-    EXPECT_NE(sharp.out.find(", no blur, ink " + Number(p.ink).substr(0, 5)), std::string::npos) << sharp.out;
+    EXPECT_NE(sharp.out.find(", no blur, ink " + Number(p.ink, "%.3f")), std::string::npos) << sharp.out;
     // A profile of a 300 dpi printer does not print a 600 ppi image.
     const ToolRun other = Grade(Quoted(image) + " --resolution 600 --printer " + Quoted(saved.path));
     EXPECT_EQ(other.status, 2) << other.out;
@@ -122,7 +122,7 @@ TEST(PrinterProfileCommand, SavedFromScansGivesTheGradeOfItsExplicitOptions) {
     const std::string draw = "'" + std::string(kMessage) + "' -o " + Quoted(drawn) + " --resolution 300 --grade ";
     const ToolRun encoded = Encode(draw + "--printer " + Quoted(saved.path));
     EXPECT_EQ(encoded.status, 0) << encoded.out;
-    EXPECT_NE(encoded.out.find("gain +" + Number(p.gainAlongDots).substr(0, 4)), std::string::npos) << encoded.out;
+    EXPECT_NE(encoded.out.find("gain " + Number(p.gainAlongDots, "%+.2f") + " dots"), std::string::npos) << encoded.out;
     // A profile of another resolution than the drawing's fails its grade.
     const ToolRun mismatch = Encode("'ABC' -o " + Quoted(drawn) + " --resolution 600 --grade --printer " +
                                     Quoted(saved.path));
