@@ -3,6 +3,8 @@
 // with the field at fault named; the JSON reader under it is strict.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "Json.h"
@@ -168,6 +170,34 @@ TEST(Json, RefusesTextPastItsBoundAndSaysWhere) {
     }
     EXPECT_EQ(grading::ParseJson("\"\\u00e9\\ud83d\\ude00\"").text, "\xc3\xa9\xf0\x9f\x98\x80");
     EXPECT_EQ(grading::JsonQuote("a\"b\\c\n\xe9"), "\"a\\\"b\\\\c\\u000a\\u00e9\"");
+}
+
+std::string ReadDoc(const std::string &name) {
+    std::ifstream f(std::string(PDF417_DOCS_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::set<std::string> Names(const grading::JsonValue &object) {
+    std::set<std::string> names;
+    for (const auto &[name, value] : object.members)
+        names.insert(name);
+    return names;
+}
+
+// The documented schema names every field a saved profile has, and no other.
+TEST(PrinterProfile, IsWhatItsSchemaSays) {
+    const grading::JsonValue schema = grading::ParseJson(ReadDoc("printer-profile.schema.json"));
+    const grading::JsonValue saved = grading::ParseJson(
+        grading::PrinterProfileJson(grading::ProfileOf(300, {Scan("a.png", 0.3, 0.5), Scan("b.png", 0.4, 0.6)})));
+    const grading::JsonValue &properties = schema.members.at("properties");
+    EXPECT_EQ(Names(saved), Names(properties));
+    EXPECT_EQ(Names(saved.members.at("spread")), Names(properties.members.at("spread").members.at("properties")));
+    EXPECT_EQ(Names(saved.members.at("scans").items.at(0)),
+              Names(properties.members.at("scans").members.at("items").members.at("properties")));
+    EXPECT_EQ(properties.members.at("version").members.at("const").number, grading::kPrinterProfileVersion);
+    // The page's example, saved from its scan, is a profile.
+    const grading::PrinterProfile example = grading::ReadPrinterProfile(ReadDoc("grading/label-printer.json"));
+    EXPECT_EQ(example.scans.size(), 1u);
 }
 
 } // namespace
