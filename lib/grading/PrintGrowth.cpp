@@ -194,6 +194,7 @@ Span AlongSpan(const Geometry &g) { return {-kAround * g.module, (g.modules + kA
 // Reflectance quantiles of a profile, for a fit's first paper and ink.
 EdgeModel FirstGuess(const std::vector<ProfilePoint> &points, double module) {
     std::vector<double> r;
+    r.reserve(points.size());
     for (const ProfilePoint &p : points)
         r.push_back(p.reflectance);
     std::sort(r.begin(), r.end());
@@ -226,6 +227,17 @@ EdgeFitResult FitRow(const Geometry &g, const RowsAcross &across, int r, const E
     return FitEdges(points, edges, start ? *start : FirstGuess(points, g.module), kPixelBox, kMinSigma);
 }
 
+// A fit that found the symbol it was started on: finite, of the frame's
+// module give or take a tenth, and growth and blur within a few modules.
+bool Plausible(const EdgeFitResult &fit, double module) {
+    const EdgeModel &m = fit.model;
+    for (const double v : {m.offset, m.pitch, m.gain, m.sigma, m.paper, m.contrast, fit.rms})
+        if (!std::isfinite(v))
+            return false;
+    return std::fabs(m.pitch - module) <= module / 10 && std::fabs(m.gain) < 2 * m.pitch && m.sigma < 5 * m.pitch &&
+           std::fabs(m.offset) < 5 * m.pitch && m.contrast > 0.03 && fit.rms <= kWorstResidual * m.contrast;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -235,6 +247,7 @@ double Median(std::vector<double> values) {
 std::vector<int> RowsToFit(int rows) {
     std::vector<int> chosen;
     const int n = std::min(rows, kRowsFitted);
+    chosen.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int k = 0; k < n; ++k)
         chosen.push_back(n == rows ? k : static_cast<int>((k + 0.5) * rows / n));
     return chosen;
@@ -244,12 +257,11 @@ std::vector<int> RowsToFit(int rows) {
 std::optional<EdgeModel> FitAlong(const Geometry &g, const RowsAcross &across, const std::optional<EdgeModel> &start) {
     std::vector<double> gain, sigma, paper, contrast;
     const std::vector<int> chosen = RowsToFit(static_cast<int>(g.rows.size()));
-    EdgeModel pitchAndPlace;
     std::vector<double> offsets, pitches;
     for (const int r : chosen) {
         const EdgeFitResult fit = FitRow(g, across, r, start ? &*start : nullptr);
         const EdgeModel &m = fit.model;
-        if (!(m.contrast > 0.03) || fit.rms > kWorstResidual * m.contrast)
+        if (!Plausible(fit, g.module))
             continue;
         gain.push_back(m.gain);
         sigma.push_back(m.sigma);
@@ -300,7 +312,8 @@ std::optional<RowsAcross> FitAcross(const Geometry &g, const EdgeModel &along, c
     const EdgeModel first{start.top, start.pitch, start.gain, start.sigma, along.paper, along.contrast};
     const EdgeFitResult fit = FitEdges(bins.Points(), source, first, kPixelBox, kMinSigma);
     const EdgeModel &m = fit.model;
-    if (!(m.contrast > 0.03) || fit.rms > kWorstResidual * m.contrast)
+    // Its pitch is a row's, offset and gain in rows' terms.
+    if (!Plausible(fit, start.pitch))
         return std::nullopt;
     return RowsAcross{m.offset, m.pitch, m.gain, m.sigma};
 }

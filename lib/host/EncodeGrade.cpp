@@ -30,6 +30,16 @@ void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::
     request.given.blur = true;
 }
 
+void ParsePrintReflectance(GradeRequest &request, const std::string &value, const std::string &flag,
+                           double grading::PrintSettings::*setting) {
+    const double v = ParseDouble(value, true, flag);
+    if (!(v >= 0 && v <= 1))
+        throw UsageError(flag + " must be 0 to 1");
+    request.print.rest.*setting = v;
+    request.given.ink = request.given.ink || setting == &grading::PrintSettings::ink;
+    request.given.paper = request.given.paper || setting == &grading::PrintSettings::paper;
+}
+
 void ParsePrinter(GradeRequest &request, const std::string &path, const std::string &flag) {
     request.printer = ReadPrinterProfileFile(path, flag);
     request.printerFile = path;

@@ -23,6 +23,9 @@ struct GradeRequest {
 void ParsePrintGain(GradeRequest &request, const std::string &value, const std::string &flag);
 void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::string &flag);
 void ParsePrinter(GradeRequest &request, const std::string &path, const std::string &flag);
+// --print-ink and --print-paper as pdf417-grade takes them: 0 to 1.
+void ParsePrintReflectance(GradeRequest &request, const std::string &value, const std::string &flag,
+                           double grading::PrintSettings::*setting);
 
 struct GradeOutcome {
     std::string report; // the grade (and margin) for the user

@@ -190,7 +190,8 @@ private:
                 double c = 0;
                 for (int j = 0; j < fine; ++j)
                     for (int i = 0; i < fine; ++i)
-                        c += cover[static_cast<size_t>(y * fine + j) * w + x * fine + i];
+                        c += cover[static_cast<size_t>(y * fine + j) * static_cast<size_t>(w) +
+                                   static_cast<size_t>(x * fine + i)];
                 c /= fine * fine;
                 double r = p.paper - (p.paper - p.ink) * c;
                 if (p.noise > 0)

@@ -45,7 +45,7 @@ std::string ScanFile(const std::string &name, double gainX, double gainY, double
     p.blur = blur;
     p.noise = 0.01;
     p.seed = seed;
-    const std::string path = gradetest::TempPath(name);
+    std::string path = gradetest::TempPath(name);
     WritePgm(path, gradetest::ScanSimulator(rows, p).Scan());
     return path;
 }
