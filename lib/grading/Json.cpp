@@ -232,8 +232,12 @@ private:
                 Utf8(Escaped(), out);
                 continue;
             }
-            out += c;
-            ++at;
+            unsigned code = 0;
+            const size_t n = Utf8Sequence(text, at, code);
+            if (n == 0)
+                Fail("text that is not UTF-8");
+            out.append(text, at, n);
+            at += n;
         }
     }
 
@@ -281,6 +285,53 @@ JsonValue ParseJson(const std::string &text) {
     if (text.size() > kJsonMaxBytes)
         throw JsonError("not read: over " + std::to_string(kJsonMaxBytes) + " bytes");
     return Reader(text).Document();
+}
+
+size_t Utf8Sequence(const std::string &text, size_t at, unsigned &code) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    const size_t n = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (n == 0 || (n == 3 && lead >= 0xF0) || at + n > text.size())
+        return 0;
+    code = lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+        return 0;
+    return n;
+}
+
+std::string JsonQuoteUtf8(const std::string &text) {
+    std::string s = "\"";
+    char buffer[16];
+    for (size_t at = 0; at < text.size();) {
+        unsigned code = 0;
+        const size_t n = Utf8Sequence(text, at, code);
+        if (n <= 1) {
+            // ASCII, or a byte that is not UTF-8, as the reports write it.
+            s += JsonQuote(text.substr(at, 1)).substr(1, std::string::npos);
+            s.pop_back();
+            ++at;
+            continue;
+        }
+        if (code < 0x10000) {
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
+        } else {
+            const unsigned v = code - 0x10000;
+            std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+        }
+        s += buffer;
+        at += n;
+    }
+    return s + "\"";
 }
 
 std::string JsonQuote(const std::string &text) {

@@ -195,7 +195,7 @@ std::string PrinterProfileJson(const PrinterProfile &p) {
     j += "  },\n  \"scans\": [\n";
     for (size_t i = 0; i < p.scans.size(); ++i) {
         const PrinterScan &s = p.scans[i];
-        j += "    {\"file\": " + JsonQuote(s.file) + ", \"scan_resolution\": " + Resolution(s.scanResolution) +
+        j += "    {\"file\": " + JsonQuoteUtf8(s.file) + ", \"scan_resolution\": " + Resolution(s.scanResolution) +
              ", \"along_x\": " + Number(s.alongX) + ", \"across_x\": " + Number(s.acrossX);
         for (const Figure &f : kFigures)
             j += std::string(", \"") + f.name + "\": " + Number(s.*f.scan);

@@ -28,7 +28,8 @@ grading::PrinterScan Scan(const std::string &file, double along, double blur) {
 
 TEST(PrinterProfile, KeepsTheMeanAndTheSpreadOfItsScansAndReadsBackAsWritten) {
     const grading::PrinterProfile p = grading::ProfileOf(
-        300, {Scan("a.png", 0.3, 0.5), Scan("b \"odd\" name.png", 0.5, 0.7), Scan("c.png", 0.4, 0.9)});
+        300, {Scan("a.png", 0.3, 0.5), Scan("b \"odd\" caf\xc3\xa9 \xf0\x9f\x98\x80.png", 0.5, 0.7),
+              Scan("c.png", 0.4, 0.9)});
     EXPECT_NEAR(p.gainAlongDots, 0.4, 1e-12);
     EXPECT_NEAR(p.blurDots, 0.7, 1e-12);
     EXPECT_DOUBLE_EQ(p.gainAlong.min, 0.3);
@@ -37,7 +38,11 @@ TEST(PrinterProfile, KeepsTheMeanAndTheSpreadOfItsScansAndReadsBackAsWritten) {
     const grading::PrinterProfile back = grading::ReadPrinterProfile(json);
     EXPECT_EQ(grading::PrinterProfileJson(back), json);
     ASSERT_EQ(back.scans.size(), 3u);
-    EXPECT_EQ(back.scans[1].file, "b \"odd\" name.png");
+    EXPECT_EQ(back.scans[1].file, "b \"odd\" caf\xc3\xa9 \xf0\x9f\x98\x80.png");
+    // A name that is not UTF-8 is kept byte by byte, as Latin-1.
+    const grading::PrinterProfile latin = grading::ReadPrinterProfile(
+        grading::PrinterProfileJson(grading::ProfileOf(300, {Scan("caf\xe9.png", 0.3, 0.5)})));
+    EXPECT_EQ(latin.scans[0].file, "caf\xc3\xa9.png");
     EXPECT_EQ(back.version, 1);
     EXPECT_DOUBLE_EQ(back.printerResolution, 300);
 }
@@ -152,6 +157,11 @@ const JsonCase kJson[] = {
     {"\"a\tb\"", false},
     {"\"\\x41\"", false},
     {"\"\\ud83d\"", false},
+    {"\"caf\xc3\xa9 \xf0\x9f\x98\x80\"", true},
+    {"\"\xff\"", false},         // no UTF-8 byte
+    {"\"\xc0\xaf\"", false},     // overlong
+    {"\"\xed\xa0\x80\"", false}, // a surrogate
+    {"\"\xe2\x82\"", false},     // cut short
     {"'a'", false},
     {"{a: 1}", false},
     {"tru", false},
