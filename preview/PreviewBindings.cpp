@@ -3,7 +3,9 @@
 // so that a worker can post either on as it is.
 //
 //   encode({flags, message})                            outcome of the tool's flags and a message
-//   grade({image, ppi, printer: {gain, blur}, margin})  that image printed and graded
+//   grade({image, ppi, printer: {gain, blur, ink, paper}, margin})
+//                                                       that image printed and graded
+//   printerProfile({text, ppi})                         a printer profile's settings, or its refusal
 //   writeImage({image, ppi, format})                    {bytes, error}: the tool's file of it
 //   writePrint(print)                                   {bytes, error}: --print-model's PNG of a print
 //   defaults()                                          the tools' defaults
@@ -122,6 +124,16 @@ PreviewGraded Grade(const PreviewGradeRequest &request) {
     }
 }
 
+PreviewProfile PrinterProfileOf(const PreviewProfileRequest &request) {
+    try {
+        return ReadPreviewProfile(request);
+    } catch (const std::exception &e) {
+        PreviewProfile failed;
+        failed.error = FailureText(e);
+        return failed;
+    }
+}
+
 template <typename Make> WrittenFile Write(const Make &make) {
     WrittenFile out;
     try {
@@ -173,7 +185,25 @@ void BindEncoding() {
 }
 
 void BindGrading() {
-    value_object<PreviewPrinter>("Printer").field("gain", &PreviewPrinter::gain).field("blur", &PreviewPrinter::blur);
+    value_object<PreviewPrinter>("Printer")
+        .field("gain", &PreviewPrinter::gain)
+        .field("blur", &PreviewPrinter::blur)
+        .field("ink", &PreviewPrinter::ink)
+        .field("paper", &PreviewPrinter::paper);
+    value_object<PreviewProfileRequest>("ProfileRequest")
+        .field("text", &PreviewProfileRequest::text)
+        .field("ppi", &NumberOrNull<&PreviewProfileRequest::ppi>::Get, &NumberOrNull<&PreviewProfileRequest::ppi>::Set);
+    value_object<PreviewProfile>("Profile")
+        .field("error", &PreviewProfile::error)
+        .field("field", &PreviewProfile::field)
+        .field("gainAlong", &PreviewProfile::gainAlong)
+        .field("gainAcross", &PreviewProfile::gainAcross)
+        .field("blur", &PreviewProfile::blur)
+        .field("ink", &PreviewProfile::ink)
+        .field("paper", &PreviewProfile::paper)
+        .field("printerResolution", &PreviewProfile::printerResolution)
+        .field("scans", &PreviewProfile::scans)
+        .field("resolutionProblem", &PreviewProfile::resolutionProblem);
     value_object<PreviewGradeRequest>("GradeRequest")
         .field("image", &PreviewGradeRequest::image)
         .field("ppi", &NumberOrNull<&PreviewGradeRequest::ppi>::Get, &NumberOrNull<&PreviewGradeRequest::ppi>::Set)
@@ -208,6 +238,8 @@ void BindDefaults() {
         .field("ecc", &PreviewDefaults::ecc)
         .field("printGain", &PreviewDefaults::printGain)
         .field("printBlur", &PreviewDefaults::printBlur)
+        .field("printInk", &PreviewDefaults::printInk)
+        .field("printPaper", &PreviewDefaults::printPaper)
         .field("maxMessageBytes", &PreviewDefaults::maxMessageBytes);
 }
 
@@ -221,6 +253,7 @@ EMSCRIPTEN_BINDINGS(preview) {
     BindDefaults();
     emscripten::function("encode", &Encode);
     emscripten::function("grade", &Grade);
+    emscripten::function("printerProfile", &PrinterProfileOf);
     emscripten::function("writeImage", &WriteImage);
     emscripten::function("writePrint", &WritePrint);
     emscripten::function("defaults", &ToolDefaults);

@@ -1,5 +1,6 @@
 #include "PreviewGrade.h"
 
+#include <cstdio>
 #include <string>
 
 #include "EncodeGrade.h"
@@ -7,7 +8,9 @@
 #include "GradeText.h"
 #include "ImageWriters.h"
 #include "PreviewRequest.h"
+#include "PrintGrowth.h"
 #include "PrintedGrade.h"
+#include "PrinterProfile.h"
 #include "ToolErrors.h"
 
 namespace {
@@ -35,6 +38,8 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
         // The flags' own parsers, so that a bad value is refused in the tools' words.
         ParsePrintGain(request, asked.printer.gain, "--print-gain");
         ParsePrintBlur(request, asked.printer.blur, "--print-blur");
+        ParsePrintReflectance(request, asked.printer.ink, "--print-ink", &grading::PrintSettings::ink);
+        ParsePrintReflectance(request, asked.printer.paper, "--print-paper", &grading::PrintSettings::paper);
     } catch (const UsageError &e) {
         graded.kind = PreviewGraded::Kind::Usage;
         graded.text = e.what();
@@ -49,6 +54,7 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
         graded.text = printed.report.problem;
         return graded;
     }
+    grading::AddPrintGrowth(printed.report, printed.print, {asked.ppi, std::nullopt});
     graded.kind = PreviewGraded::Kind::Graded;
     graded.text = grading::ReportText(printed.report);
     graded.json = grading::ReportJson(printed.report);
@@ -74,4 +80,38 @@ std::vector<uint8_t> PrintPng(const GreyImage &print) {
     MemorySink png;
     WriteGreyPng(png, print);
     return std::move(png.out);
+}
+
+namespace {
+
+std::string Figure(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", v);
+    return buffer;
+}
+
+} // namespace
+
+PreviewProfile ReadPreviewProfile(const PreviewProfileRequest &request) {
+    PreviewProfile out;
+    try {
+        const grading::PrinterProfile p = grading::ReadPrinterProfile(request.text);
+        out.gainAlong = Figure(p.gainAlongDots);
+        out.gainAcross = Figure(p.gainAcrossDots);
+        out.blur = Figure(p.blurDots);
+        out.ink = Figure(p.ink);
+        out.paper = Figure(p.paper);
+        out.printerResolution = p.printerResolution;
+        out.scans = static_cast<int>(p.scans.size());
+        grading::PrintRequest ignored;
+        try {
+            grading::UsePrinterProfile(p, {}, request.ppi, ignored);
+        } catch (const grading::ProfileError &e) {
+            out.resolutionProblem = e.what();
+        }
+    } catch (const grading::ProfileError &e) {
+        out.error = e.what();
+        out.field = e.field;
+    }
+    return out;
 }

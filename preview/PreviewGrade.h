@@ -8,10 +8,12 @@
 #include "GreyImage.h"
 #include "Raster.h"
 
-// The page's printer: --print-gain and --print-blur as the tools take them.
+// The page's printer: --print-gain, --print-blur, --print-ink and
+// --print-paper as pdf417-grade takes them.
 struct PreviewPrinter {
     std::string gain = "0"; // "G" or "GX,GY", each in dots or with an X after it
     std::string blur = "0"; // sigma, dots
+    std::string ink = "0.05", paper = "0.85";
 };
 
 // An outcome's image, to be printed and graded.
@@ -42,3 +44,22 @@ PreviewGraded GradePreview(const PreviewGradeRequest &request);
 // pdf417-grade --print-model's PNG of a print, made only when asked for.
 // Throws ToolError for pixels that are not its rows.
 std::vector<uint8_t> PrintPng(const GreyImage &print);
+
+// A printer profile the page was given, read by the tools' own reader: its
+// settings as the Printer fields take them, or the refusal that names the
+// field at fault.
+struct PreviewProfileRequest {
+    std::string text;
+    std::optional<double> ppi; // the symbol's, which must be the printer's
+};
+
+struct PreviewProfile {
+    std::string error;                                   // set when refused, as pdf417-grade --printer says it
+    std::string field;                                   // the field at fault
+    std::string gainAlong, gainAcross, blur, ink, paper; // dots, dots, dots, reflectance
+    double printerResolution = 0;
+    int scans = 0;
+    std::string resolutionProblem; // set when the symbol's resolution is not the printer's
+};
+
+PreviewProfile ReadPreviewProfile(const PreviewProfileRequest &request);

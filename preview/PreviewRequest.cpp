@@ -187,6 +187,8 @@ PreviewDefaults ToolDefaults() {
     d.ecc = symbol.ecc;
     d.printGain = grade.print.gainX.value;
     d.printBlur = grade.print.rest.blur;
+    d.printInk = grade.print.rest.ink;
+    d.printPaper = grade.print.rest.paper;
     d.maxMessageBytes = static_cast<uint32_t>(kMaxInputBytes);
     return d;
 }

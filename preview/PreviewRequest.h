@@ -49,13 +49,14 @@ void CheckRaster(const Raster &image);
 
 // The tools' own defaults, so that the page shows what the tools send.
 struct PreviewDefaults {
-    double resolution = 0;        // dpi
-    double moduleWidth = 0;       // inches
-    double rowHeight = 0;         // inches
-    int32_t ecc = 0;              // error-correction level
-    double printGain = 0;         // dots
-    double printBlur = 0;         // sigma, dots
-    uint32_t maxMessageBytes = 0; // the longest message the tool reads
+    double resolution = 0;               // dpi
+    double moduleWidth = 0;              // inches
+    double rowHeight = 0;                // inches
+    int32_t ecc = 0;                     // error-correction level
+    double printGain = 0;                // dots
+    double printBlur = 0;                // sigma, dots
+    double printInk = 0, printPaper = 0; // reflectance
+    uint32_t maxMessageBytes = 0;        // the longest message the tool reads
 };
 
 PreviewDefaults ToolDefaults();

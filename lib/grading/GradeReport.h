@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PrintGrowth.h"
 #include "PrintModel.h"
 #include "SymbolFrame.h"
 
@@ -76,6 +77,9 @@ struct GradeReport {
     // Decoded only with codewords read from single pixels, which the
     // aperture's scans could not read: it decodes, and grades F.
     bool readOnlyFinely = false;
+    // What the print did to the bars, where the caller measured it
+    // (MeasurePrintGrowth); reported only then.
+    std::optional<PrintGrowth> growth;
 };
 
 } // namespace grading

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Grades.h"
+#include "Json.h"
 
 namespace grading {
 
@@ -34,19 +35,7 @@ std::string Shown(const std::vector<uint8_t> &bytes) {
     return s;
 }
 
-std::string JsonString(const std::string &text) {
-    std::string s = "\"";
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\')
-            s += std::string("\\") + ch;
-        else if (c < 0x20 || c >= 0x7F)
-            s += Printf("\\u%04x", c);
-        else
-            s += ch;
-    }
-    return s + "\"";
-}
+std::string JsonString(const std::string &text) { return JsonQuote(text); }
 
 // A number as JSON has them: a value that is not finite is null.
 std::string JsonNumber(double value, int decimals) {
@@ -99,6 +88,44 @@ int Scans(const GradeReport &r) {
     return scans;
 }
 
+// "%+.2f" with no minus sign on what rounds to zero.
+std::string Signed(double v) {
+    const std::string t = Printf("%+.2f", v);
+    return t == "-0.00" ? "+0.00" : t;
+}
+
+// A verifier's diagnostic line, after the practice checks.
+std::string GrowthText(const PrintGrowth &g) {
+    if (!g.measured)
+        return "\nprint growth: not measured: " + g.problem + "\n";
+    std::string t = "\nprint growth: bars " + Signed(g.alongX) + " X";
+    if (g.alongDots)
+        t += " (" + Signed(*g.alongDots) + " dots) along the rows, " + Signed(g.acrossX) + " X (" +
+             Signed(*g.acrossDots) + " dots) across; edge blur sigma " + Printf("%.2f dots", *g.blurDots);
+    else
+        t += " along the rows, " + Signed(g.acrossX) + " X across; edge blur sigma " + Printf("%.2f X", g.blurX);
+    t += Printf("; ink %.2f, paper %.2f\n", g.ink, g.paper);
+    if (!g.dotsProblem.empty())
+        t += "  (" + g.dotsProblem + ")\n";
+    return t;
+}
+
+std::string OptionalNumber(const std::optional<double> &v, int decimals) {
+    return v ? JsonNumber(*v, decimals) : "null";
+}
+
+std::string GrowthJson(const PrintGrowth &g) {
+    const auto measured = [&](double v) { return g.measured ? JsonNumber(v, 4) : std::string("null"); };
+    const std::string note = !g.measured ? g.problem : g.dotsProblem;
+    return "  \"print_growth\": {\"along_x\": " + measured(g.alongX) + ", \"across_x\": " + measured(g.acrossX) +
+           ", \"along_dots\": " + OptionalNumber(g.alongDots, 4) +
+           ", \"across_dots\": " + OptionalNumber(g.acrossDots, 4) +
+           ", \"blur_dots\": " + OptionalNumber(g.blurDots, 4) + ", \"ink\": " + measured(g.ink) +
+           ", \"paper\": " + measured(g.paper) +
+           ", \"pixels_per_dot\": " + (g.pixelsPerDot > 0 ? JsonNumber(g.pixelsPerDot, 4) : "null") +
+           ", \"note\": " + (note.empty() ? std::string("null") : JsonString(note)) + "},\n";
+}
+
 std::string Hex(const std::vector<uint8_t> &bytes) {
     std::string s;
     for (const uint8_t b : bytes)
@@ -141,6 +168,8 @@ std::string ReportText(const GradeReport &r) {
             t += Printf("  %-4s %-24s %s%s\n", p.ok ? "ok" : "NOTE", p.name.c_str(), p.measured.c_str(),
                         p.ok ? "" : (": " + p.advice).c_str());
     }
+    if (r.decoded && r.growth)
+        t += GrowthText(*r.growth);
     if (r.decoded)
         t += "\nmessage (" + std::to_string(r.message.size()) + " bytes): " + Shown(r.message) + "\n";
     else
@@ -195,6 +224,8 @@ std::string ReportJson(const GradeReport &r) {
                  ", \"ok\": " + (p.ok ? "true" : "false") + "}" + (i + 1 < r.practice.size() ? "," : "") + "\n";
         }
         j += "  ],\n";
+        if (r.growth)
+            j += GrowthJson(*r.growth);
     }
     j += "  \"message_hex\": " + (r.decoded ? "\"" + Hex(r.message) + "\"" : std::string("null")) + "\n}\n";
     return j;

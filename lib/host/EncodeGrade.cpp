@@ -8,6 +8,8 @@
 #include "ImageFiles.h"
 #include "Numbers.h"
 #include "OutputFile.h"
+#include "PrintGrowth.h"
+#include "PrinterProfileFile.h"
 #include "ToolErrors.h"
 
 void ParsePrintGain(GradeRequest &request, const std::string &value, const std::string &flag) {
@@ -15,6 +17,7 @@ void ParsePrintGain(GradeRequest &request, const std::string &value, const std::
         const auto [x, y] = grading::ParseGains(value);
         request.print.gainX = x;
         request.print.gainY = y;
+        request.given.gain = true;
     } catch (const std::invalid_argument &e) {
         throw UsageError(flag + ": " + e.what());
     }
@@ -24,14 +27,52 @@ void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::
     request.print.rest.blur = ParseDouble(value, true, flag);
     if (!(request.print.rest.blur >= 0 && request.print.rest.blur <= 20))
         throw UsageError(flag + " must be 0 to 20 dots");
+    request.given.blur = true;
 }
+
+void ParsePrintReflectance(GradeRequest &request, const std::string &value, const std::string &flag,
+                           double grading::PrintSettings::*setting) {
+    const double v = ParseDouble(value, true, flag);
+    if (!(v >= 0 && v <= 1))
+        throw UsageError(flag + " must be 0 to 1");
+    request.print.rest.*setting = v;
+    request.given.ink = request.given.ink || setting == &grading::PrintSettings::ink;
+    request.given.paper = request.given.paper || setting == &grading::PrintSettings::paper;
+}
+
+void ParsePrinter(GradeRequest &request, const std::string &path, const std::string &flag) {
+    request.printer = ReadPrinterProfileFile(path, flag);
+    request.printerFile = path;
+}
+
+namespace {
+
+// The print the flags and the profile ask for; a profile of another
+// resolution than the image's is said as the outcome's error.
+grading::PrintRequest PrintOf(const GradeRequest &request, std::optional<double> ppi, std::string &error) {
+    grading::PrintRequest print = request.print;
+    if (request.printer) {
+        try {
+            grading::UsePrinterProfile(*request.printer, request.given, ppi, print);
+        } catch (const grading::ProfileError &e) {
+            error = "--printer " + request.printerFile + ": " + e.what();
+        }
+    }
+    return print;
+}
+
+} // namespace
 
 GradeOutcome GradeDrawn(const GradeRequest &request, const RasterView &drawn, std::optional<double> ppi, int shaveX,
                         int shaveY, bool force) {
     grading::GradeOptions options;
     options.ppi = ppi;
-    const grading::PrintedGrade printed = grading::GradePrint(drawn, request.print, options);
     GradeOutcome outcome;
+    const grading::PrintRequest print = PrintOf(request, ppi, outcome.error);
+    if (!outcome.error.empty())
+        return outcome;
+    grading::PrintedGrade printed = grading::GradePrint(drawn, print, options);
+    grading::AddPrintGrowth(printed.report, printed.print, {ppi, std::nullopt});
     if (request.printModel && printed.report.found) {
         GreyImage print = grading::ToGrey(printed.print);
         print.ppi = ppi;

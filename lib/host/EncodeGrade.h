@@ -4,13 +4,17 @@
 #include <string>
 
 #include "PrintedGrade.h"
+#include "PrinterProfile.h"
 #include "Raster.h"
 
 // pdf417-encode --grade: the image it draws, graded as it would print.
 struct GradeRequest {
     bool grade = false;
     grading::PrintRequest print;
-    std::optional<std::string> printModel; // --print-model OUT.png
+    std::optional<std::string> printModel;          // --print-model OUT.png
+    std::optional<grading::PrinterProfile> printer; // --printer, under the flags that were given
+    std::string printerFile;
+    grading::PrintGiven given;
 
     bool Any() const { return grade || print.margin || printModel; }
 };
@@ -18,6 +22,10 @@ struct GradeRequest {
 // The flags' values, for the option table; UsageError names the flag.
 void ParsePrintGain(GradeRequest &request, const std::string &value, const std::string &flag);
 void ParsePrintBlur(GradeRequest &request, const std::string &value, const std::string &flag);
+void ParsePrinter(GradeRequest &request, const std::string &path, const std::string &flag);
+// --print-ink and --print-paper as pdf417-grade takes them: 0 to 1.
+void ParsePrintReflectance(GradeRequest &request, const std::string &value, const std::string &flag,
+                           double grading::PrintSettings::*setting);
 
 struct GradeOutcome {
     std::string report; // the grade (and margin) for the user

@@ -163,6 +163,15 @@ const std::vector<FlagGroup> kGroups = {
           "the printer's blur, a Gaussian sigma in dots (default 0)",
           {"pdf417-encode \"ABC\" -o abc.png --grade --print-blur 0.7"},
           [](Options &o, const std::string &v, const std::string &f) { ParsePrintBlur(o.grade, v, f); }},
+         {"printer",
+          0,
+          "PRINTER.json",
+          false,
+          "a printer profile that pdf417-grade --save-printer measured from scans: its gains, blur, ink and paper, "
+          "each unless --print-gain or --print-blur gives it; the image must be drawn at the profile's printer "
+          "resolution",
+          {"pdf417-encode \"ABC\" -o abc.png --resolution 300 --grade --printer printer.json"},
+          [](Options &o, const std::string &v, const std::string &f) { ParsePrinter(o.grade, v, f); }},
          {"margin",
           0,
           nullptr,

@@ -34,6 +34,8 @@ export class Form {
         $('resolution').value = String(defaults.resolution);
         $('gain-x').value = $('gain-y').value = String(defaults.printGain);
         $('blur').value = String(defaults.printBlur);
+        $('ink').value = String(defaults.printInk);
+        $('paper').value = String(defaults.printPaper);
         for (let level = 0; level <= 8; ++level) $('ecc').add(new Option(String(level), String(level)));
         $('ecc').value = String(defaults.ecc);
         this.showLengths();
@@ -111,7 +113,7 @@ export class Form {
     }
 
     // --print-gain's value: one axis's number as typed, each with an X when in
-    // X; and --print-blur's.
+    // X; and --print-blur's, --print-ink's and --print-paper's.
     printer() {
         const inX = $('gain-unit').value === 'X';
         const axis = (id) => {
@@ -119,7 +121,27 @@ export class Form {
             return inX ? t + 'X' : t;
         };
         const x = axis('gain-x'), y = axis('gain-y');
-        return { gain: x === y ? x : x + ',' + y, blur: $('blur').value.trim() || '0' };
+        const or = (id, fallback) => $(id).value.trim() || fallback;
+        return { gain: x === y ? x : x + ',' + y, blur: or('blur', '0'), ink: or('ink', '0.05'),
+                 paper: or('paper', '0.85') };
+    }
+
+    // The settings of a printer profile the module has read, in dots.
+    applyProfile(profile) {
+        $('gain-unit').value = 'dots';
+        for (const span of document.querySelectorAll('[data-gain-unit]')) span.textContent = 'dots';
+        $('gain-x').value = profile.gainAlong;
+        $('gain-y').value = profile.gainAcross;
+        $('blur').value = profile.blur;
+        $('ink').value = profile.ink;
+        $('paper').value = profile.paper;
+    }
+
+    // limit: one byte past the module's bound is enough for it to refuse the file.
+    async readProfile(limit) {
+        const file = $('printer-file').files[0];
+        if (!file) return null;
+        return { name: file.name, text: await file.slice(0, limit).text() };
     }
 
     describeSize(w, h, ppi) {
@@ -142,8 +164,9 @@ export class Form {
     // at the one given.
     gradeCommand(ppi) {
         const resolution = Number.isFinite(ppi) ? ['--resolution', String(ppi)] : [];
-        const { gain, blur } = this.printer();
+        const { gain, blur, ink, paper } = this.printer();
         return commandLine(['pdf417-grade', 'symbol.png', ...resolution, '--print-gain', gain, '--print-blur', blur,
-                            '--map', 'map.png', '--margin', '--margin-plot', 'margin.svg']);
+                            '--print-ink', ink, '--print-paper', paper, '--map', 'map.png', '--margin',
+                            '--margin-plot', 'margin.svg']);
     }
 }

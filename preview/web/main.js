@@ -7,7 +7,7 @@ import { applyZoom, drawPixels, wireZoom } from './drawing.js';
 import { Form } from './form.js';
 import { GradePanels } from './grading.js';
 import { Lane } from './lane.js';
-import { bytesOf, GradedKind, OutcomeKind } from './module.js';
+import { bytesOf, GradedKind, MAX_PROFILE_BYTES, OutcomeKind } from './module.js';
 
 // What the body says of the outcome: its kind's name.
 const OUTCOME_NAMES = Object.fromEntries(Object.entries(OutcomeKind).map(([name, n]) => [n, name.toLowerCase()]));
@@ -210,6 +210,32 @@ async function download(format, name, make) {
     setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
+// A printer profile picked: read in the page, checked and turned into the
+// Printer fields by the module (the tools' own reader), then graded.
+async function usePrinterProfile(e) {
+    e.stopPropagation();
+    const picked = await state.form.readProfile(MAX_PROFILE_BYTES + 1);
+    // Picking the same file again, changed, is a pick too.
+    $('printer-file').value = '';
+    if (picked === null) return;
+    const drawn = drawnOutcome();
+    const { result: profile } = await lanes.encode.call('printerProfile',
+                                                        { text: picked.text, ppi: drawn ? drawn.ppi : null });
+    const note = $('printer-note');
+    note.hidden = false;
+    if (profile.error) {
+        note.textContent = `${picked.name} is not taken: ${profile.error}`;
+        note.dataset.refused = profile.field;
+        return;
+    }
+    delete note.dataset.refused;
+    state.form.applyProfile(profile);
+    const scans = profile.scans === 1 ? '1 scan' : `${profile.scans} scans`;
+    note.textContent = `From ${picked.name}: a ${profile.printerResolution} dpi printer, measured from ${scans}.` +
+                       (profile.resolutionProblem ? ` Note: ${profile.resolutionProblem}.` : '');
+    edit(e.timeStamp);
+}
+
 function wire() {
     state.form = new Form(state.defaults);
     state.panels = new GradePanels();
@@ -217,6 +243,12 @@ function wire() {
     $('file').addEventListener('change', async (e) => {
         await state.form.readFile(state.defaults.maxMessageBytes + 1);
         edit(e.timeStamp);
+    });
+    $('printer-file').addEventListener('change', (e) => {
+        usePrinterProfile(e).catch((error) => {
+            $('printer-note').hidden = false;
+            $('printer-note').textContent = `The profile could not be read: ${error.message}`;
+        });
     });
     $('settings').addEventListener('input', scheduleEdit);
     $('settings').addEventListener('change', scheduleEdit);

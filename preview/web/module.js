@@ -3,7 +3,8 @@
 // with bytes in Uint8Arrays, which worker.js posts to the page as they are.
 //
 //   encode({ flags, message })                          → outcome
-//   grade({ image, ppi, printer: { gain, blur }, margin }) → graded
+//   grade({ image, ppi, printer: { gain, blur, ink, paper }, margin }) → graded
+//   printerProfile({ text, ppi })                       → a profile's settings, or its refusal
 //   writeImage({ image, ppi, format })                  → { bytes, error }
 //   writePrint(print)                                   → { bytes, error }
 //   defaults                                            the tools' defaults
@@ -13,6 +14,9 @@
 export const OutcomeKind = Object.freeze({ Image: 0, Refused: 1, Usage: 2, Error: 3 });
 export const GradedKind = Object.freeze({ Graded: 0, Usage: 1, NoSymbol: 2 });
 
+// The longest printer profile the module reads (lib/grading's JSON bound).
+export const MAX_PROFILE_BYTES = 1 << 20;
+
 export async function loadPreview() {
     // Imported here rather than at the top, so that a module that cannot be
     // fetched is a failure the page can be told of.
@@ -21,6 +25,7 @@ export async function loadPreview() {
     return Object.freeze({
         encode: m.encode,
         grade: m.grade,
+        printerProfile: m.printerProfile,
         writeImage: m.writeImage,
         writePrint: m.writePrint,
         defaults: m.defaults(),

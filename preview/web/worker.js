@@ -17,6 +17,7 @@ function calls(preview) {
             const graded = preview.grade(request);
             return { graded, pixels: graded.kind === GradedKind.Graded ? printPixels(graded.print) : null };
         },
+        printerProfile: (request) => preview.printerProfile(request),
         writeImage: (request) => preview.writeImage(request),
         writePrint: (print) => preview.writePrint(print),
     };

@@ -13,7 +13,9 @@ import json
 import os
 import re
 import shlex
+import shutil
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -82,7 +84,7 @@ def written_images(command):
     return [name for name in images if name.endswith(IMAGE_SUFFIXES)]
 
 
-def fixtures(folder, plugin):
+def fixtures(folder, plugin, root):
     with open(os.path.join(folder, "ticket.bin"), "wb") as f:
         f.write(b"TICKET\x00\x01 0042\xff")
     with open(os.path.join(folder, "labels.txt"), "w", encoding="ascii") as f:
@@ -90,6 +92,8 @@ def fixtures(folder, plugin):
     os.makedirs(os.path.join(folder, "out"))
     os.makedirs(os.path.join(folder, "docs"))
     os.symlink(plugin, os.path.join(folder, os.path.basename(plugin)))
+    # The printer the examples name: the one the grading page measured.
+    shutil.copyfile(os.path.join(root, "docs", "grading", "label-printer.json"), os.path.join(folder, "printer.json"))
 
 
 def practice_failures(grader, image):
@@ -106,7 +110,7 @@ def practice_failures(grader, image):
 def check(command, args, bin_dir):
     """What is wrong with one example, as lines; none when it holds."""
     with tempfile.TemporaryDirectory(prefix="pdf417-example-") as folder:
-        fixtures(folder, args.plugin)
+        fixtures(folder, args.plugin, args.root)
         env = dict(os.environ, T=args.encode, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         run = subprocess.run(["/bin/sh", "-c", command], cwd=folder, env=env, capture_output=True,
                              timeout=TIMEOUT, check=False)

@@ -25,7 +25,7 @@ async function checkInPage() {
     const failures = [];
     const check = (ok, what) => { if (!ok) failures.push(what); };
     const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
-    const printer = { gain: '0.1X', blur: '0.5' };
+    const printer = { gain: '0.1X', blur: '0.5', ink: '0.05', paper: '0.85' };
 
     // Plain values, through a clone and back.
     const outcome = p.encode({ flags: ['--ecc', '3', '--xshave', '1'], message: new TextEncoder().encode('interface') });
@@ -48,6 +48,29 @@ async function checkInPage() {
     const print = p.writePrint(gradedCopy.print);
     check(print.error === '' && same([...print.bytes.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]),
           `a cloned print is not written as a PNG: ${print.error}`);
+
+    // A printer profile, read by the tools' own reader: the Printer fields it
+    // fills grade as its flags do; a bad one is refused with its field named.
+    const profileText = JSON.stringify({ version: 1, printer_resolution: 300, gain_along_dots: 0.6,
+                                         gain_across_dots: 0.3, blur_dots: 0.5, ink: 0.07, paper: 0.83 });
+    const read = p.printerProfile({ text: profileText, ppi: 300 });
+    check(read.error === '' && read.gainAlong === '0.6000' && read.gainAcross === '0.3000' && read.blur === '0.5000' &&
+          read.ink === '0.0700' && read.paper === '0.8300' && read.printerResolution === 300 && read.scans === 0 &&
+          read.resolutionProblem === '', `a printer profile reads as ${JSON.stringify(read)}`);
+    const refused = p.printerProfile({ text: profileText.replace('"blur_dots":0.5', '"blur_dots":-0.5'), ppi: null });
+    check(refused.field === 'blur_dots' && refused.error.startsWith('blur_dots: -0.5 is impossible'),
+          `a negative blur is refused as ${JSON.stringify(refused)}`);
+    const later = p.printerProfile({ text: profileText.replace('"version":1', '"version":2'), ppi: null });
+    check(later.field === 'version', `a later version is refused as ${JSON.stringify(later)}`);
+    const other = p.printerProfile({ text: profileText, ppi: 600 });
+    check(other.error === '' && other.resolutionProblem.startsWith('printer_resolution: '),
+          `a profile of another resolution reads as ${JSON.stringify(other)}`);
+    const profiled = p.grade({ image: copy.image, ppi: copy.ppi, margin: false,
+                               printer: { gain: `${read.gainAlong},${read.gainAcross}`, blur: read.blur, ink: read.ink,
+                                          paper: read.paper } });
+    check(profiled.report.startsWith('graded: a simulated print of the image: gain +0.60 dots') &&
+          profiled.report.includes('blur 0.50 dots, ink 0.070, paper 0.830'),
+          `the profile's fields grade as ${profiled.report.split('\n')[0]}`);
 
     // Requests the module must not read as they claim.
     const { width, height, bits } = outcome.image;

@@ -154,7 +154,8 @@ function nativeGrade(grade, work, c, full) {
     const png = path.join(work, 'native.png');
     const options = { timeout: 60000, maxBuffer: 64 << 20 };
     // The page's resolution as given: the PNG's own is rounded to whole pixels per metre.
-    const printFlags = ['--resolution', String(c.resolution ?? 300), '--print-gain', gainOf(c), '--print-blur', c.blur ?? '0'];
+    const printFlags = ['--resolution', String(c.resolution ?? 300),
+                        ...(c.printer ? ['--printer', c.printer] : ['--print-gain', gainOf(c), '--print-blur', c.blur ?? '0'])];
     const run = (extra) => {
         const r = spawnSync(grade, [png, ...printFlags, ...extra], options);
         if (r.error) throw new Error(`pdf417-grade: ${r.error.message}`);
@@ -212,6 +213,8 @@ async function apply(page, c, work) {
         set('gain-x', c.gainX ?? '');
         set('gain-y', c.gainY ?? '');
         set('blur', c.blur ?? '');
+        set('ink', '');
+        set('paper', '');
         $('reader-init').checked = !!c.readerInit;
         $('params-only').checked = !!c.paramsOnly;
         set('raw', (c.raw ?? []).join('\n'));
@@ -587,6 +590,33 @@ async function main() {
                                                       text: document.getElementById('grade-refusal-text').textContent }));
         check(badBlur.kind === 1 && badBlur.text === '--print-blur must be 0 to 20 dots',
               `a blur of 25 shows ${JSON.stringify(badBlur)}`);
+
+        // A printer profile picked beside the Printer fields fills them through
+        // the tools' own reader, and the page grades as pdf417-grade --printer.
+        const profiled = { scheme: 'general', note: 'printer profile', message: 'profiled' };
+        await apply(page, profiled, work);
+        const profileFile = path.join(work, 'printer.json');
+        writeFileSync(profileFile, JSON.stringify({ version: 1, printer_resolution: 300, gain_along_dots: 0.6,
+                                                    gain_across_dots: 0.3, blur_dots: 0.5, ink: 0.07, paper: 0.83 }));
+        await (await page.$('#printer-file')).uploadFile(profileFile);
+        await page.waitForFunction(() => document.getElementById('paper').value === '0.8300', { timeout: 10000 });
+        await settle(page);
+        const filled = await page.evaluate(() => ['gain-unit', 'gain-x', 'gain-y', 'blur', 'ink', 'paper']
+            .map((id) => document.getElementById(id).value));
+        check(JSON.stringify(filled) === JSON.stringify(['dots', '0.6000', '0.3000', '0.5000', '0.0700', '0.8300']),
+              `the profile filled the Printer fields as ${filled}`);
+        if (native(args.encode, work, profiled).exit === 0)
+            checkGrade(profiled, await shown(page),
+                       nativeGrade(args.grade, work, { ...profiled, printer: profileFile }, false));
+        // One from a later version is refused with its field named.
+        const laterFile = path.join(work, 'later.json');
+        writeFileSync(laterFile, '{"version": 2}');
+        await (await page.$('#printer-file')).uploadFile(laterFile);
+        await page.waitForFunction(() => document.getElementById('printer-note').dataset.refused !== undefined,
+                                   { timeout: 10000 });
+        const refusedProfile = await page.$eval('#printer-note', (n) => ({ field: n.dataset.refused, text: n.textContent }));
+        check(refusedProfile.field === 'version' && refusedProfile.text.includes('version: 2 is of a later pdf417-grade'),
+              `a later profile shows ${JSON.stringify(refusedProfile)}`);
 
         // Once the grade is shown the margin is swept by itself.
         await page.evaluate(() => window.pdf417Preview.autoMargin(true));

@@ -18,8 +18,11 @@
 #include "Margin.h"
 #include "Numbers.h"
 #include "OutputFile.h"
+#include "PrintGrowth.h"
 #include "PrintModel.h"
 #include "PrintedGrade.h"
+#include "PrinterProfile.h"
+#include "PrinterProfileFile.h"
 #include "Progress.h"
 #include "StandardOutput.h"
 #include "SymbolGrader.h"
@@ -29,6 +32,9 @@ namespace {
 
 const char *kUsage = "usage: pdf417-grade IMAGE [--resolution DPI] [--aperture F] [--min-grade A|B|C|D|F] [--json] "
                      "[--map OUT.png|OUT.svg]\n"
+                     "         [--printer-resolution DPI] [--printer PRINTER.json]\n"
+                     "       pdf417-grade SCAN... --save-printer PRINTER.json [--resolution DPI] "
+                     "--printer-resolution DPI\n"
                      "         [--print-gain X[,Y]] [--print-blur S] [--print-ink R] [--print-paper R] "
                      "[--print-noise S] [--print-voids F] [--print-seed N]\n"
                      "         [--print-model OUT.png] [--margin] [--margin-table] [--margin-plot OUT.svg]\n"
@@ -39,6 +45,7 @@ const char *kHelp =
 (ISO/IEC 15415 multi-row, with ISO/IEC 15416 scan profiles).
 
 Usage: pdf417-grade IMAGE [options]
+  or:  pdf417-grade SCAN... --save-printer PRINTER.json [options]
   or:  pdf417-grade --help | --version
 
   IMAGE                 PNG (1 to 16 bits a sample; grey, palette or colour;
@@ -66,6 +73,10 @@ is the image as given):
   --print-noise S       seeded reflectance noise, sigma (default 0)
   --print-voids F       share of inked dots left bare, seeded (default 0)
   --print-seed N        the seed of noise and voids (default 1)
+  --printer PRINTER.json
+                        a printer profile (--save-printer): its gains, blur,
+                        ink and paper, each unless given by the options above;
+                        the image must be at the profile's printer resolution
 
 What the print does, whatever is graded (never changing which image is):
   --print-model OUT.png write the simulated print (grey PNG)
@@ -76,6 +87,16 @@ What the print does, whatever is graded (never changing which image is):
                         step in the table)
   --margin-table        the same as --margin
   --margin-plot OUT.svg the margin as a plot of grade against gain
+
+The printer measured (a decoded symbol's report ends with its print growth:
+the bars' gain along and across the rows, the edge blur, ink and paper):
+  --printer-resolution DPI
+                        the printer's resolution, for the growth in printer
+                        dots, which needs a scan of at least 2 pixels a dot
+                        (default: the scan's, one pixel a dot)
+  --save-printer PRINTER.json
+                        write a printer profile of what the scans measure, the
+                        mean and the spread of several (docs/grading.md)
 
   --help                this text
   --version             the program's version
@@ -88,9 +109,13 @@ run leaves behind is removed by the next run of pdf417-grade or pdf417-encode
 that writes into that folder (only such names, regular files of the same user
 whose process has ended).
 
+Several images (with --save-printer) are each reported, under their names, or
+as a JSON array with --json.
+
 Exit status: 0 when the symbol decodes and its grade is at least --min-grade; 1
 when it is below, the symbol is not found or does not decode, the image cannot
-be read or a file or the report cannot be written; 2 on a usage error.
+be read, a file or the report cannot be written, or a scan for --save-printer
+cannot be measured; 2 on a usage error, a printer profile refused included.
 )";
 
 // The plug-in takes no resolution under one pixel per inch: neither does the
@@ -100,7 +125,7 @@ constexpr double kMaxResolution = 100000;
 
 struct Options {
     bool help = false, version = false;
-    std::string image;
+    std::vector<std::string> images;
     std::optional<double> resolution;
     double aperture = 0.8;
     int minGrade = 2;
@@ -113,9 +138,14 @@ struct Options {
     std::optional<std::string> printModel;
     bool margin = false;
     std::optional<std::string> marginPlot;
+    // The printer: measured, saved, given back.
+    std::optional<double> printerResolution;
+    std::optional<std::string> savePrinter;
+    std::optional<grading::PrinterProfile> printer;
+    grading::PrintGiven given;
 
     // Only the print's own settings choose the graded image.
-    bool GradesPrint() const { return gain || printGiven; }
+    bool GradesPrint() const { return gain || printGiven || printer; }
     bool NeedsPrint() const { return GradesPrint() || printModel || margin || marginPlot; }
 };
 
@@ -139,6 +169,9 @@ void SetPrint(Options &o, double grading::PrintSettings::*setting, const std::st
               double high) {
     o.print.*setting = Ranged(flag, v, 0, high);
     o.printGiven = true;
+    o.given.blur = o.given.blur || setting == &grading::PrintSettings::blur;
+    o.given.ink = o.given.ink || setting == &grading::PrintSettings::ink;
+    o.given.paper = o.given.paper || setting == &grading::PrintSettings::paper;
 }
 
 // The options that take a value, each with what it does with it.
@@ -166,6 +199,7 @@ const Valued kValued[] = {
      [](Options &o, const std::string &f, const std::string &v) {
          try {
              o.gain = grading::ParseGains(v);
+             o.given.gain = true;
          } catch (const std::invalid_argument &e) {
              throw UsageError(f + ": " + e.what());
          }
@@ -195,7 +229,28 @@ const Valued kValued[] = {
          PictureFormat(Picture::MarginPlot, v, f);
          o.marginPlot = v;
      }},
+    // The printer measured and given back.
+    {"--printer-resolution",
+     [](Options &o, const std::string &f, const std::string &v) {
+         o.printerResolution = Ranged(f, v, kMinResolution, kMaxResolution);
+     }},
+    {"--save-printer", [](Options &o, const std::string &, const std::string &v) { o.savePrinter = v; }},
+    {"--printer",
+     [](Options &o, const std::string &f, const std::string &v) { o.printer = ReadPrinterProfileFile(v, f); }},
 };
+
+// Several images are for a profile of one printer, whose files are one each.
+void CheckImages(const Options &o) {
+    if (o.images.size() < 2)
+        return;
+    if (!o.savePrinter)
+        throw UsageError("one image at a time, or several scans with --save-printer");
+    for (const auto &[given, flag] : {std::pair{bool(o.map), "--map"},
+                                      {bool(o.printModel), "--print-model"},
+                                      {bool(o.marginPlot), "--margin-plot"}})
+        if (given)
+            throw UsageError(std::string(flag) + " writes one file: give one image");
+}
 
 const Valued *FindValued(const std::string &name) {
     for (const Valued &v : kValued)
@@ -223,15 +278,14 @@ Options Parse(int argc, char **argv) {
             valued->apply(o, a, argv[++i]);
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option " + a);
-        } else if (haveImage) {
-            throw UsageError("one image at a time");
         } else {
-            o.image = a;
+            o.images.push_back(a);
             haveImage = true;
         }
     }
     if (!haveImage && !o.help && !o.version)
         throw UsageError("no image given");
+    CheckImages(o);
     return o;
 }
 
@@ -242,13 +296,20 @@ struct Graded {
     std::optional<grading::MarginReport> margin;
 };
 
-grading::PrintRequest RequestOf(const Options &o, Progress &progress) {
+grading::PrintRequest RequestOf(const Options &o, Progress &progress, std::optional<double> ppi) {
     grading::PrintRequest request;
     if (o.gain) {
         request.gainX = o.gain->first;
         request.gainY = o.gain->second;
     }
     request.rest = o.print;
+    if (o.printer) {
+        try {
+            grading::UsePrinterProfile(*o.printer, o.given, ppi, request);
+        } catch (const grading::ProfileError &e) {
+            throw UsageError("--printer: " + std::string(e.what()));
+        }
+    }
     request.margin = o.margin || o.marginPlot;
     const auto start = std::chrono::steady_clock::now();
     request.progress = [&progress, start](int done, int total) {
@@ -269,7 +330,8 @@ Graded Grade(const Options &o, const GreyImage &grey, const grading::GradeOption
     if (!o.NeedsPrint())
         return g;
     Progress progress(stderr);
-    grading::PrintedGrade printed = grading::GradePrint(ToRaster(grey).View(), RequestOf(o, progress), gradeOptions);
+    grading::PrintedGrade printed = grading::GradePrint(ToRaster(grey).View(), RequestOf(o, progress, gradeOptions.ppi),
+                                                        gradeOptions);
     progress.Clear();
     g.margin = std::move(printed.margin);
     if (printed.report.graded.print)
@@ -336,15 +398,80 @@ std::optional<double> ResolutionOf(const Options &o, const GreyImage &grey) {
     return std::nullopt;
 }
 
-int GradeImage(const Options &o) {
-    const GreyImage grey = ReadImageFile(o.image);
+// One image graded, its print growth measured, its files written.
+struct ImageOutcome {
+    std::string report;
+    bool passed = false;
+    std::optional<grading::PrinterScan> scan;
+    std::string unmeasured; // why it cannot be in a profile
+};
+
+ImageOutcome GradeImage(const Options &o, const std::string &path) {
+    const GreyImage grey = ReadImageFile(path);
     grading::GradeOptions gradeOptions;
     gradeOptions.apertureModules = o.aperture;
     gradeOptions.ppi = ResolutionOf(o, grey);
-    const Graded g = Grade(o, grey, gradeOptions);
+    Graded g = Grade(o, grey, gradeOptions);
+    grading::AddPrintGrowth(g.report, g.image, {gradeOptions.ppi, o.printerResolution});
     WriteFiles(o, g, gradeOptions.ppi);
-    std::fputs(ReportOf(o, g).c_str(), stdout);
-    return g.report.decoded && g.report.overall >= o.minGrade ? 0 : 1;
+    ImageOutcome outcome;
+    outcome.report = ReportOf(o, g);
+    outcome.passed = g.report.decoded && g.report.overall >= o.minGrade;
+    if (o.savePrinter) {
+        try {
+            outcome.scan = grading::ScanOf(path, gradeOptions.ppi, g.report.growth.value_or(grading::PrintGrowth{}));
+        } catch (const grading::ProfileError &e) {
+            outcome.unmeasured = e.what();
+        }
+        if (!g.report.growth && outcome.unmeasured.empty())
+            outcome.unmeasured = path + ": no symbol found";
+    }
+    return outcome;
+}
+
+// The reports one after another: under each image's name, or as a JSON array.
+std::string Reports(const Options &o, const std::vector<ImageOutcome> &outcomes) {
+    if (outcomes.size() == 1)
+        return outcomes.front().report;
+    std::string text = o.json ? "[\n" : "";
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (o.json)
+            text += outcomes[i].report.substr(0, outcomes[i].report.size() - 1) +
+                    (i + 1 < outcomes.size() ? ",\n" : "\n");
+        else
+            text += (i > 0 ? "\n" : "") + std::string("image: ") + o.images[i] + "\n" + outcomes[i].report;
+    }
+    return o.json ? text + "]\n" : text;
+}
+
+// The profile of what every scan measured; false, having said why, when one
+// could not be measured.
+bool SavePrinter(const Options &o, const std::vector<ImageOutcome> &outcomes) {
+    std::vector<grading::PrinterScan> scans;
+    for (const ImageOutcome &outcome : outcomes) {
+        if (!outcome.scan) {
+            std::fprintf(stderr, "pdf417-grade: --save-printer %s not written: %s\n", o.savePrinter->c_str(),
+                         outcome.unmeasured.c_str());
+            return false;
+        }
+        scans.push_back(*outcome.scan);
+    }
+    const double printerResolution = o.printerResolution ? *o.printerResolution : scans.front().scanResolution;
+    WritePrinterProfileFile(*o.savePrinter, grading::ProfileOf(printerResolution, scans));
+    return true;
+}
+
+int GradeImages(const Options &o) {
+    std::vector<ImageOutcome> outcomes;
+    for (const std::string &path : o.images)
+        outcomes.push_back(GradeImage(o, path));
+    std::fputs(Reports(o, outcomes).c_str(), stdout);
+    bool passed = true;
+    for (const ImageOutcome &outcome : outcomes)
+        passed = passed && outcome.passed;
+    if (o.savePrinter && !SavePrinter(o, outcomes))
+        return 1;
+    return passed ? 0 : 1;
 }
 
 int Run(int argc, char **argv) {
@@ -364,7 +491,10 @@ int Run(int argc, char **argv) {
         return 0;
     }
     try {
-        return GradeImage(options);
+        return GradeImages(options);
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "pdf417-grade: %s\n%s", e.what(), kUsage);
+        return 2;
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "pdf417-grade: out of memory\n");
     } catch (const std::exception &e) {

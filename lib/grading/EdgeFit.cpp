@@ -1,0 +1,219 @@
+#include "EdgeFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace grading {
+
+namespace {
+
+constexpr int kParameters = 6; // offset, pitch, gain, sigma, paper, contrast
+using Vector = std::array<double, kParameters>;
+using Matrix = std::array<Vector, kParameters>;
+
+// A fit from the frame's guess settles in a few steps; a scan of sharp,
+// pixel-aligned edges leaves a cost flat but for a crawl that changes no
+// figure, which this stops.
+constexpr int kMaxIterations = 30;
+
+// Past this many sigmas a Gaussian step is taken as whole.
+constexpr double kReach = 6;
+
+Vector ToVector(const EdgeModel &m) { return {m.offset, m.pitch, m.gain, m.sigma, m.paper, m.contrast}; }
+
+EdgeModel ToModel(const Vector &v) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
+
+double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+double Density(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2 * M_PI); }
+
+// The edges where the model puts them, in order, with the sum of the weights
+// before each.
+struct PlacedEdges {
+    std::vector<double> place, weight, nominal, gainShare, before;
+};
+
+PlacedEdges Place(const EdgeSource &source, const EdgeModel &m) {
+    std::vector<ModelEdge> edges;
+    source(m, edges);
+    std::vector<std::pair<double, size_t>> order;
+    order.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i)
+        order.emplace_back(m.offset + m.pitch * edges[i].nominal + m.gain * edges[i].gainShare, i);
+    std::sort(order.begin(), order.end());
+    PlacedEdges p;
+    double sum = 0;
+    for (const auto &[place, i] : order) {
+        p.place.push_back(place);
+        p.weight.push_back(edges[i].weight);
+        p.nominal.push_back(edges[i].nominal);
+        p.gainShare.push_back(edges[i].gainShare);
+        p.before.push_back(sum);
+        sum += edges[i].weight;
+    }
+    p.before.push_back(sum);
+    return p;
+}
+
+// The Gaussian step of sigma at 0, seen through a pixel box wide (0: at a
+// point), at t: with G(x) = x Phi(x) + phi(x), sigma / box (G(a) - G(b)) for
+// a and b the box's ends in sigmas.  Its derivatives by the step's place and
+// by sigma are in slope and spread.
+struct Step {
+    double value, slope, spread;
+};
+
+Step StepAt(double t, double sigma, double box) {
+    if (box <= 0) {
+        const double z = t / sigma;
+        return {Phi(z), -Density(z) / sigma, -Density(z) * z / sigma};
+    }
+    const double a = (t + box / 2) / sigma, b = (t - box / 2) / sigma;
+    const auto g = [](double x) { return x * Phi(x) + Density(x); };
+    return {sigma / box * (g(a) - g(b)), -(Phi(a) - Phi(b)) / box, (Density(a) - Density(b)) / box};
+}
+
+// The model's darkness at each point and, when gradient is given, its
+// derivatives by offset, pitch, gain and sigma.
+template <typename Visit>
+void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, const EdgeModel &m, double box,
+              bool gradient, const Visit &visit) {
+    size_t lo = 0, hi = 0;
+    const size_t n = e.place.size();
+    const double reach = kReach * m.sigma + box / 2;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double t = points[i].at;
+        while (lo < n && e.place[lo] < t - reach)
+            ++lo;
+        hi = std::max(hi, lo);
+        while (hi < n && e.place[hi] <= t + reach)
+            ++hi;
+        double d = e.before[lo];
+        std::array<double, 4> g{};
+        for (size_t k = lo; k < hi; ++k) {
+            const Step step = StepAt(t - e.place[k], m.sigma, box);
+            d += e.weight[k] * step.value;
+            if (gradient) {
+                const double slope = e.weight[k] * step.slope;
+                g[0] += slope;
+                g[1] += slope * e.nominal[k];
+                g[2] += slope * e.gainShare[k];
+                g[3] += e.weight[k] * step.spread;
+            }
+        }
+        visit(i, d, g);
+    }
+}
+
+double Cost(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box) {
+    double cost = 0;
+    Darkness(points, Place(source, m), m, box, false, [&](size_t i, double d, const std::array<double, 4> &) {
+        const double r = points[i].reflectance - (m.paper - m.contrast * d);
+        cost += points[i].weight * r * r;
+    });
+    return cost;
+}
+
+// The normal equations of the model's linearisation at m.
+void Normal(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box,
+            Matrix &a, Vector &b) {
+    a = Matrix{};
+    b = Vector{};
+    Darkness(points, Place(source, m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
+        const double r = points[i].reflectance - (m.paper - m.contrast * d);
+        const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
+        const double w = points[i].weight;
+        for (int p = 0; p < kParameters; ++p) {
+            b[p] += w * j[p] * r;
+            for (int q = 0; q <= p; ++q)
+                a[p][q] += w * j[p] * j[q];
+        }
+    });
+    for (int p = 0; p < kParameters; ++p)
+        for (int q = p + 1; q < kParameters; ++q)
+            a[p][q] = a[q][p];
+}
+
+// a x = b by elimination with partial pivoting; false when singular.
+bool Solve(Matrix a, Vector b, Vector &x) {
+    for (int c = 0; c < kParameters; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < kParameters; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][c]) > 0))
+            return false;
+        std::swap(a[c], a[pivot]);
+        std::swap(b[c], b[pivot]);
+        for (int r = c + 1; r < kParameters; ++r) {
+            const double f = a[r][c] / a[c][c];
+            for (int k = c; k < kParameters; ++k)
+                a[r][k] -= f * a[c][k];
+            b[r] -= f * b[c];
+        }
+    }
+    for (int c = kParameters - 1; c >= 0; --c) {
+        double s = b[c];
+        for (int k = c + 1; k < kParameters; ++k)
+            s -= a[c][k] * x[k];
+        x[c] = s / a[c][c];
+    }
+    return true;
+}
+
+} // namespace
+
+EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource &edges, const EdgeModel &start,
+                       double box, double minSigma) {
+    EdgeFitResult result;
+    EdgeModel m = start;
+    m.sigma = std::max(m.sigma, minSigma);
+    const double span = points.empty() ? 0 : (points.back().at - points.front().at) / m.pitch;
+    double cost = Cost(points, edges, m, box), lambda = 1e-3, gained = cost;
+    for (int iteration = 0; iteration < kMaxIterations && lambda < 1e12 && gained > 1e-7 * cost; ++iteration) {
+        Matrix a;
+        Vector b, step{};
+        Normal(points, edges, m, box, a, b);
+        for (int p = 0; p < kParameters; ++p)
+            a[p][p] += lambda * a[p][p] + 1e-12;
+        Vector v = ToVector(m);
+        if (Solve(a, b, step))
+            for (int p = 0; p < kParameters; ++p)
+                v[p] += step[p];
+        EdgeModel trial = ToModel(v);
+        // Sigma at most halved or doubled a step: a blur jumped to nothing
+        // before the edges are in place leaves them no slope to move by.
+        trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 2, 2 * m.sigma), minSigma);
+        const double trialCost = trial.pitch > 0 ? Cost(points, edges, trial, box) : cost;
+        if (!(trialCost < cost)) {
+            lambda *= 10;
+            continue;
+        }
+        gained = cost - trialCost;
+        // A step that moves no edge by a thousandth of a pixel changes no figure.
+        const double moved = std::max({std::fabs(trial.offset - m.offset), std::fabs(trial.gain - m.gain),
+                                       std::fabs(trial.sigma - m.sigma), std::fabs(trial.pitch - m.pitch) * span});
+        if (moved < 1e-3)
+            gained = 0;
+        m = trial;
+        cost = trialCost;
+        lambda = std::max(lambda * 0.3, 1e-9);
+    }
+    double weight = 0;
+    for (const ProfilePoint &p : points)
+        weight += p.weight;
+    result.model = m;
+    result.rms = weight > 0 ? std::sqrt(cost / weight) : 0;
+    return result;
+}
+
+std::vector<double> ModelProfile(const std::vector<ProfilePoint> &points, const EdgeSource &edges,
+                                 const EdgeModel &model, double box) {
+    std::vector<double> out(points.size());
+    Darkness(points, Place(edges, model), model, box, false,
+             [&](size_t i, double d, const std::array<double, 4> &) { out[i] = model.paper - model.contrast * d; });
+    return out;
+}
+
+} // namespace grading
