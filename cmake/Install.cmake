@@ -127,6 +127,27 @@ if(TARGET pdf417-grade)
   pdf417_man_page(pdf417-grade COMMAND pdf417-grade-manpage ${PROJECT_VERSION} ${PDF417_MAN_DATE})
 endif()
 
+# The preview: the command that serves it, and the site it serves when one
+# was built (the wasm preset, as scripts/package does).
+set(PDF417_PREVIEW_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/${PDF417_PACKAGE_NAME}/preview)
+set(PDF417_PREVIEW_SITE "" CACHE PATH
+    "A built preview site to install for pdf417-preview (scripts/preview --build-only makes build-wasm/preview/site)")
+if(TARGET pdf417-preview)
+  pdf417_install_relative(PDF417_PREVIEW_FROM_BIN ${PDF417_PREVIEW_INSTALL_DIR})
+  target_compile_definitions(pdf417_preview_cli PRIVATE PDF417_PREVIEW_SITE_FROM_BIN="${PDF417_PREVIEW_FROM_BIN}")
+  install(TARGETS pdf417-preview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  pdf417_man_page(pdf417-preview
+    COMMAND pdf417-preview-manpage ${PROJECT_VERSION} ${PDF417_MAN_DATE}
+            ${CMAKE_INSTALL_FULL_DATADIR}/${PDF417_PACKAGE_NAME}/preview)
+  if(PDF417_PREVIEW_SITE)
+    if(NOT EXISTS ${PDF417_PREVIEW_SITE}/index.html)
+      message(FATAL_ERROR "PDF417_PREVIEW_SITE=${PDF417_PREVIEW_SITE} holds no index.html: build the site first "
+                          "(scripts/preview --build-only)")
+    endif()
+    install(DIRECTORY ${PDF417_PREVIEW_SITE}/ DESTINATION ${PDF417_PREVIEW_INSTALL_DIR})
+  endif()
+endif()
+
 if(PDF417_DEBIAN_DOCS)
   # What Debian's policy asks of every package's documents.  The date is
   # SOURCE_DATE_EPOCH's where that is set, as scripts/package does.
