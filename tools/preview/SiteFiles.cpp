@@ -113,7 +113,7 @@ std::optional<std::string> SiteFolder::Resolve(const std::string &requestPath) c
     if (!relative || relative->empty())
         return std::nullopt;
     // A link is followed only to a file that is inside the folder too.
-    const std::optional<std::string> real = RealPath(root + "/" + *relative);
+    std::optional<std::string> real = RealPath(root + "/" + *relative);
     if (!real || real->compare(0, root.size() + 1, root + "/") != 0)
         return std::nullopt;
     struct stat st {};

@@ -167,16 +167,17 @@ public:
         std::vector<std::string> command{PDF417_PREVIEW_PATH};
         command.insert(command.end(), args.begin(), args.end());
         command = testsupport::Emulated(std::move(command));
+        std::vector<char *> argv;
+        argv.reserve(command.size() + 1);
+        for (std::string &a : command)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid = fork();
         if (pid < 0)
             throw std::runtime_error("fork failed");
         if (pid == 0) {
             dup2(out[1], 1);
             dup2(err[1], 2);
-            std::vector<char *> argv;
-            for (std::string &a : command)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -377,6 +378,7 @@ TEST(PreviewServer, AClientThatSendsNothingHoldsUpNoOther) {
     Server server({"--root", site.root.string(), "--port", "0"});
     const int port = server.Port();
     std::vector<int> idle;
+    idle.reserve(8);
     for (int i = 0; i < 8; ++i)
         idle.push_back(Connect("127.0.0.1", port));
     const auto start = Clock::now();
