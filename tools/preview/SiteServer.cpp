@@ -227,8 +227,15 @@ void SiteServer::AcceptLoop() {
         if (!WaitFor(listener.Get(), POLLIN, wakeRead.Get(), std::nullopt))
             return;
         Descriptor connection(accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.Get() < 0)
+        if (connection.Get() < 0) {
+            // Out of descriptors or memory: the waiting connection stays
+            // queued, so pause rather than spin on it.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                pollfd wake{wakeRead.Get(), POLLIN, 0};
+                poll(&wake, 1, 100);
+            }
             continue;
+        }
         const std::lock_guard<std::mutex> lock(mutex);
         // A flood waits in the listen queue, not here.
         if (connections.size() < kMaxQueued)
