@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,8 @@ public:
         if (pid < 0)
             throw std::runtime_error("fork failed");
         if (pid == 0) {
+            // A test that dies outright takes its server with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(out[1], 1);
             dup2(err[1], 2);
             execv(argv[0], argv.data());
