@@ -1,5 +1,5 @@
 # cmake --install: the header, the plug-in in a folder of its own (hosts load
-# it by path and nothing links to it), the tool with its man page, a CMake
+# it by path and nothing links to it), the tools with their man pages, the preview, a CMake
 # package, a pkg-config file and the documents.  Every path is relative to the
 # prefix, so a DESTDIR-staged or moved install works.
 include(GNUInstallDirs)
@@ -66,39 +66,89 @@ endforeach()
 configure_file(cmake/orvane-pdf417.pc.in ${PROJECT_BINARY_DIR}/${PDF417_PACKAGE_NAME}.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${PDF417_PACKAGE_NAME}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# pdf417_man_page(NAME COMMAND writer args... [DEPENDS targets...]): the
+# man page NAME.1 in <build>/man, written by the writer with the page's path
+# as its last argument, and installed (compressed for Debian).  Its date is
+# SOURCE_DATE_EPOCH's where that is set.  A writer target run in a cross
+# build runs under the build's emulator.
+string(TIMESTAMP PDF417_MAN_DATE "%Y-%m-%d" UTC)
+function(pdf417_man_page name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND;DEPENDS")
+  list(GET arg_COMMAND 0 writer)
+  set(man ${PROJECT_BINARY_DIR}/man/${name}.1)
+  add_custom_command(OUTPUT ${man}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${arg_COMMAND} ${man}
+    DEPENDS ${writer} ${arg_DEPENDS}
+    COMMENT "Writing the man page of ${name}"
+    VERBATIM)
+  if(PDF417_DEBIAN_DOCS)
+    pdf417_gzip(${man} ${name}-man)
+    install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    add_custom_target(${name}-man ALL DEPENDS ${man})
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endfunction()
+
+# pdf417_install_relative(VAR DIR): DIR below the prefix as seen from the
+# installed programs' folder, which they find their files from, wherever the
+# installed tree is moved.
+function(pdf417_install_relative var dir)
+  if(NOT IS_ABSOLUTE "${dir}")
+    set(dir ${CMAKE_INSTALL_PREFIX}/${dir})
+  endif()
+  file(RELATIVE_PATH relative ${CMAKE_INSTALL_FULL_BINDIR} ${dir})
+  set(${var} ${relative} PARENT_SCOPE)
+endfunction()
+
 # The Windows tools beside the DLL, where the encoder looks for it; a man page
 # is of no use there.
 if(TARGET pdf417-encode AND WIN32)
   install(TARGETS pdf417-encode pdf417-grade RUNTIME DESTINATION ${PDF417_PLUGIN_INSTALL_DIR})
 elseif(TARGET pdf417-encode)
   # Where the installed tool looks for the plug-in, from its own folder.
+  pdf417_install_relative(PDF417_PLUGIN_FROM_BIN ${PDF417_PLUGIN_INSTALL_DIR})
+  target_compile_definitions(pdf417_host PRIVATE PDF417_PLUGIN_INSTALL_RELATIVE_DIR="${PDF417_PLUGIN_FROM_BIN}")
+  install(TARGETS pdf417-encode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(plugin_dir ${PDF417_PLUGIN_INSTALL_DIR})
   if(NOT IS_ABSOLUTE "${plugin_dir}")
     set(plugin_dir ${CMAKE_INSTALL_PREFIX}/${plugin_dir})
   endif()
-  file(RELATIVE_PATH PDF417_PLUGIN_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${plugin_dir})
-  target_compile_definitions(pdf417_host PRIVATE PDF417_PLUGIN_INSTALL_RELATIVE_DIR="${PDF417_PLUGIN_FROM_BIN}")
-  install(TARGETS pdf417-encode RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(PDF417_PLUGIN_FULL_PATH ${plugin_dir}/${PDF417_PLUGIN_FILE_NAME})
 
   # The man page comes from the tool's own option table, so it lists exactly
   # the flags the tool takes, and from the plug-in's answers for what a
-  # symbol holds.  Its date is SOURCE_DATE_EPOCH's where that is set.
-  string(TIMESTAMP PDF417_MAN_DATE "%Y-%m-%d" UTC)
-  set(man ${PROJECT_BINARY_DIR}/man/pdf417-encode.1)
-  add_custom_command(OUTPUT ${man}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+  # symbol holds.
+  pdf417_man_page(pdf417-encode
     COMMAND pdf417-encode-manpage $<TARGET_FILE:orvane_pdf417> ${PROJECT_VERSION} ${PDF417_MAN_DATE}
-            ${PDF417_PLUGIN_FULL_PATH} ${man}
-    DEPENDS pdf417-encode-manpage orvane_pdf417
-    COMMENT "Writing the man page of pdf417-encode"
-    VERBATIM)
-  if(PDF417_DEBIAN_DOCS)
-    pdf417_gzip(${man} pdf417-encode-man)
-    install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    add_custom_target(pdf417-encode-man ALL DEPENDS ${man})
-    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+            ${PDF417_PLUGIN_FULL_PATH}
+    DEPENDS orvane_pdf417)
+endif()
+
+if(TARGET pdf417-grade AND NOT WIN32)
+  install(TARGETS pdf417-grade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  pdf417_man_page(pdf417-grade COMMAND pdf417-grade-manpage ${PROJECT_VERSION} ${PDF417_MAN_DATE})
+endif()
+
+# The preview: the command that serves it, and the site it serves when one
+# was built (the wasm preset, as scripts/package does).
+set(PDF417_PREVIEW_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/${PDF417_PACKAGE_NAME}/preview)
+set(PDF417_PREVIEW_SITE "" CACHE PATH
+    "A built preview site to install for pdf417-preview (scripts/preview --build-only makes build-wasm/preview/site)")
+if(TARGET pdf417-preview)
+  pdf417_install_relative(PDF417_PREVIEW_FROM_BIN ${PDF417_PREVIEW_INSTALL_DIR})
+  target_compile_definitions(pdf417_preview_cli PRIVATE PDF417_PREVIEW_SITE_FROM_BIN="${PDF417_PREVIEW_FROM_BIN}")
+  install(TARGETS pdf417-preview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  pdf417_man_page(pdf417-preview
+    COMMAND pdf417-preview-manpage ${PROJECT_VERSION} ${PDF417_MAN_DATE}
+            ${CMAKE_INSTALL_FULL_DATADIR}/${PDF417_PACKAGE_NAME}/preview)
+  if(PDF417_PREVIEW_SITE)
+    if(NOT EXISTS ${PDF417_PREVIEW_SITE}/index.html)
+      message(FATAL_ERROR "PDF417_PREVIEW_SITE=${PDF417_PREVIEW_SITE} holds no index.html: build the site first "
+                          "(scripts/preview --build-only)")
+    endif()
+    install(DIRECTORY ${PDF417_PREVIEW_SITE}/ DESTINATION ${PDF417_PREVIEW_INSTALL_DIR})
   endif()
 endif()
 

@@ -433,7 +433,7 @@ const ToolText kText = {
      {"A file of labels, one a line, into a folder:",
       "pdf417-encode --batch labels.txt --output-pattern 'out/label-%04d.png'"},
      {"The records a host would send, in the paper scheme:", "pdf417-encode \"ABC\" --scheme paper --print-params"}},
-    {"pdf417-grade(1), zint(1)"},
+    {"pdf417-grade(1), pdf417-preview(1), zint(1)"},
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "CommandLineText.h"
+
 struct Options;
 
 // The one description of the command line: what the parser accepts, and
@@ -31,17 +33,5 @@ const std::vector<FlagGroup> &FlagGroups();
 
 const Flag *FindLongFlag(const std::string &name);
 const Flag *FindShortFlag(char name);
-
-// The prose around the flags.
-struct ToolText {
-    const char *name;                   // what the tool is, in a line
-    std::vector<const char *> synopsis; // after the program name, one form a line
-    std::vector<const char *> description;
-    std::vector<const char *> files;
-    std::vector<const char *> exitStatus;
-    std::vector<const char *> environment;
-    std::vector<std::pair<const char *, const char *>> examples; // what it does, the command
-    std::vector<const char *> seeAlso;
-};
 
 const ToolText &TheToolText();

@@ -5,8 +5,10 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
+#include "GradeCommandLine.h"
 #include "GradeMap.h"
 #include "GradeText.h"
 #include "Grades.h"
@@ -24,270 +26,12 @@
 #include "PrinterProfile.h"
 #include "PrinterProfileFile.h"
 #include "Progress.h"
+#include "SchemeRecords.h"
 #include "StandardOutput.h"
 #include "SymbolGrader.h"
 #include "ToolErrors.h"
 
 namespace {
-
-const char *kUsage = "usage: pdf417-grade IMAGE [--resolution DPI] [--aperture F] [--min-grade A|B|C|D|F] [--json] "
-                     "[--map OUT.png|OUT.svg]\n"
-                     "         [--printer-resolution DPI] [--printer PRINTER.json]\n"
-                     "       pdf417-grade SCAN... --save-printer PRINTER.json [--resolution DPI] "
-                     "--printer-resolution DPI\n"
-                     "         [--print-gain X[,Y]] [--print-blur S] [--print-ink R] [--print-paper R] "
-                     "[--print-noise S] [--print-voids F] [--print-seed N]\n"
-                     "         [--print-model OUT.png] [--margin] [--margin-table] [--margin-plot OUT.svg]\n"
-                     "       pdf417-grade --help | --version\n";
-
-const char *kHelp =
-    R"(pdf417-grade: grade the PDF417 symbol in an image as a barcode verifier would
-(ISO/IEC 15415 multi-row, with ISO/IEC 15416 scan profiles).
-
-Usage: pdf417-grade IMAGE [options]
-  or:  pdf417-grade SCAN... --save-printer PRINTER.json [options]
-  or:  pdf417-grade --help | --version
-
-  IMAGE                 PNG (1 to 16 bits a sample; grey, palette or colour;
-                        with or without alpha), PBM or PGM; the symbol may lie
-                        anywhere, turned by a multiple of 90 degrees, skewed up
-                        to 10 degrees, dark on light or light on dark
-  --resolution DPI      the image's resolution, 1 to 100000, for sizes in mm and
-                        mils (default: the PNG's own, if it says one in that
-                        range)
-  --aperture F          the aperture's diameter as a fraction of X (default 0.8)
-  --min-grade L         the lowest overall grade that passes (default C); a symbol
-                        that is not found or does not decode never passes
-  --json                the report as JSON instead of a table
-  --map OUT.png|OUT.svg the graded image with each codeword tinted by its grade
-
-The print (any of these, and the graded image is the simulated print of the
-image, taken as the one-bit master, one pixel a printer dot; without them it
-is the image as given):
-  --print-gain X[,Y]    dot gain along and across the rows, in dots, or in X
-                        with an X after the number (0.1X); negative for loss;
-                        one value for both
-  --print-blur S        Gaussian blur, sigma in dots
-  --print-ink R, --print-paper R
-                        reflectance of ink and paper, 0 to 1 (0.05 and 0.85)
-  --print-noise S       seeded reflectance noise, sigma (default 0)
-  --print-voids F       share of inked dots left bare, seeded (default 0)
-  --print-seed N        the seed of noise and voids (default 1)
-  --printer PRINTER.json
-                        a printer profile (--save-printer): its gains, blur,
-                        ink and paper, each unless given by the options above;
-                        the image must be at the profile's printer resolution
-
-What the print does, whatever is graded (never changing which image is):
-  --print-model OUT.png write the simulated print (grey PNG)
-  --margin              the ranges of extra gain, from -0.5 X to +0.5 X on each
-                        axis, that keep C and B, and the shave that would
-                        centre them, from a print graded at every 0.05 X step
-                        (41 prints, on the cores the process may use; each
-                        step in the table)
-  --margin-table        the same as --margin
-  --margin-plot OUT.svg the margin as a plot of grade against gain
-
-The printer measured (a decoded symbol's report ends with its print growth:
-the bars' gain along and across the rows, the edge blur, ink and paper):
-  --printer-resolution DPI
-                        the printer's resolution, for the growth in printer
-                        dots, which needs a scan of at least 2 pixels a dot
-                        (default: the scan's, one pixel a dot)
-  --save-printer PRINTER.json
-                        write a printer profile of what the scans measure, the
-                        mean and the spread of several (docs/grading.md)
-
-  --help                this text
-  --version             the program's version
-
-The report's first line says what was graded. A file is written in the format
-its name ends in, and is refused before grading when that is not one it can be
-written in. A file replaces an existing one only once it is complete, through a
-hidden name (.NAME.pdf417-tmp-PID-XXXXXX) renamed over it; one that a killed
-run leaves behind is removed by the next run of pdf417-grade or pdf417-encode
-that writes into that folder (only such names, regular files of the same user
-whose process has ended).
-
-Several images (with --save-printer) are each reported, under their names, or
-as a JSON array with --json.
-
-Exit status: 0 when the symbol decodes and its grade is at least --min-grade; 1
-when it is below, the symbol is not found or does not decode, the image cannot
-be read, a file or the report cannot be written, or a scan for --save-printer
-cannot be measured; 2 on a usage error, a printer profile refused included.
-)";
-
-// The plug-in takes no resolution under one pixel per inch: neither does the
-// grader, whose sizes would mean nothing there.
-constexpr double kMinResolution = 1;
-constexpr double kMaxResolution = 100000;
-
-struct Options {
-    bool help = false, version = false;
-    std::vector<std::string> images;
-    std::optional<double> resolution;
-    double aperture = 0.8;
-    int minGrade = 2;
-    bool json = false;
-    std::optional<std::string> map;
-    ImageFormat mapFormat = ImageFormat::Png;
-    std::optional<std::pair<grading::GainSpec, grading::GainSpec>> gain;
-    grading::PrintSettings print; // all but the gains
-    bool printGiven = false;
-    std::optional<std::string> printModel;
-    bool margin = false;
-    std::optional<std::string> marginPlot;
-    // The printer: measured, saved, given back.
-    std::optional<double> printerResolution;
-    std::optional<std::string> savePrinter;
-    std::optional<grading::PrinterProfile> printer;
-    grading::PrintGiven given;
-
-    // Only the print's own settings choose the graded image.
-    bool GradesPrint() const { return gain || printGiven || printer; }
-    bool NeedsPrint() const { return GradesPrint() || printModel || margin || marginPlot; }
-};
-
-double Ranged(const std::string &flag, const std::string &text, double low, double high) {
-    const double v = ParseDouble(text, true, flag);
-    if (!(v >= low && v <= high))
-        throw UsageError(flag + " must be " + FormatDouble(low) + " to " + FormatDouble(high));
-    return v;
-}
-
-int GradeOfLetter(const std::string &letter) {
-    static const char kLetters[] = "FDCBA";
-    if (letter.size() == 1)
-        for (int g = 0; g < 5; ++g)
-            if (letter[0] == kLetters[g] || letter[0] == kLetters[g] + ('a' - 'A'))
-                return g;
-    throw UsageError("--min-grade: '" + letter + "' is not A, B, C, D or F");
-}
-
-void SetPrint(Options &o, double grading::PrintSettings::*setting, const std::string &flag, const std::string &v,
-              double high) {
-    o.print.*setting = Ranged(flag, v, 0, high);
-    o.printGiven = true;
-    o.given.blur = o.given.blur || setting == &grading::PrintSettings::blur;
-    o.given.ink = o.given.ink || setting == &grading::PrintSettings::ink;
-    o.given.paper = o.given.paper || setting == &grading::PrintSettings::paper;
-}
-
-// The options that take a value, each with what it does with it.
-struct Valued {
-    const char *name;
-    void (*apply)(Options &, const std::string &flag, const std::string &value);
-};
-
-const Valued kValued[] = {
-    {"--resolution", [](Options &o, const std::string &f,
-                        const std::string &v) { o.resolution = Ranged(f, v, kMinResolution, kMaxResolution); }},
-    {"--aperture",
-     [](Options &o, const std::string &f, const std::string &v) {
-         o.aperture = ParseDouble(v, true, f);
-         if (!(o.aperture > 0 && o.aperture <= 2))
-             throw UsageError("--aperture must be above 0 and at most 2 (a fraction of X)");
-     }},
-    {"--min-grade", [](Options &o, const std::string &, const std::string &v) { o.minGrade = GradeOfLetter(v); }},
-    {"--map",
-     [](Options &o, const std::string &f, const std::string &v) {
-         o.mapFormat = PictureFormat(Picture::GradeMap, v, f);
-         o.map = v;
-     }},
-    {"--print-gain",
-     [](Options &o, const std::string &f, const std::string &v) {
-         try {
-             o.gain = grading::ParseGains(v);
-             o.given.gain = true;
-         } catch (const std::invalid_argument &e) {
-             throw UsageError(f + ": " + e.what());
-         }
-     }},
-    {"--print-blur", [](Options &o, const std::string &f,
-                        const std::string &v) { SetPrint(o, &grading::PrintSettings::blur, f, v, 20); }},
-    {"--print-ink", [](Options &o, const std::string &f,
-                       const std::string &v) { SetPrint(o, &grading::PrintSettings::ink, f, v, 1); }},
-    {"--print-paper", [](Options &o, const std::string &f,
-                         const std::string &v) { SetPrint(o, &grading::PrintSettings::paper, f, v, 1); }},
-    {"--print-noise", [](Options &o, const std::string &f,
-                         const std::string &v) { SetPrint(o, &grading::PrintSettings::noise, f, v, 1); }},
-    {"--print-voids", [](Options &o, const std::string &f,
-                         const std::string &v) { SetPrint(o, &grading::PrintSettings::voids, f, v, 1); }},
-    {"--print-seed",
-     [](Options &o, const std::string &f, const std::string &v) {
-         o.print.seed = static_cast<uint32_t>(ParseInteger(v, 0, UINT32_MAX, f));
-         o.printGiven = true;
-     }},
-    {"--print-model",
-     [](Options &o, const std::string &f, const std::string &v) {
-         PictureFormat(Picture::PrintModel, v, f);
-         o.printModel = v;
-     }},
-    {"--margin-plot",
-     [](Options &o, const std::string &f, const std::string &v) {
-         PictureFormat(Picture::MarginPlot, v, f);
-         o.marginPlot = v;
-     }},
-    // The printer measured and given back.
-    {"--printer-resolution",
-     [](Options &o, const std::string &f, const std::string &v) {
-         o.printerResolution = Ranged(f, v, kMinResolution, kMaxResolution);
-     }},
-    {"--save-printer", [](Options &o, const std::string &, const std::string &v) { o.savePrinter = v; }},
-    {"--printer",
-     [](Options &o, const std::string &f, const std::string &v) { o.printer = ReadPrinterProfileFile(v, f); }},
-};
-
-// Several images are for a profile of one printer, whose files are one each.
-void CheckImages(const Options &o) {
-    if (o.images.size() < 2)
-        return;
-    if (!o.savePrinter)
-        throw UsageError("one image at a time, or several scans with --save-printer");
-    for (const auto &[given, flag] : {std::pair{bool(o.map), "--map"},
-                                      {bool(o.printModel), "--print-model"},
-                                      {bool(o.marginPlot), "--margin-plot"}})
-        if (given)
-            throw UsageError(std::string(flag) + " writes one file: give one image");
-}
-
-const Valued *FindValued(const std::string &name) {
-    for (const Valued &v : kValued)
-        if (name == v.name)
-            return &v;
-    return nullptr;
-}
-
-Options Parse(int argc, char **argv) {
-    Options o;
-    bool haveImage = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--margin" || a == "--margin-table") {
-            o.margin = true; // every step is graded and tabled either way
-        } else if (const Valued *valued = FindValued(a)) {
-            if (i + 1 >= argc)
-                throw UsageError(a + " needs a value");
-            valued->apply(o, a, argv[++i]);
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option " + a);
-        } else {
-            o.images.push_back(a);
-            haveImage = true;
-        }
-    }
-    if (!haveImage && !o.help && !o.version)
-        throw UsageError("no image given");
-    CheckImages(o);
-    return o;
-}
 
 struct Graded {
     grading::GradeReport report;
@@ -296,7 +40,7 @@ struct Graded {
     std::optional<grading::MarginReport> margin;
 };
 
-grading::PrintRequest RequestOf(const Options &o, Progress &progress, std::optional<double> ppi) {
+grading::PrintRequest RequestOf(const GradeToolOptions &o, Progress &progress, std::optional<double> ppi) {
     grading::PrintRequest request;
     if (o.gain) {
         request.gainX = o.gain->first;
@@ -321,7 +65,7 @@ grading::PrintRequest RequestOf(const Options &o, Progress &progress, std::optio
     return request;
 }
 
-Graded Grade(const Options &o, const GreyImage &grey, const grading::GradeOptions &gradeOptions) {
+Graded Grade(const GradeToolOptions &o, const GreyImage &grey, const grading::GradeOptions &gradeOptions) {
     Graded g;
     if (!o.GradesPrint()) {
         g.image = grading::FromGrey(grey);
@@ -353,7 +97,7 @@ template <typename Write> void WriteFile(const std::string &path, const Write &w
     file.Commit();
 }
 
-void WriteFiles(const Options &o, const Graded &g, std::optional<double> ppi) {
+void WriteFiles(const GradeToolOptions &o, const Graded &g, std::optional<double> ppi) {
     if (o.printModel && g.print) {
         GreyImage print = grading::ToGrey(*g.print);
         print.ppi = ppi;
@@ -372,7 +116,7 @@ void WriteFiles(const Options &o, const Graded &g, std::optional<double> ppi) {
         });
 }
 
-std::string ReportOf(const Options &o, const Graded &g) {
+std::string ReportOf(const GradeToolOptions &o, const Graded &g) {
     std::string text = o.json ? grading::ReportJson(g.report) : grading::ReportText(g.report);
     if (g.margin && o.margin) {
         if (o.json)
@@ -385,7 +129,7 @@ std::string ReportOf(const Options &o, const Graded &g) {
 
 // --resolution's, else the image's own where --resolution could have said
 // it: a PNG may claim anything from one pixel a metre up.
-std::optional<double> ResolutionOf(const Options &o, const GreyImage &grey) {
+std::optional<double> ResolutionOf(const GradeToolOptions &o, const GreyImage &grey) {
     if (o.resolution || !grey.ppi)
         return o.resolution;
     if (*grey.ppi >= kMinResolution && *grey.ppi <= kMaxResolution)
@@ -406,7 +150,7 @@ struct ImageOutcome {
     std::string unmeasured; // why it cannot be in a profile
 };
 
-ImageOutcome GradeImage(const Options &o, const std::string &path) {
+ImageOutcome GradeImage(const GradeToolOptions &o, const std::string &path) {
     const GreyImage grey = ReadImageFile(path);
     grading::GradeOptions gradeOptions;
     gradeOptions.apertureModules = o.aperture;
@@ -430,7 +174,7 @@ ImageOutcome GradeImage(const Options &o, const std::string &path) {
 }
 
 // The reports one after another: under each image's name, or as a JSON array.
-std::string Reports(const Options &o, const std::vector<ImageOutcome> &outcomes) {
+std::string Reports(const GradeToolOptions &o, const std::vector<ImageOutcome> &outcomes) {
     if (outcomes.size() == 1)
         return outcomes.front().report;
     std::string text = o.json ? "[\n" : "";
@@ -446,7 +190,7 @@ std::string Reports(const Options &o, const std::vector<ImageOutcome> &outcomes)
 
 // The profile of what every scan measured; false, having said why, when one
 // could not be measured.
-bool SavePrinter(const Options &o, const std::vector<ImageOutcome> &outcomes) {
+bool SavePrinter(const GradeToolOptions &o, const std::vector<ImageOutcome> &outcomes) {
     std::vector<grading::PrinterScan> scans;
     for (const ImageOutcome &outcome : outcomes) {
         if (!outcome.scan) {
@@ -461,7 +205,7 @@ bool SavePrinter(const Options &o, const std::vector<ImageOutcome> &outcomes) {
     return true;
 }
 
-int GradeImages(const Options &o) {
+int GradeImages(const GradeToolOptions &o) {
     std::vector<ImageOutcome> outcomes;
     for (const std::string &path : o.images)
         outcomes.push_back(GradeImage(o, path));
@@ -473,17 +217,16 @@ int GradeImages(const Options &o) {
         return 1;
     return passed ? 0 : 1;
 }
-
 int Run(int argc, char **argv) {
-    Options options;
+    GradeToolOptions options;
     try {
-        options = Parse(argc, argv);
+        options = ParseGradeCommandLine(argc, argv);
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "pdf417-grade: %s\n%s", e.what(), kUsage);
+        std::fprintf(stderr, "pdf417-grade: %s\n%s", e.what(), GradeShortUsage());
         return 2;
     }
     if (options.help) {
-        std::fputs(kHelp, stdout);
+        std::fputs(GradeHelpText().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -493,7 +236,7 @@ int Run(int argc, char **argv) {
     try {
         return GradeImages(options);
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "pdf417-grade: %s\n%s", e.what(), kUsage);
+        std::fprintf(stderr, "pdf417-grade: %s\n%s", e.what(), GradeShortUsage());
         return 2;
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "pdf417-grade: out of memory\n");
