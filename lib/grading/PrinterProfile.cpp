@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 
 #include "Json.h"
@@ -79,14 +80,17 @@ public:
     }
 
     void NothingElse() const {
-        if (!left.empty())
-            throw ProfileError(Path(left.begin()->first), "unknown field");
+        if (left.empty())
+            return;
+        // A name of no characters is still named, as JSON writes it.
+        const std::string &name = left.begin()->first;
+        throw ProfileError(Path(name.empty() ? "\"\"" : name), "unknown field");
     }
 
 private:
     std::string path;
     std::map<std::string, JsonValue> left;
-    std::vector<JsonValue> taken;
+    std::deque<JsonValue> taken; // what Take handed out stays where it is
 };
 
 void CheckInkBelowPaper(double ink, double paper, const std::string &path) {

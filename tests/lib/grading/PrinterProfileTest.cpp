@@ -99,6 +99,7 @@ const Refusal kRefusals[] = {
     {"a gain past 100 dots", "\"gain_along_dots\": 0.3000,", "\"gain_along_dots\": 150,", "gain_along_dots"},
     {"no gain across", "\"gain_across_dots\": 0.1500,", "", "gain_across_dots"},
     {"a field it does not know", "\"version\": 1,", "\"version\": 1, \"colour\": \"red\",", "colour"},
+    {"a field named by no characters", "\"version\": 1,", "\"version\": 1, \"\": 0.05,", "\"\""},
     {"a name given twice", "\"version\": 1,", "\"version\": 1, \"version\": 1,", "profile"},
     {"a scan's gain past a whole module", "\"along_x\": 0.1000", "\"along_x\": 1.5", "scans[0].along_x"},
     {"a scan too coarse for the dots", "\"scan_resolution\": 600", "\"scan_resolution\": 450",
