@@ -1,9 +1,9 @@
 #include "SharedLibrary.h"
 
+#include "ProgramFolder.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
-
-#include <climits>
 
 #ifndef PDF417_PLUGIN_FILE
 #define PDF417_PLUGIN_FILE "liborvane_pdf417.so"
@@ -13,25 +13,11 @@
 #define PDF417_PLUGIN_INSTALL_RELATIVE_DIR "../lib/orvane-pdf417"
 #endif
 
-namespace {
-
-std::string ExecutableDirectory() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0)
-        return {};
-    const std::string exe(buffer.data(), static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
-
-} // namespace
-
 // Beside the program, then where an install puts it, wherever the installed
 // tree has been moved, then the build tree's top level, where the plug-in is
 // built for a program in <build>/tools.
 std::vector<std::string> DefaultPluginPaths() {
-    const std::string dir = ExecutableDirectory();
+    const std::string dir = ProgramFolder();
     if (dir.empty())
         return {};
     return {dir + "/" PDF417_PLUGIN_FILE, dir + "/" PDF417_PLUGIN_INSTALL_RELATIVE_DIR "/" PDF417_PLUGIN_FILE,

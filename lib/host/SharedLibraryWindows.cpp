@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "ProgramFolder.h"
 #include "WindowsText.h"
 
 #ifndef PDF417_PLUGIN_FILE
@@ -11,22 +12,6 @@
 #endif
 
 namespace {
-
-std::string ExecutableDirectory() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0)
-            return {};
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            break;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    const size_t slash = buffer.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::string() : Utf8Text(buffer.substr(0, slash));
-}
 
 // The full path of a relative one, as the loader would otherwise search for it.
 std::wstring FullPath(const std::wstring &path) {
@@ -46,7 +31,7 @@ std::wstring FullPath(const std::wstring &path) {
 // Beside the program: the zip's layout, and the build tree's, where the DLL is
 // copied beside the tool.
 std::vector<std::string> DefaultPluginPaths() {
-    const std::string dir = ExecutableDirectory();
+    const std::string dir = ProgramFolder();
     if (dir.empty())
         return {};
     return {dir + "\\" PDF417_PLUGIN_FILE};
