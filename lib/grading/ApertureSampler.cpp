@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "RowSums.h"
 
@@ -65,34 +66,52 @@ Box SymbolBox(const ReflectanceImage &image, const SymbolFrame &frame, int reach
 std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Box &b, int reach, float paper) {
     const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
     std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
+    const int32_t xFrom = std::max(0, b.x - reach), xTo = std::min(image.width, b.x - reach + padW);
+    if (xFrom >= xTo)
+        return padded;
     for (int32_t j = 0; j < padH; ++j) {
         const int32_t y = b.y - reach + j;
         if (y < 0 || y >= image.height)
             continue;
-        const int32_t xFrom = std::max(0, b.x - reach), xTo = std::min(image.width, b.x - reach + padW);
-        float *out = padded.data() + static_cast<size_t>(j) * padW;
-        for (int32_t x = xFrom; x < xTo; ++x) {
-            const float r = image.At(x, y);
-            out[x - (b.x - reach)] = inverted ? 1.0f - r : r;
-        }
+        const float *in = image.r.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        float *out = padded.data() + static_cast<size_t>(j) * padW - (b.x - reach);
+        if (inverted)
+            std::transform(in + xFrom, in + xTo, out + xFrom, [](float r) { return 1.0f - r; });
+        else
+            std::copy(in + xFrom, in + xTo, out + xFrom);
     }
     return padded;
 }
 
-// The padded pixels through the taps, each tap added over whole rows at once.
+// The padded pixels through the taps, each tap added over whole rows at once;
+// a row whose rows within the taps' reach all repeat the row above is the
+// row above again.
 std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b,
                                int reach) {
-    const int32_t padW = b.w + 2 * reach;
+    const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
+    std::vector<bool> alike(static_cast<size_t>(padH), false);
+    for (int32_t j = 1; j < padH; ++j) {
+        const float *row = padded.data() + static_cast<size_t>(j) * padW;
+        alike[static_cast<size_t>(j)] = std::memcmp(row, row - padW, static_cast<size_t>(padW) * sizeof(float)) == 0;
+    }
     std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
     std::vector<float> weights(taps.size());
     for (size_t k = 0; k < taps.size(); ++k)
         weights[k] = taps[k].weight;
     std::vector<const float *> sources(taps.size());
+    int32_t repeats = 0; // how many padded rows up to j + 2 reach repeat the one above, in a run
     for (int32_t j = 0; j < b.h; ++j) {
+        float *out = box.data() + static_cast<size_t>(j) * b.w;
+        for (int32_t k = j == 0 ? 1 : j + 2 * reach; k <= j + 2 * reach; ++k)
+            repeats = alike[static_cast<size_t>(k)] ? repeats + 1 : 0;
+        // Padded rows j - 1 to j + 2 reach alike: the taps of row j read what those of row j - 1 did.
+        if (j > 0 && repeats >= 2 * reach + 1) {
+            std::copy(out - b.w, out, out);
+            continue;
+        }
         for (size_t k = 0; k < taps.size(); ++k)
             sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
-        WeightedRowSum(sources.data(), weights.data(), taps.size(), box.data() + static_cast<size_t>(j) * b.w,
-                       static_cast<size_t>(b.w));
+        WeightedRowSum(sources.data(), weights.data(), taps.size(), out, static_cast<size_t>(b.w));
     }
     return box;
 }
@@ -236,29 +255,63 @@ LineGrid ApertureSampler::Grid(double u0, double step, int count) const {
     return grid;
 }
 
-void ApertureSampler::PixelRow(const LineGrid &grid, double y, std::vector<float> &line) const {
-    const double fy = std::floor(y);
-    if (fy < 0 || fy >= image.height) {
+LineSource ApertureSampler::Source(const LineGrid &grid, double v) const {
+    LineSource source;
+    const double y = frame.Y(grid.u0, v);
+    if (!filtered) {
+        const double fy = std::floor(y);
+        if (fy >= 0 && fy < image.height)
+            source.top = source.bottom = image.r.data() + static_cast<size_t>(fy) * static_cast<size_t>(image.width);
+        return source;
+    }
+    const double fy = y - 0.5 - boxY, iy = std::floor(fy);
+    if (iy < 0 || iy + 1 >= boxH)
+        return source;
+    source.ay = static_cast<float>(fy - iy);
+    source.top = box.data() + static_cast<size_t>(iy) * boxW;
+    source.bottom = source.top + boxW;
+    return source;
+}
+
+bool ApertureSampler::SameSamples(const LineGrid &grid, const LineSource &a, const LineSource &b) const {
+    if (a.top == nullptr || b.top == nullptr)
+        return a.top == b.top;
+    // The columns the grid's samples read, and for a blend the one right of them.
+    const size_t from = static_cast<size_t>(std::max(0, grid.first));
+    const size_t count = grid.last < grid.first ? 0 : static_cast<size_t>(grid.last - grid.first) + (filtered ? 2 : 1);
+    const auto same = [&](const float *p, const float *q) {
+        return p == q || std::memcmp(p + from, q + from, count * sizeof(float)) == 0;
+    };
+    if (!filtered)
+        return same(a.top, b.top);
+    // Two rows alike blend to that row whatever the weight.
+    const bool flatA = same(a.top, a.bottom), flatB = same(b.top, b.bottom);
+    if (flatA && flatB)
+        return same(a.top, b.top);
+    return !flatA && !flatB && a.ay == b.ay && same(a.top, b.top) && same(a.bottom, b.bottom);
+}
+
+void ApertureSampler::PixelRow(const LineGrid &grid, const LineSource &source, std::vector<float> &line) const {
+    if (source.top == nullptr) {
         std::fill(line.begin(), line.end(), paper);
         return;
     }
-    const float *row = image.r.data() + static_cast<size_t>(fy) * static_cast<size_t>(image.width);
+    const float *row = source.top;
     for (int i = 0; i < grid.count; ++i) {
         const int32_t at = grid.at[i];
         line[i] = at < 0 ? paper : frame.inverted ? 1.0f - row[at] : row[at];
     }
 }
 
-void ApertureSampler::FilteredRow(LineGrid &grid, double y, std::vector<float> &line) const {
-    const double fy = y - 0.5 - boxY, iy = std::floor(fy);
-    if (iy < 0 || iy + 1 >= boxH) {
+void ApertureSampler::FilteredRow(LineGrid &grid, const LineSource &source, std::vector<float> &line) const {
+    if (source.top == nullptr) {
         std::fill(line.begin(), line.end(), paper);
         return;
     }
     // The two box rows blended once over the columns read, as FilteredRow
     // blends them at each sample.
-    const float ay = static_cast<float>(fy - iy);
-    const float *top = box.data() + static_cast<size_t>(iy) * boxW + grid.first, *bottom = top + boxW;
+    const float ay = source.ay;
+    const float *top = source.top + grid.first, *bottom = source.bottom + grid.first;
     float *blend = grid.blend.data();
     const size_t columns = grid.blend.size();
     for (size_t j = 0; j < columns; ++j)
@@ -272,9 +325,12 @@ void ApertureSampler::FilteredRow(LineGrid &grid, double y, std::vector<float> &
 void ApertureSampler::Line(LineGrid &grid, double v, std::vector<float> &line) const {
     if (!grid.sameColumns)
         return Line(grid.u0, grid.step, grid.count, v, line);
+    Line(grid, Source(grid, v), line);
+}
+
+void ApertureSampler::Line(LineGrid &grid, const LineSource &source, std::vector<float> &line) const {
     line.resize(static_cast<size_t>(grid.count));
-    const double y0 = frame.Y(grid.u0, v);
-    return filtered ? FilteredRow(grid, y0, line) : PixelRow(grid, y0, line);
+    return filtered ? FilteredRow(grid, source, line) : PixelRow(grid, source, line);
 }
 
 } // namespace grading

@@ -22,6 +22,14 @@ struct LineGrid {
     std::vector<float> blend; // a line's two box rows blended, columns first to last + 1
 };
 
+// What a line on a grid of the same columns is made from: the image row it
+// samples, or the two box rows it blends and how; none for a line that lies
+// wholly outside, which reads as paper.
+struct LineSource {
+    const float *top = nullptr, *bottom = nullptr;
+    float ay = 0;
+};
+
 // Reflectance seen through a circular aperture at points of the symbol's
 // frame; dark bars always read low (a light-on-dark symbol is read inverted),
 // and what lies outside the image reads as the paper around it.
@@ -36,14 +44,19 @@ public:
     LineGrid Grid(double u0, double step, int count) const;
     // The same samples as Line with the grid's u0, step and count.
     void Line(LineGrid &grid, double v, std::vector<float> &line) const;
+    // For a grid of the same columns: what the line at v is made from, and
+    // whether two lines made from a and b are the same samples.
+    LineSource Source(const LineGrid &grid, double v) const;
+    bool SameSamples(const LineGrid &grid, const LineSource &a, const LineSource &b) const;
+    void Line(LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
 
 private:
     float Pixel(double x, double y) const;
     float Filtered(double x, double y) const;
     void PixelRow(double x0, double dx, double y, std::vector<float> &line) const;
     void FilteredRow(double x0, double dx, double y, std::vector<float> &line) const;
-    void PixelRow(const LineGrid &grid, double y, std::vector<float> &line) const;
-    void FilteredRow(LineGrid &grid, double y, std::vector<float> &line) const;
+    void PixelRow(const LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
+    void FilteredRow(LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
     const ReflectanceImage &image;
     const SymbolFrame &frame;
     float paper;

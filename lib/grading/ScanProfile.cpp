@@ -294,7 +294,21 @@ RowProfiles::RowProfiles(const ApertureSampler &sampler, const SymbolFrame &fram
       grid(sampler.Grid(u0, step, count)) {}
 
 const ProfileScan &RowProfiles::At(double v, int cluster) {
-    sampler.Line(grid, v, line);
+    if (!grid.sameColumns) {
+        sampler.Line(grid, v, line);
+        return Analysed(cluster);
+    }
+    // A line made from the rows the analysed one was made from, or rows
+    // alike, is its samples again: not sampled at all.
+    const LineSource source = sampler.Source(grid, v);
+    if (cluster == analysedCluster && sampler.SameSamples(grid, source, analysedSource))
+        return scan;
+    sampler.Line(grid, source, line);
+    analysedSource = source;
+    return Analysed(cluster);
+}
+
+const ProfileScan &RowProfiles::Analysed(int cluster) {
     // Bytes, not values: a repeat must be the very same input.
     const bool repeat = cluster == analysedCluster && line.size() == analysed.size() &&
                         std::memcmp(line.data(), analysed.data(), line.size() * sizeof(float)) == 0;

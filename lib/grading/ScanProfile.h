@@ -79,11 +79,13 @@ public:
     const ProfileScan &At(double v, int cluster);
 
 private:
+    const ProfileScan &Analysed(int cluster);
     const ApertureSampler &sampler;
     double u0, step;
     int count, columns;
     Edges edges;
     LineGrid grid;
+    LineSource analysedSource;
     std::vector<float> line, analysed;
     int analysedCluster = -2;
     ProfileAnalyser analyser;
