@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "PrintRule.h"
 #include "ThreadPool.h"
 
 #include "Grades.h"
@@ -70,25 +71,61 @@ public:
         : image(image), module(module), settings(settings), options(options), work(work) {}
 
     // The overall grade of each step's print, 0 where it does not decode.
+    // Gains are printed to a quarter dot, so steps whose gains round alike
+    // are one print, graded once; so is a step that prints as the print of
+    // no extra gain, when its grade is known.
     std::vector<double> Grade(const std::vector<Step> &steps) {
-        std::vector<double> grades(steps.size());
-        total += static_cast<int>(steps.size());
-        ParallelFor(steps.size(), Threads(steps.size()), [&](size_t i) {
-            grades[i] = GradeStep(steps[i]);
+        std::vector<std::pair<long, long>> prints;
+        std::vector<size_t> printOf(steps.size());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const std::pair<long, long> key = PrintOf(Settings(steps[i]));
+            const auto at = std::find(prints.begin(), prints.end(), key);
+            printOf[i] = static_cast<size_t>(at - prints.begin());
+            if (at == prints.end())
+                prints.push_back(key);
+        }
+        const std::pair<long, long> zero = PrintOf(settings);
+        std::vector<double> graded(prints.size(), 0);
+        std::vector<size_t> toGrade;
+        for (size_t p = 0; p < prints.size(); ++p) {
+            if (work.gradeAtZero && prints[p] == zero)
+                graded[p] = *work.gradeAtZero;
+            else
+                toGrade.push_back(p);
+        }
+        total += static_cast<int>(toGrade.size());
+        ParallelFor(toGrade.size(), Threads(toGrade.size()), [&](size_t j) {
+            graded[toGrade[j]] = GradeStep(FirstStepOf(toGrade[j], printOf, steps));
             const std::lock_guard<std::mutex> lock(told);
             ++done;
             if (work.progress)
                 work.progress(done, total);
         });
+        std::vector<double> grades(steps.size());
+        for (size_t i = 0; i < steps.size(); ++i)
+            grades[i] = graded[printOf[i]];
         return grades;
     }
 
 private:
-    double GradeStep(const Step &step) const {
+    PrintSettings Settings(const Step &step) const {
         PrintSettings s = settings;
         const double gain = step.k * kStep;
         (step.alongRows ? s.gainX : s.gainY) = (step.alongRows ? settings.gainX : settings.gainY) + gain * module;
-        const GradeReport r = GradeSymbol(SimulatePrint(image, s), options);
+        return s;
+    }
+
+    // What the print model makes of the gains: whole sub-dots each way.
+    static std::pair<long, long> PrintOf(const PrintSettings &s) {
+        return {SplitGain(s.gainX).total, SplitGain(s.gainY).total};
+    }
+
+    static const Step &FirstStepOf(size_t print, const std::vector<size_t> &printOf, const std::vector<Step> &steps) {
+        return steps[static_cast<size_t>(std::find(printOf.begin(), printOf.end(), print) - printOf.begin())];
+    }
+
+    double GradeStep(const Step &step) const {
+        const GradeReport r = GradeSymbol(SimulatePrint(image, Settings(step)), options);
         return r.decoded ? r.overall : 0;
     }
 
