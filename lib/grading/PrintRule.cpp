@@ -129,16 +129,19 @@ ReflectanceImage Inked(const Coverage &count, int32_t width, int32_t height, con
     print.r.resize(count.size());
     const float paper = static_cast<float>(settings.paper), ink = static_cast<float>(settings.ink);
     // A pixel's reflectance by how many of its sub-dots are inked.
-    std::array<float, kSubDots * kSubDots + 1> shade{};
-    for (size_t n = 0; n < shade.size(); ++n)
-        shade[n] = paper - static_cast<float>(n) / static_cast<float>(kSubDots * kSubDots) * (paper - ink);
+    const auto shade = [paper, ink](uint32_t inked) {
+        return paper - static_cast<float>(inked) / static_cast<float>(kSubDots * kSubDots) * (paper - ink);
+    };
+    if (settings.voids <= 0) {
+        for (size_t i = 0; i < count.size(); ++i)
+            print.r[i] = shade(count[i]);
+        return print;
+    }
+    // A void leaves a mostly inked pixel unprinted.
     std::uniform_real_distribution<float> chance(0, 1);
     constexpr uint16_t kHalf = kSubDots * kSubDots / 2;
-    for (size_t i = 0; i < count.size(); ++i) {
-        // A void leaves a mostly inked pixel unprinted.
-        const bool unprinted = settings.voids > 0 && count[i] > kHalf && chance(random) < settings.voids;
-        print.r[i] = shade[unprinted ? 0 : count[i]];
-    }
+    for (size_t i = 0; i < count.size(); ++i)
+        print.r[i] = shade(count[i] > kHalf && chance(random) < settings.voids ? 0 : count[i]);
     return print;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -67,6 +68,16 @@ void Elements(const std::vector<float> &p, double u0, double step, const Thresho
     }
 }
 
+// std::round without a call into the library: halves away from zero.  The
+// integer part is exact and so is what remains of the value, below 2^52.
+double Rounded(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return std::round(x);
+    const double whole = static_cast<double>(static_cast<int64_t>(x)), rest = x - whole;
+    const double r = rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+    return std::copysign(r, x);
+}
+
 // A character from element first on, against its own width in modules; its
 // reference edge widths are ref when known (start and stop), else looked up.
 CharacterScan ReadCharacter(const std::vector<ProfileElement> &el, size_t first, size_t count, int modules,
@@ -82,7 +93,7 @@ CharacterScan ReadCharacter(const std::vector<ProfileElement> &el, size_t first,
     double margin = 1;
     for (size_t i = 0; i < pairs; ++i) {
         const double e = (el[first + i + 2].begin - el[first + i].begin) * modules / width;
-        const double n = reference ? reference[i] : std::max(2.0, std::round(e));
+        const double n = reference ? reference[i] : std::max(2.0, Rounded(e));
         rounded[i] = static_cast<uint8_t>(std::min(15.0, n));
         margin = std::min(margin, 1 - 2 * std::fabs(e - n));
     }

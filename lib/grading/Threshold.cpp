@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace grading {
 
@@ -142,6 +144,42 @@ uint32_t Nth(const std::vector<uint32_t> &keys, size_t k, DigitCounts &counts) {
     return prefix;
 }
 
+// The keys' values with how often each comes, in order, when there are no
+// more than kMost of them (a one-bit image, a print of one without blur or
+// noise); none otherwise, found out within the first kMost + 1 new values.
+std::optional<std::vector<std::pair<uint32_t, uint32_t>>> FewValues(const std::vector<uint32_t> &keys) {
+    constexpr size_t kSlots = 256, kMost = 64;
+    std::array<uint32_t, kSlots> slotKey{}, slotCount{};
+    size_t distinct = 0;
+    for (const uint32_t key : keys) {
+        size_t h = (key * 2654435761u) >> 24;
+        while (slotCount[h] != 0 && slotKey[h] != key)
+            h = (h + 1) % kSlots;
+        if (slotCount[h] == 0) {
+            if (++distinct > kMost)
+                return std::nullopt;
+            slotKey[h] = key;
+        }
+        ++slotCount[h];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> values;
+    for (size_t h = 0; h < kSlots; ++h)
+        if (slotCount[h] != 0)
+            values.emplace_back(slotKey[h], slotCount[h]);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The key at position k of the keys in order, from their values' counts.
+uint32_t NthOfFew(const std::vector<std::pair<uint32_t, uint32_t>> &values, size_t k) {
+    for (const auto &[key, count] : values) {
+        if (k < count)
+            return key;
+        k -= count;
+    }
+    return values.back().first;
+}
+
 } // namespace
 
 Extremes ReflectanceExtremes(const ReflectanceImage &image) {
@@ -154,6 +192,11 @@ Extremes ReflectanceExtremes(const ReflectanceImage &image) {
     if (keys.empty())
         return e;
     const size_t n = keys.size();
+    if (const auto few = FewValues(keys)) {
+        e.dark = FromOrderKey(NthOfFew(*few, n / 100));
+        e.light = FromOrderKey(NthOfFew(*few, n - 1 - n / 100));
+        return e;
+    }
     DigitCounts counts;
     e.dark = FromOrderKey(Nth(keys, n / 100, counts));
     e.light = FromOrderKey(Nth(keys, n - 1 - n / 100, counts));
