@@ -42,6 +42,7 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
     }
     request.print.margin = asked.margin;
     // The page plots the margin: every step graded, as --margin-plot grades it.
+    request.print.marginEveryStep = true;
     grading::GradeOptions options;
     options.ppi = asked.ppi;
     grading::PrintedGrade printed = grading::GradePrint(asked.image.View(), request.print, options);

@@ -68,10 +68,11 @@ What the print does, whatever is graded (never changing which image is):
   --print-model OUT.png write the simulated print (grey PNG)
   --margin              the ranges of extra gain, from -0.5 X to +0.5 X on each
                         axis, that keep C and B, and the shave that would
-                        centre them, from a print graded at every 0.05 X step
-                        (41 prints, on the cores the process may use; each
-                        step in the table)
-  --margin-table        the same as --margin
+                        centre them, from prints at 0.05 X steps graded from
+                        no extra gain outwards until the steps left cannot
+                        change them (on the cores the process may use; the
+                        steps graded in the table)
+  --margin-table        the same, with every step graded and in the table
   --margin-plot OUT.svg the margin as a plot of grade against gain
 
   --help                this text
@@ -108,7 +109,7 @@ struct Options {
     grading::PrintSettings print; // all but the gains
     bool printGiven = false;
     std::optional<std::string> printModel;
-    bool margin = false;
+    bool margin = false, marginTable = false;
     std::optional<std::string> marginPlot;
 
     // Only the print's own settings choose the graded image.
@@ -213,7 +214,8 @@ Options Parse(int argc, char **argv) {
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--margin" || a == "--margin-table") {
-            o.margin = true; // every step is graded and tabled either way
+            o.margin = true;
+            o.marginTable = o.marginTable || a == "--margin-table";
         } else if (const Valued *valued = FindValued(a)) {
             if (i + 1 >= argc)
                 throw UsageError(a + " needs a value");
@@ -247,6 +249,7 @@ grading::PrintRequest RequestOf(const Options &o, Progress &progress) {
     }
     request.rest = o.print;
     request.margin = o.margin || o.marginPlot;
+    request.marginEveryStep = o.marginTable || o.marginPlot; // a table or plot of every step
     const auto start = std::chrono::steady_clock::now();
     request.progress = [&progress, start](int done, int total) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
