@@ -48,24 +48,50 @@ std::vector<Cell> Cells(const GradeReport &report) {
     return cells;
 }
 
+// The positions a walk from first to before last in steps of step takes, as
+// the walk adds them up.
+std::vector<double> Walk(double first, double last, double step) {
+    std::vector<double> at;
+    for (double p = first; p < last; p += step)
+        at.push_back(p);
+    return at;
+}
+
 // Every pixel whose centre falls in the cell, by walking the cell finely; a
-// darker rim keeps neighbouring cells of one grade apart.
+// darker rim keeps neighbouring cells of one grade apart.  Each point the
+// walk takes tints its pixel again.  In a frame square to the image, a
+// point's column follows from u alone and its row from v alone.
 void Tint(std::vector<uint8_t> &rgb, int32_t w, int32_t h, const SymbolFrame &f, const Cell &cell) {
     const double step = 0.5;
     const uint8_t colour[3] = {cell.colour.r, cell.colour.g, cell.colour.b};
-    for (double v = cell.v0; v < cell.v1; v += step)
-        for (double u = cell.u0; u < cell.u1; u += step) {
-            const long x = std::lround(std::floor(f.X(u, v))), y = std::lround(std::floor(f.Y(u, v)));
+    const std::vector<double> us = Walk(cell.u0, cell.u1, step), vs = Walk(cell.v0, cell.v1, step);
+    const bool square = f.ux == 1 && f.uy == 0 && f.vx == 0 && f.vy == 1;
+    std::vector<long> xs(us.size());
+    std::vector<bool> rimU(us.size());
+    for (size_t i = 0; i < us.size(); ++i) {
+        xs[i] = std::lround(std::floor(f.X(us[i], 0)));
+        rimU[i] = us[i] - cell.u0 < 1 || cell.u1 - us[i] <= 1;
+    }
+    for (const double v : vs) {
+        const bool rimV = v - cell.v0 < 1 || cell.v1 - v <= 1;
+        const double dv = (v - cell.v0) / (cell.v1 - cell.v0);
+        const long rowY = std::lround(std::floor(f.Y(0, v)));
+        for (size_t i = 0; i < us.size(); ++i) {
+            const double u = us[i];
+            const long x = square ? xs[i] : std::lround(std::floor(f.X(u, v)));
+            const long y = square ? rowY : std::lround(std::floor(f.Y(u, v)));
             if (x < 0 || y < 0 || x >= w || y >= h)
                 continue;
             uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            const double du = (u - cell.u0) / (cell.u1 - cell.u0), dv = (v - cell.v0) / (cell.v1 - cell.v0);
-            const bool onCross = cell.unread && (std::fabs(du - dv) < 0.04 || std::fabs(du + dv - 1) < 0.04);
-            const bool onRim = u - cell.u0 < 1 || cell.u1 - u <= 1 || v - cell.v0 < 1 || cell.v1 - v <= 1;
+            bool dark = rimU[i] || rimV;
+            if (!dark && cell.unread) {
+                const double du = (u - cell.u0) / (cell.u1 - cell.u0);
+                dark = std::fabs(du - dv) < 0.04 || std::fabs(du + dv - 1) < 0.04;
+            }
             for (int c = 0; c < 3; ++c)
-                p[c] = onCross || onRim ? static_cast<uint8_t>(colour[c] / 2)
-                                        : static_cast<uint8_t>((p[c] + colour[c]) / 2);
+                p[c] = dark ? static_cast<uint8_t>(colour[c] / 2) : static_cast<uint8_t>((p[c] + colour[c]) / 2);
         }
+    }
 }
 
 class StringSink : public ByteSink {
@@ -123,16 +149,18 @@ std::string CellShapes(const SymbolFrame &f, const Cell &c) {
 
 } // namespace
 
-void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeReport &report, std::optional<double> ppi) {
-    const int32_t w = image.width, h = image.height;
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    for (size_t i = 0; i < image.r.size(); ++i) {
-        const uint8_t g = static_cast<uint8_t>(std::lround(std::clamp(image.r[i], 0.0f, 1.0f) * 255));
-        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = g;
-    }
+std::vector<uint8_t> GradeMapPixels(const ReflectanceImage &image, const GradeReport &report) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+    for (size_t i = 0; i < image.r.size(); ++i)
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = GreyOf(image.r[i]);
     for (const Cell &cell : Cells(report))
-        Tint(rgb, w, h, report.frame, cell);
-    WriteRgbPng(out, w, h, rgb.data(), ppi);
+        Tint(rgb, image.width, image.height, report.frame, cell);
+    return rgb;
+}
+
+void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeReport &report, std::optional<double> ppi) {
+    const std::vector<uint8_t> rgb = GradeMapPixels(image, report);
+    WriteRgbPng(out, image.width, image.height, rgb.data(), ppi);
 }
 
 void WriteGradeMapSvg(ByteSink &out, const ReflectanceImage &image, const GradeReport &report,

@@ -32,5 +32,7 @@ ReflectanceImage FromGrey(const GreyImage &grey);
 ReflectanceImage FromRaster(const RasterView &raster);
 // Rounded to grey values, for writing.
 GreyImage ToGrey(const ReflectanceImage &image);
+// One reflectance so: clamped to 0..1, times 255, to the nearest, halves up.
+uint8_t GreyOf(float r);
 
 } // namespace grading
