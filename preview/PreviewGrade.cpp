@@ -56,9 +56,8 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
     graded.overall = printed.report.decoded ? printed.report.overall : 0;
     graded.print = grading::ToGrey(printed.print);
     graded.print.ppi = asked.ppi;
-    MemorySink map;
-    grading::WriteGradeMap(map, printed.print, printed.report, asked.ppi);
-    graded.map = std::move(map.out);
+    graded.map = {printed.print.width, printed.print.height, grading::GradeMapPixels(printed.print, printed.report),
+                  asked.ppi};
     if (printed.margin) {
         graded.marginSvg = grading::MarginSvg(*printed.margin);
         graded.marginText = grading::MarginText(*printed.margin);
@@ -74,5 +73,17 @@ std::vector<uint8_t> PrintPng(const GreyImage &print) {
                         std::to_string(print.height) + " pixels");
     MemorySink png;
     WriteGreyPng(png, print);
+    return std::move(png.out);
+}
+
+std::vector<uint8_t> MapPng(const PreviewMap &map) {
+    const bool fits = map.width >= 0 && map.height >= 0 &&
+                      map.rgb.size() ==
+                          uint64_t{3} * static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
+    if (!fits)
+        throw ToolError("the map's pixels are not its " + std::to_string(map.width) + " by " +
+                        std::to_string(map.height) + " RGB pixels");
+    MemorySink png;
+    WriteRgbPng(png, map.width, map.height, map.rgb.data(), map.ppi);
     return std::move(png.out);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,48 +49,101 @@ std::vector<Cell> Cells(const GradeReport &report) {
     return cells;
 }
 
-// The positions a walk from first to before last in steps of step takes, as
-// the walk adds them up.
-std::vector<double> Walk(double first, double last, double step) {
-    std::vector<double> at;
-    for (double p = first; p < last; p += step)
-        at.push_back(p);
-    return at;
-}
-
 // Every pixel whose centre falls in the cell, by walking the cell finely; a
 // darker rim keeps neighbouring cells of one grade apart.  Each point the
-// walk takes tints its pixel again.  In a frame square to the image, a
-// point's column follows from u alone and its row from v alone.
+// walk takes tints its pixel again: darkened to half the colour on the rim
+// or the cross, else halfway to the colour.
 void Tint(std::vector<uint8_t> &rgb, int32_t w, int32_t h, const SymbolFrame &f, const Cell &cell) {
     const double step = 0.5;
     const uint8_t colour[3] = {cell.colour.r, cell.colour.g, cell.colour.b};
-    const std::vector<double> us = Walk(cell.u0, cell.u1, step), vs = Walk(cell.v0, cell.v1, step);
-    const bool square = f.ux == 1 && f.uy == 0 && f.vx == 0 && f.vy == 1;
-    std::vector<long> xs(us.size());
-    std::vector<bool> rimU(us.size());
-    for (size_t i = 0; i < us.size(); ++i) {
-        xs[i] = std::lround(std::floor(f.X(us[i], 0)));
-        rimU[i] = us[i] - cell.u0 < 1 || cell.u1 - us[i] <= 1;
-    }
-    for (const double v : vs) {
-        const bool rimV = v - cell.v0 < 1 || cell.v1 - v <= 1;
-        const double dv = (v - cell.v0) / (cell.v1 - cell.v0);
-        const long rowY = std::lround(std::floor(f.Y(0, v)));
-        for (size_t i = 0; i < us.size(); ++i) {
-            const double u = us[i];
-            const long x = square ? xs[i] : std::lround(std::floor(f.X(u, v)));
-            const long y = square ? rowY : std::lround(std::floor(f.Y(u, v)));
+    for (double v = cell.v0; v < cell.v1; v += step)
+        for (double u = cell.u0; u < cell.u1; u += step) {
+            const long x = std::lround(std::floor(f.X(u, v))), y = std::lround(std::floor(f.Y(u, v)));
             if (x < 0 || y < 0 || x >= w || y >= h)
                 continue;
             uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            bool dark = rimU[i] || rimV;
-            if (!dark && cell.unread) {
-                const double du = (u - cell.u0) / (cell.u1 - cell.u0);
-                dark = std::fabs(du - dv) < 0.04 || std::fabs(du + dv - 1) < 0.04;
-            }
+            const double du = (u - cell.u0) / (cell.u1 - cell.u0), dv = (v - cell.v0) / (cell.v1 - cell.v0);
+            const bool onCross = cell.unread && (std::fabs(du - dv) < 0.04 || std::fabs(du + dv - 1) < 0.04);
+            const bool onRim = u - cell.u0 < 1 || cell.u1 - u <= 1 || v - cell.v0 < 1 || cell.v1 - v <= 1;
             for (int c = 0; c < 3; ++c)
-                p[c] = dark ? static_cast<uint8_t>(colour[c] / 2) : static_cast<uint8_t>((p[c] + colour[c]) / 2);
+                p[c] = onCross || onRim ? static_cast<uint8_t>(colour[c] / 2)
+                                        : static_cast<uint8_t>((p[c] + colour[c]) / 2);
+        }
+}
+
+// The points of one axis of a walk (first to before last in steps of a
+// half, added up as the walk adds them) by the pixel each falls in: where
+// each pixel's points begin, and the last of them on the rim (-1: none).
+struct WalkedPixels {
+    long first = 0;              // the pixel of the first point
+    std::vector<size_t> begin;   // pixel first + k's points from begin[k] to begin[k + 1]
+    std::vector<long> lastOnRim; // its last point on the rim
+};
+
+WalkedPixels Walked(double from, double to, const std::function<long(double)> &pixelOf) {
+    WalkedPixels walked;
+    std::vector<long> pixels;
+    std::vector<bool> rim;
+    for (double at = from; at < to; at += 0.5) {
+        pixels.push_back(pixelOf(at));
+        rim.push_back(at - from < 1 || to - at <= 1);
+    }
+    if (pixels.empty())
+        return walked;
+    walked.first = pixels.front();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        while (walked.first + static_cast<long>(walked.begin.size()) <= pixels[i]) {
+            walked.begin.push_back(i);
+            walked.lastOnRim.push_back(-1);
+        }
+        if (rim[i])
+            walked.lastOnRim.back() = static_cast<long>(i);
+    }
+    walked.begin.push_back(pixels.size());
+    return walked;
+}
+
+// Tint's walk of a read cell in a frame square to the image, a pixel at a
+// time: a point's column follows from u alone and its row from v alone, so
+// a pixel's points are its columns' points on each of its rows' points, in
+// that order.  Its colour is half the colour after its last point on the
+// rim, then halved toward the colour once for each point after it; or, with
+// no point on the rim, halved toward the colour once for each point.
+void TintSquare(std::vector<uint8_t> &rgb, int32_t w, int32_t h, const SymbolFrame &f, const Cell &cell) {
+    const WalkedPixels across = Walked(cell.u0, cell.u1, [&](double u) { return std::lround(std::floor(f.X(u, 0))); });
+    const WalkedPixels down = Walked(cell.v0, cell.v1, [&](double v) { return std::lround(std::floor(f.Y(0, v))); });
+    const uint8_t colour[3] = {cell.colour.r, cell.colour.g, cell.colour.b};
+    for (size_t ky = 0; ky + 1 < down.begin.size(); ++ky) {
+        const long y = down.first + static_cast<long>(ky);
+        const size_t rows = down.begin[ky + 1] - down.begin[ky];
+        if (y < 0 || y >= h || rows == 0)
+            continue;
+        for (size_t kx = 0; kx + 1 < across.begin.size(); ++kx) {
+            const long x = across.first + static_cast<long>(kx);
+            const size_t columns = across.begin[kx + 1] - across.begin[kx];
+            if (x < 0 || x >= w || columns == 0)
+                continue;
+            // The last point on the rim, counted from the pixel's first: on
+            // its last row, at its last column on the rim or, that row being
+            // on the rim, its last column; else on the last rim row, which
+            // has no column on the rim either.
+            long last = -1;
+            if (across.lastOnRim[kx] >= 0 || down.lastOnRim[ky] == static_cast<long>(down.begin[ky + 1]) - 1)
+                last = static_cast<long>((rows - 1) * columns) +
+                       (down.lastOnRim[ky] == static_cast<long>(down.begin[ky + 1]) - 1
+                            ? static_cast<long>(columns) - 1
+                            : across.lastOnRim[kx] - static_cast<long>(across.begin[kx]));
+            else if (down.lastOnRim[ky] >= 0)
+                last = (down.lastOnRim[ky] - static_cast<long>(down.begin[ky])) * static_cast<long>(columns) +
+                       static_cast<long>(columns) - 1;
+            const size_t halvings = rows * columns - static_cast<size_t>(last + 1);
+            uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                int value = last >= 0 ? colour[c] / 2 : p[c];
+                for (size_t k = 0; k < halvings; ++k)
+                    value = (value + colour[c]) / 2;
+                p[c] = static_cast<uint8_t>(value);
+            }
         }
     }
 }
@@ -149,13 +203,27 @@ std::string CellShapes(const SymbolFrame &f, const Cell &c) {
 
 } // namespace
 
-std::vector<uint8_t> GradeMapPixels(const ReflectanceImage &image, const GradeReport &report) {
+namespace {
+
+std::vector<uint8_t> MapPixels(const ReflectanceImage &image, const GradeReport &report, bool byWalk) {
     std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
     for (size_t i = 0; i < image.r.size(); ++i)
         rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = GreyOf(image.r[i]);
+    const SymbolFrame &f = report.frame;
+    const bool square = !byWalk && f.ux == 1 && f.uy == 0 && f.vx == 0 && f.vy == 1;
     for (const Cell &cell : Cells(report))
-        Tint(rgb, image.width, image.height, report.frame, cell);
+        (square && !cell.unread ? TintSquare : Tint)(rgb, image.width, image.height, f, cell);
     return rgb;
+}
+
+} // namespace
+
+std::vector<uint8_t> GradeMapPixels(const ReflectanceImage &image, const GradeReport &report) {
+    return MapPixels(image, report, false);
+}
+
+std::vector<uint8_t> GradeMapPixelsByWalk(const ReflectanceImage &image, const GradeReport &report) {
+    return MapPixels(image, report, true);
 }
 
 void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeReport &report, std::optional<double> ppi) {

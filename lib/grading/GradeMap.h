@@ -13,6 +13,9 @@ namespace grading {
 // The image with each codeword tinted by its grade (green A and B, amber C and
 // D, red F) and each unread one crossed out: RGB, three bytes a pixel.
 std::vector<uint8_t> GradeMapPixels(const ReflectanceImage &image, const GradeReport &report);
+// The same, every cell tinted by walking it point by point: the rule
+// GradeMapPixels keeps to.
+std::vector<uint8_t> GradeMapPixelsByWalk(const ReflectanceImage &image, const GradeReport &report);
 
 // The same as an RGB PNG.
 void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeReport &report, std::optional<double> ppi);

@@ -6,6 +6,7 @@
 //   grade({ image, ppi, printer: { gain, blur }, margin }) → graded
 //   writeImage({ image, ppi, format })                  → { bytes, error }
 //   writePrint(print)                                   → { bytes, error }
+//   writeMap(map)                                       → { bytes, error }
 //   defaults                                            the tools' defaults
 
 // The numbers of an outcome's and a grade's kinds, in the order of the
@@ -23,6 +24,7 @@ export async function loadPreview() {
         grade: m.grade,
         writeImage: m.writeImage,
         writePrint: m.writePrint,
+        writeMap: m.writeMap,
         defaults: m.defaults(),
     });
 }
