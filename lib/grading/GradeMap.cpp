@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,27 +79,31 @@ struct WalkedPixels {
     std::vector<long> lastOnRim; // its last point on the rim
 };
 
-WalkedPixels Walked(double from, double to, const std::function<long(double)> &pixelOf) {
-    WalkedPixels walked;
-    std::vector<long> pixels;
-    std::vector<bool> rim;
-    for (double at = from; at < to; at += 0.5) {
-        pixels.push_back(pixelOf(at));
-        rim.push_back(at - from < 1 || to - at <= 1);
-    }
-    if (pixels.empty())
-        return walked;
-    walked.first = pixels.front();
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        while (walked.first + static_cast<long>(walked.begin.size()) <= pixels[i]) {
+template <typename PixelOf> void Walk(double from, double to, const PixelOf &pixelOf, WalkedPixels &walked) {
+    walked.begin.clear();
+    walked.lastOnRim.clear();
+    size_t i = 0;
+    for (double at = from; at < to; at += 0.5, ++i) {
+        const long pixel = pixelOf(at);
+        if (i == 0)
+            walked.first = pixel;
+        while (walked.first + static_cast<long>(walked.begin.size()) <= pixel) {
             walked.begin.push_back(i);
             walked.lastOnRim.push_back(-1);
         }
-        if (rim[i])
+        if (at - from < 1 || to - at <= 1)
             walked.lastOnRim.back() = static_cast<long>(i);
     }
-    walked.begin.push_back(pixels.size());
-    return walked;
+    walked.begin.push_back(i);
+}
+
+// value taken halfway to colour, rounding down, halvings times: each step
+// takes value - colour to half of it, rounded down, so that many halve it
+// once by 2^halvings.
+uint8_t TowardColour(int value, int colour, size_t halvings) {
+    const int gap = value - colour, shift = static_cast<int>(std::min<size_t>(halvings, 16));
+    const int halved = gap >= 0 ? gap >> shift : -((-gap + (1 << shift) - 1) >> shift);
+    return static_cast<uint8_t>(colour + halved);
 }
 
 // Tint's walk of a read cell in a frame square to the image, a pixel at a
@@ -109,9 +112,12 @@ WalkedPixels Walked(double from, double to, const std::function<long(double)> &p
 // that order.  Its colour is half the colour after its last point on the
 // rim, then halved toward the colour once for each point after it; or, with
 // no point on the rim, halved toward the colour once for each point.
-void TintSquare(std::vector<uint8_t> &rgb, int32_t w, int32_t h, const SymbolFrame &f, const Cell &cell) {
-    const WalkedPixels across = Walked(cell.u0, cell.u1, [&](double u) { return std::lround(std::floor(f.X(u, 0))); });
-    const WalkedPixels down = Walked(cell.v0, cell.v1, [&](double v) { return std::lround(std::floor(f.Y(0, v))); });
+void TintSquare(std::vector<uint8_t> &rgb, int32_t w, int32_t h, const SymbolFrame &f, const Cell &cell,
+                WalkedPixels &across, WalkedPixels &down) {
+    Walk(
+        cell.u0, cell.u1, [&](double u) { return std::lround(std::floor(f.X(u, 0))); }, across);
+    Walk(
+        cell.v0, cell.v1, [&](double v) { return std::lround(std::floor(f.Y(0, v))); }, down);
     const uint8_t colour[3] = {cell.colour.r, cell.colour.g, cell.colour.b};
     for (size_t ky = 0; ky + 1 < down.begin.size(); ++ky) {
         const long y = down.first + static_cast<long>(ky);
@@ -138,12 +144,8 @@ void TintSquare(std::vector<uint8_t> &rgb, int32_t w, int32_t h, const SymbolFra
                        static_cast<long>(columns) - 1;
             const size_t halvings = rows * columns - static_cast<size_t>(last + 1);
             uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            for (int c = 0; c < 3; ++c) {
-                int value = last >= 0 ? colour[c] / 2 : p[c];
-                for (size_t k = 0; k < halvings; ++k)
-                    value = (value + colour[c]) / 2;
-                p[c] = static_cast<uint8_t>(value);
-            }
+            for (int c = 0; c < 3; ++c)
+                p[c] = TowardColour(last >= 0 ? colour[c] / 2 : p[c], colour[c], halvings);
         }
     }
 }
@@ -211,8 +213,13 @@ std::vector<uint8_t> MapPixels(const ReflectanceImage &image, const GradeReport 
         rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = GreyOf(image.r[i]);
     const SymbolFrame &f = report.frame;
     const bool square = !byWalk && f.ux == 1 && f.uy == 0 && f.vx == 0 && f.vy == 1;
-    for (const Cell &cell : Cells(report))
-        (square && !cell.unread ? TintSquare : Tint)(rgb, image.width, image.height, f, cell);
+    WalkedPixels across, down;
+    for (const Cell &cell : Cells(report)) {
+        if (square && !cell.unread)
+            TintSquare(rgb, image.width, image.height, f, cell, across, down);
+        else
+            Tint(rgb, image.width, image.height, f, cell);
+    }
     return rgb;
 }
 

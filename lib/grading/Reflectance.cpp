@@ -41,13 +41,6 @@ ReflectanceImage Crop(const ReflectanceImage &image, const PixelBox &box) {
     return part;
 }
 
-uint8_t GreyOf(float r) {
-    // std::lround of a value from 0 to 255 without the call: the float's sum
-    // with a half is exact in double, so truncating it rounds halves up.
-    const float scaled = std::clamp(r, 0.0f, 1.0f) * 255.0f;
-    return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(scaled) + 0.5));
-}
-
 GreyImage ToGrey(const ReflectanceImage &image) {
     GreyImage grey;
     grey.width = image.width;
