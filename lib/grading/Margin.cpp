@@ -50,7 +50,8 @@ MarginAxis Summarise(const AxisGrades &grades, double module) {
     std::vector<MarginPoint> every;
     MarginAxis axis;
     for (int k = -kSteps; k <= kSteps; ++k) {
-        const std::optional<double> &g = grades[static_cast<size_t>(k + kSteps)];
+        const int at = k + kSteps;
+        const std::optional<double> &g = grades[static_cast<size_t>(at)];
         every.push_back({k * kStep, g.value_or(-1)});
         if (g)
             axis.points.push_back({k * kStep, *g});
@@ -213,8 +214,10 @@ std::vector<Step> Outwards(bool alongRows) {
 // The axis's grades at the first count steps of its order.
 AxisGrades GradesOf(const std::vector<Step> &order, size_t count, const MarginPrints &prints) {
     AxisGrades grades;
-    for (size_t i = 0; i < count; ++i)
-        grades[static_cast<size_t>(order[i].k + kSteps)] = prints.Known(order[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const int at = order[i].k + kSteps;
+        grades[static_cast<size_t>(at)] = prints.Known(order[i]);
+    }
     return grades;
 }
 

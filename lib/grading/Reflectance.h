@@ -37,6 +37,7 @@ GreyImage ToGrey(const ReflectanceImage &image);
 // double, so truncating it rounds halves up).
 inline uint8_t GreyOf(float r) {
     const float scaled = (r < 0.0f ? 0.0f : 1.0f < r ? 1.0f : r) * 255.0f;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): exact from 0 to 255, as above
     return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(scaled) + 0.5));
 }
 

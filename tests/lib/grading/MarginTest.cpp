@@ -64,7 +64,8 @@ void ExpectTheRulesAxis(const grading::MarginAxis &axis, const std::vector<doubl
         const int k = static_cast<int>(std::lround(p.gain / kStep));
         ASSERT_LE(std::abs(k), kSteps) << where;
         EXPECT_NEAR(p.gain, k * kStep, 1e-12) << where;
-        EXPECT_EQ(p.grade, grades[static_cast<size_t>(k + kSteps)]) << where << " at step " << k;
+        const int at = k + kSteps;
+        EXPECT_EQ(p.grade, grades[static_cast<size_t>(at)]) << where << " at step " << k;
     }
     EXPECT_EQ(Text(axis.keepsC), Text(LongestRun(grades, 1.5))) << where;
     EXPECT_EQ(Text(axis.keepsB), Text(LongestRun(grades, 2.5))) << where;
@@ -187,31 +188,38 @@ std::vector<double> RandomAxis(std::mt19937 &random) {
 // Whenever the rule says the steps graded decide an axis, any grades of the
 // steps left give the same figures; and once every step is graded it is
 // decided.
+// The steps from no extra gain outwards, as the margin grades them.
+std::vector<size_t> Outwards() {
+    const auto middle = static_cast<size_t>(kSteps);
+    std::vector<size_t> order{middle};
+    for (size_t d = 1; d <= middle; ++d)
+        for (const size_t at : {middle - d, middle + d})
+            order.push_back(at);
+    return order;
+}
+
 TEST(MarginDecided, NoGradeOfTheStepsLeftChangesTheFigures) {
     std::mt19937 random(34);
     int decidedEarly = 0;
     for (int trial = 0; trial < 2000; ++trial) {
         const std::vector<double> grades = RandomAxis(random);
         grading::MarginAxisGrades known;
-        // From no extra gain outwards, as the margin grades them.
-        for (int d = 0; d <= kSteps; ++d)
-            for (const int k : {-d, d}) {
-                known[static_cast<size_t>(k + kSteps)] = grades[static_cast<size_t>(k + kSteps)];
-                if (!grading::MarginAxisDecided(known))
-                    continue;
-                const std::string figures = Figures(grading::SummariseMarginAxis(known, 4));
-                decidedEarly += d < kSteps;
-                for (int completion = 0; completion < 20; ++completion) {
-                    grading::MarginAxisGrades filled = known;
-                    for (std::optional<double> &g : filled)
-                        if (!g)
-                            g = RandomAxis(random)[random() % (kSteps * 2 + 1)];
-                    ASSERT_EQ(Figures(grading::SummariseMarginAxis(filled, 4)), figures) << "trial " << trial;
-                }
-                d = kSteps + 1;
-                break;
-            }
-        EXPECT_TRUE(grading::MarginAxisDecided(known));
+        size_t graded = 0;
+        const std::vector<size_t> order = Outwards();
+        while (!grading::MarginAxisDecided(known)) {
+            ASSERT_LT(graded, order.size()) << "trial " << trial << ": every step graded and still not decided";
+            known[order[graded]] = grades[order[graded]];
+            ++graded;
+        }
+        decidedEarly += graded < order.size();
+        const std::string figures = Figures(grading::SummariseMarginAxis(known, 4));
+        for (int completion = 0; completion < 20; ++completion) {
+            grading::MarginAxisGrades filled = known;
+            for (std::optional<double> &g : filled)
+                if (!g)
+                    g = RandomAxis(random)[random() % (kSteps * 2 + 1)];
+            ASSERT_EQ(Figures(grading::SummariseMarginAxis(filled, 4)), figures) << "trial " << trial;
+        }
     }
     EXPECT_GT(decidedEarly, 0); // some axes are decided before every step is graded
 }
