@@ -216,6 +216,28 @@ void ApertureSampler::Line(double u0, double step, int count, double v, std::vec
         line[i] = filtered ? Filtered(x0 + i * dx, y0 + i * dy) : Pixel(x0 + i * dx, y0 + i * dy);
 }
 
+namespace {
+
+// Whether the grid's samples inside are one after another, a column apart
+// with one share of the right column (a module of four pixels, say).
+void FindRun(LineGrid &grid) {
+    int from = 0;
+    while (from < grid.count && grid.at[from] < 0)
+        ++from;
+    int to = from;
+    while (to < grid.count && grid.at[to] == grid.at[from] + (to - from) &&
+           (grid.ax.empty() || grid.ax[to] == grid.ax[from]))
+        ++to;
+    for (int i = to; i < grid.count; ++i)
+        if (grid.at[i] >= 0)
+            return;
+    grid.run = to > from;
+    grid.from = from;
+    grid.to = to;
+}
+
+} // namespace
+
 LineGrid ApertureSampler::Grid(double u0, double step, int count) const {
     LineGrid grid;
     grid.u0 = u0;
@@ -252,6 +274,7 @@ LineGrid ApertureSampler::Grid(double u0, double step, int count) const {
     }
     if (filtered && grid.last >= grid.first)
         grid.blend.resize(static_cast<size_t>(grid.last - grid.first) + 2);
+    FindRun(grid);
     return grid;
 }
 
@@ -297,6 +320,12 @@ void ApertureSampler::PixelRow(const LineGrid &grid, const LineSource &source, s
         return;
     }
     const float *row = source.top;
+    if (grid.run && !frame.inverted) {
+        std::fill(line.begin(), line.begin() + grid.from, paper);
+        std::copy(row + grid.at[grid.from], row + grid.at[grid.from] + (grid.to - grid.from), line.begin() + grid.from);
+        std::fill(line.begin() + grid.to, line.end(), paper);
+        return;
+    }
     for (int i = 0; i < grid.count; ++i) {
         const int32_t at = grid.at[i];
         line[i] = at < 0 ? paper : frame.inverted ? 1.0f - row[at] : row[at];
@@ -316,6 +345,16 @@ void ApertureSampler::FilteredRow(LineGrid &grid, const LineSource &source, std:
     const size_t columns = grid.blend.size();
     for (size_t j = 0; j < columns; ++j)
         blend[j] = top[j] + ay * (bottom[j] - top[j]);
+    if (grid.run) {
+        // The same sums as below, sample after sample from one column on.
+        const float ax = grid.ax[grid.from];
+        const float *b = blend + (grid.at[grid.from] - grid.first);
+        std::fill(line.begin(), line.begin() + grid.from, paper);
+        for (int i = 0; i < grid.to - grid.from; ++i)
+            line[grid.from + i] = b[i] + ax * (b[i + 1] - b[i]);
+        std::fill(line.begin() + grid.to, line.end(), paper);
+        return;
+    }
     for (int i = 0; i < grid.count; ++i) {
         const int32_t at = grid.at[i] - grid.first;
         line[i] = grid.at[i] < 0 ? paper : blend[at] + grid.ax[i] * (blend[at + 1] - blend[at]);

@@ -20,6 +20,10 @@ struct LineGrid {
     std::vector<float> ax;   // between two box columns: the right one's share
     int32_t first = 0, last = -1;
     std::vector<float> blend; // a line's two box rows blended, columns first to last + 1
+    // Where the samples that read the image are samples from to to - 1, the
+    // next column each, with the same share of the right column: a run.
+    bool run = false;
+    int from = 0, to = 0;
 };
 
 // What a line on a grid of the same columns is made from: the image row it
