@@ -74,7 +74,7 @@ double Rounded(double x) {
     if (!(std::fabs(x) < 4503599627370496.0))
         return std::round(x);
     const double whole = static_cast<double>(static_cast<int64_t>(x)), rest = x - whole;
-    const double r = rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+    const double r = whole + static_cast<double>(rest >= 0.5) - static_cast<double>(rest <= -0.5);
     return std::copysign(r, x);
 }
 
