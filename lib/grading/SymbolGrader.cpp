@@ -428,11 +428,6 @@ SymbolPlace PlaceSymbol(const ReflectanceImage &image) {
     return place;
 }
 
-GradeReport GradeAtFrame(const ReflectanceImage &image, const SymbolFrame &frame, int columns, float paper,
-                         const GradeOptions &options) {
-    return GradeFound(image, frame, columns, paper, options, nullptr);
-}
-
 GradeReport MeasureAt(const ReflectanceImage &image, const GradeReport &where, const GradeOptions &options,
                       const std::string &problem) {
     const float paper = Paper(ReflectanceExtremes(image), where.frame.inverted);

@@ -23,9 +23,6 @@ struct SymbolPlace {
 };
 SymbolPlace PlaceSymbol(const ReflectanceImage &image);
 
-GradeReport GradeAtFrame(const ReflectanceImage &image, const SymbolFrame &frame, int columns, float paper,
-                         const GradeOptions &options);
-
 // What can be measured of image where another image's report found its
 // symbol, for a print of that image in which the symbol cannot be found or
 // its rows read: the scans along the report's rows, the codewords they read,
