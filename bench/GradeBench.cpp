@@ -94,7 +94,9 @@ void Print(benchmark::State &state, const Drawn *d) {
 // The margin on one thread: every step printed and graded.
 void Margin(benchmark::State &state, const Drawn *d) {
     for (auto _ : state) {
-        const grading::MarginReport m = grading::SweepMargin(d->raster.View(), 4, {}, {}, {1, {}, {}});
+        grading::MarginWork work;
+        work.threads = 1;
+        const grading::MarginReport m = grading::SweepMargin(d->raster.View(), 4, {}, {}, work);
         benchmark::DoNotOptimize(m.x.best);
     }
 }

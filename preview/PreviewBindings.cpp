@@ -8,6 +8,7 @@
 //   printerProfile({text, ppi})                         a printer profile's settings, or its refusal
 //   writeImage({image, ppi, format})                    {bytes, error}: the tool's file of it
 //   writePrint(print)                                   {bytes, error}: --print-model's PNG of a print
+//   writeMap(map)                                       {bytes, error}: --map's PNG of a grade's map
 //   defaults()                                          the tools' defaults
 //
 // A failure inside comes back as a result that says so; only a request of
@@ -153,6 +154,10 @@ WrittenFile WritePrint(const GreyImage &print) {
     return Write([&] { return PrintPng(print); });
 }
 
+WrittenFile WriteMap(const PreviewMap &map) {
+    return Write([&] { return MapPng(map); });
+}
+
 // ---- the interface, by what it carries --------------------------------------
 
 using emscripten::value_object;
@@ -167,6 +172,11 @@ void BindImages() {
         .field("height", &GreyImage::height)
         .field("pixels", &Bytes<&GreyImage::pixels>::Get, &Bytes<&GreyImage::pixels>::Set)
         .field("ppi", &NumberOrNull<&GreyImage::ppi>::Get, &NumberOrNull<&GreyImage::ppi>::Set);
+    value_object<PreviewMap>("Map")
+        .field("width", &PreviewMap::width)
+        .field("height", &PreviewMap::height)
+        .field("rgb", &Bytes<&PreviewMap::rgb>::Get, &Bytes<&PreviewMap::rgb>::Set)
+        .field("ppi", &NumberOrNull<&PreviewMap::ppi>::Get, &NumberOrNull<&PreviewMap::ppi>::Set);
 }
 
 void BindEncoding() {
@@ -215,7 +225,7 @@ void BindGrading() {
         .field("json", &PreviewGraded::json)
         .field("overall", &PreviewGraded::overall)
         .field("print", &PreviewGraded::print)
-        .field("map", &Bytes<&PreviewGraded::map>::Get, &Bytes<&PreviewGraded::map>::Set)
+        .field("map", &PreviewGraded::map)
         .field("marginSvg", &PreviewGraded::marginSvg)
         .field("marginText", &PreviewGraded::marginText);
 }
@@ -256,5 +266,6 @@ EMSCRIPTEN_BINDINGS(preview) {
     emscripten::function("printerProfile", &PrinterProfileOf);
     emscripten::function("writeImage", &WriteImage);
     emscripten::function("writePrint", &WritePrint);
+    emscripten::function("writeMap", &WriteMap);
     emscripten::function("defaults", &ToolDefaults);
 }

@@ -47,6 +47,7 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
     }
     request.print.margin = asked.margin;
     // The page plots the margin: every step graded, as --margin-plot grades it.
+    request.print.marginEveryStep = true;
     grading::GradeOptions options;
     options.ppi = asked.ppi;
     grading::PrintedGrade printed = grading::GradePrint(asked.image.View(), request.print, options);
@@ -61,9 +62,8 @@ PreviewGraded GradePreview(const PreviewGradeRequest &asked) {
     graded.overall = printed.report.decoded ? printed.report.overall : 0;
     graded.print = grading::ToGrey(printed.print);
     graded.print.ppi = asked.ppi;
-    MemorySink map;
-    grading::WriteGradeMap(map, printed.print, printed.report, asked.ppi);
-    graded.map = std::move(map.out);
+    graded.map = {printed.print.width, printed.print.height, grading::GradeMapPixels(printed.print, printed.report),
+                  asked.ppi};
     if (printed.margin) {
         graded.marginSvg = grading::MarginSvg(*printed.margin);
         graded.marginText = grading::MarginText(*printed.margin);
@@ -114,4 +114,16 @@ PreviewProfile ReadPreviewProfile(const PreviewProfileRequest &request) {
         out.field = e.field;
     }
     return out;
+}
+
+std::vector<uint8_t> MapPng(const PreviewMap &map) {
+    const bool fits = map.width >= 0 && map.height >= 0 &&
+                      map.rgb.size() ==
+                          uint64_t{3} * static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
+    if (!fits)
+        throw ToolError("the map's pixels are not its " + std::to_string(map.width) + " by " +
+                        std::to_string(map.height) + " RGB pixels");
+    MemorySink png;
+    WriteRgbPng(png, map.width, map.height, map.rgb.data(), map.ppi);
+    return std::move(png.out);
 }

@@ -24,19 +24,27 @@ struct PreviewGradeRequest {
     bool margin = false; // sweep the gain too, which takes many prints
 };
 
+// pdf417-grade --map's pixels: RGB, three bytes a pixel, row after row, and
+// the image's resolution.
+struct PreviewMap {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    std::optional<double> ppi;
+};
+
 // An image printed and graded as pdf417-grade grades it with the same print
 // flags, in the grader's own words and pictures.
 struct PreviewGraded {
     // The page knows these by number, in this order (web/module.js).
     enum class Kind { Graded, Usage, NoSymbol };
     Kind kind = Kind::NoSymbol;
-    std::string text;         // the report as pdf417-grade prints it, or why there is none
-    std::string json;         // the report as pdf417-grade --json prints it
-    double overall = 0;       // 0 when it does not decode
-    GreyImage print;          // the simulated print, with the image's resolution
-    std::vector<uint8_t> map; // pdf417-grade --map's PNG
-    std::string marginSvg;    // pdf417-grade --margin-plot's SVG, when asked
-    std::string marginText;   // what --margin adds to the report
+    std::string text;       // the report as pdf417-grade prints it, or why there is none
+    std::string json;       // the report as pdf417-grade --json prints it
+    double overall = 0;     // 0 when it does not decode
+    GreyImage print;        // the simulated print, with the image's resolution
+    PreviewMap map;         // pdf417-grade --map's picture, made a PNG only when asked for
+    std::string marginSvg;  // pdf417-grade --margin-plot's SVG, when asked
+    std::string marginText; // what --margin adds to the report
 };
 
 PreviewGraded GradePreview(const PreviewGradeRequest &request);
@@ -63,3 +71,7 @@ struct PreviewProfile {
 };
 
 PreviewProfile ReadPreviewProfile(const PreviewProfileRequest &request);
+
+// pdf417-grade --map's PNG of a map, made only when asked for.  Throws
+// ToolError for pixels that are not its rows.
+std::vector<uint8_t> MapPng(const PreviewMap &map);

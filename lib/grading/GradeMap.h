@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ByteSink.h"
 #include "GradeReport.h"
@@ -9,7 +11,13 @@
 namespace grading {
 
 // The image with each codeword tinted by its grade (green A and B, amber C and
-// D, red F) and each unread one crossed out, as an RGB PNG.
+// D, red F) and each unread one crossed out: RGB, three bytes a pixel.
+std::vector<uint8_t> GradeMapPixels(const ReflectanceImage &image, const GradeReport &report);
+// The same, every cell tinted by walking it point by point: the rule
+// GradeMapPixels keeps to.
+std::vector<uint8_t> GradeMapPixelsByWalk(const ReflectanceImage &image, const GradeReport &report);
+
+// The same as an RGB PNG.
 void WriteGradeMap(ByteSink &out, const ReflectanceImage &image, const GradeReport &report, std::optional<double> ppi);
 
 // The same as SVG: the image, embedded as a grey PNG, under the codewords'

@@ -1,11 +1,13 @@
 #include "Margin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <tuple>
 
+#include "PrintRule.h"
 #include "ThreadPool.h"
 
 #include "Grades.h"
@@ -41,12 +43,21 @@ std::optional<GainRange> Range(const std::vector<MarginPoint> &p, double grade) 
     return best;
 }
 
-constexpr int kPointsPerAxis = 2 * kSteps + 1;
+static_assert(kMarginSteps == 2 * kSteps + 1);
+using AxisGrades = MarginAxisGrades;
 
-// The ranges, the best gain and the shave from an axis's grade at every step.
-MarginAxis Summarise(const std::vector<MarginPoint> &every, double module) {
+// The ranges, the best gain and the shave from an axis's grades, a step not
+// graded counted as failing every grade; the points are the steps graded.
+MarginAxis Summarise(const AxisGrades &grades, double module) {
+    std::vector<MarginPoint> every;
     MarginAxis axis;
-    axis.points = every;
+    for (int k = -kSteps; k <= kSteps; ++k) {
+        const int at = k + kSteps;
+        const std::optional<double> &g = grades[static_cast<size_t>(at)];
+        every.push_back({k * kStep, g.value_or(-1)});
+        if (g)
+            axis.points.push_back({k * kStep, *g});
+    }
     axis.keepsC = Range(every, 1.5);
     axis.keepsB = Range(every, 2.5);
     double top = -1;
@@ -59,39 +70,115 @@ MarginAxis Summarise(const std::vector<MarginPoint> &every, double module) {
     return axis;
 }
 
+// Whether the longest run of steps graded at least grade (the first of the
+// longest) is the same whatever the steps not graded grade: it ends at steps
+// graded below it or at the sweep's ends, and no run those steps could make
+// with others, all of them graded at least grade, is longer or as long and
+// before it.
+bool RunDecided(const AxisGrades &grades, double grade) {
+    const auto passes = [&](size_t i, bool unknownPasses) { return grades[i] ? *grades[i] >= grade : unknownPasses; };
+    size_t bestFrom = 0, bestLength = 0;
+    for (size_t i = 0; i < grades.size();) {
+        size_t j = i;
+        while (j < grades.size() && passes(j, false))
+            ++j;
+        if (j - i > bestLength) {
+            bestFrom = i;
+            bestLength = j - i;
+        }
+        i = j + 1;
+    }
+    const bool unknown = std::any_of(grades.begin(), grades.end(), [](const auto &g) { return !g; });
+    if (bestLength == 0)
+        return !unknown;
+    const size_t bestEnd = bestFrom + bestLength;
+    if ((bestFrom > 0 && !grades[bestFrom - 1]) || (bestEnd < grades.size() && !grades[bestEnd]))
+        return false;
+    for (size_t i = 0; i < grades.size();) {
+        size_t j = i;
+        while (j < grades.size() && passes(j, true))
+            ++j;
+        const bool other = j > i && i != bestFrom;
+        if (other && (j - i > bestLength || (j - i == bestLength && i < bestFrom)))
+            return false;
+        i = j + 1;
+    }
+    return true;
+}
+
+// Whether what the report says of the axis is the same whatever the steps
+// not graded grade: the ranges of C and B, and the best gain, whose plateau
+// is of the highest grade there is (A, 4, once a step has it).
+bool AxisDecided(const AxisGrades &grades) {
+    double top = -1;
+    bool unknown = false;
+    for (const std::optional<double> &g : grades) {
+        top = std::max(top, g.value_or(-1));
+        unknown = unknown || !g;
+    }
+    if (unknown && top < 4)
+        return false;
+    return RunDecided(grades, 1.5) && RunDecided(grades, 2.5) && RunDecided(grades, top);
+}
+
 // One print of the margin: step k on one axis.
 struct Step {
     bool alongRows = true;
     int k = 0;
 };
 
+// What the print model makes of a step's gains: whole sub-dots each way.
+using PrintKey = std::pair<long, long>;
+
+// The margin's prints, each graded once on a bounded pool of threads, by
+// what they print: gains are printed to a quarter dot, so steps whose gains
+// round alike are one print.
 class MarginPrints {
 public:
     MarginPrints(const RasterView &image, double module, const PrintSettings &settings, const GradeOptions &options,
                  const MarginWork &work)
-        : image(image), module(module), settings(settings), options(options), work(work) {}
+        : image(image), module(module), settings(settings), options(options), work(work) {
+        // The print graded already is the step of no extra gain.
+        if (work.gradeAtZero)
+            known.emplace_back(KeyOf(settings), *work.gradeAtZero);
+    }
 
-    // The overall grade of each step's print, 0 where it does not decode.
-    std::vector<double> Grade(const std::vector<Step> &steps) {
-        std::vector<double> grades(steps.size());
-        total += static_cast<int>(steps.size());
-        ParallelFor(steps.size(), Threads(steps.size()), [&](size_t i) {
-            grades[i] = GradeStep(steps[i]);
+    PrintSettings Settings(const Step &step) const {
+        PrintSettings s = settings;
+        const double gain = step.k * kStep;
+        (step.alongRows ? s.gainX : s.gainY) = (step.alongRows ? settings.gainX : settings.gainY) + gain * module;
+        return s;
+    }
+
+    static PrintKey KeyOf(const PrintSettings &s) { return {SplitGain(s.gainX).total, SplitGain(s.gainY).total}; }
+
+    std::optional<double> Known(const Step &step) const {
+        const PrintKey key = KeyOf(Settings(step));
+        for (const auto &[k, grade] : known)
+            if (k == key)
+                return grade;
+        return std::nullopt;
+    }
+
+    // The steps' prints graded, each print once; told as they are, of
+    // total prints in all.
+    void Grade(const std::vector<Step> &steps, int total) {
+        std::vector<Step> prints;
+        for (const Step &step : steps)
+            if (!Known(step) && std::none_of(prints.begin(), prints.end(), [&](const Step &p) {
+                    return KeyOf(Settings(p)) == KeyOf(Settings(step));
+                }))
+                prints.push_back(step);
+        std::vector<double> grades(prints.size());
+        ParallelFor(prints.size(), Threads(prints.size()), [&](size_t i) {
+            grades[i] = GradeStep(prints[i]);
             const std::lock_guard<std::mutex> lock(told);
             ++done;
             if (work.progress)
                 work.progress(done, total);
         });
-        return grades;
-    }
-
-private:
-    double GradeStep(const Step &step) const {
-        PrintSettings s = settings;
-        const double gain = step.k * kStep;
-        (step.alongRows ? s.gainX : s.gainY) = (step.alongRows ? settings.gainX : settings.gainY) + gain * module;
-        const GradeReport r = GradeSymbol(SimulatePrint(image, s), options);
-        return r.decoded ? r.overall : 0;
+        for (size_t i = 0; i < prints.size(); ++i)
+            known.emplace_back(KeyOf(Settings(prints[i])), grades[i]);
     }
 
     // Each print graded at once holds some eleven bytes a pixel: a large
@@ -103,31 +190,84 @@ private:
         return std::min({jobs, cores, fit, static_cast<size_t>(kMaxMarginThreads)});
     }
 
+private:
+    double GradeStep(const Step &step) const {
+        const GradeReport r = GradeSymbol(SimulatePrint(image, Settings(step)), options);
+        return r.decoded ? r.overall : 0;
+    }
+
     const RasterView &image;
     double module;
     const PrintSettings &settings;
     const GradeOptions &options;
     const MarginWork &work;
+    std::vector<std::pair<PrintKey, double>> known;
     std::mutex told;
-    int done = 0, total = 0;
+    int done = 0;
 };
 
-MarginAxis SweepAxis(const std::vector<double> &grades, size_t first, double module) {
-    std::vector<MarginPoint> every;
-    for (int k = -kSteps; k <= kSteps; ++k)
-        every.push_back({k * kStep, grades[first + static_cast<size_t>(k + kSteps)]});
-    return Summarise(every, module);
+// An axis's steps from no extra gain outwards: the order in which a margin
+// that stops once its figures are decided grades them.
+std::vector<Step> Outwards(bool alongRows) {
+    std::vector<Step> order{{alongRows, 0}};
+    for (int d = 1; d <= kSteps; ++d)
+        for (const int k : {-d, d})
+            order.push_back({alongRows, k});
+    return order;
 }
 
-// The steps of both axes, along the rows first; the step of no extra gain
-// once, along the rows, and not at all when its grade is known.
-std::vector<Step> StepsToGrade(bool zeroKnown) {
-    std::vector<Step> steps;
-    for (const bool alongRows : {true, false})
-        for (int k = -kSteps; k <= kSteps; ++k)
-            if (k != 0 || (alongRows && !zeroKnown))
-                steps.push_back({alongRows, k});
-    return steps;
+// The axis's grades at the first count steps of its order.
+AxisGrades GradesOf(const std::vector<Step> &order, size_t count, const MarginPrints &prints) {
+    AxisGrades grades;
+    for (size_t i = 0; i < count; ++i) {
+        const int at = order[i].k + kSteps;
+        grades[static_cast<size_t>(at)] = prints.Known(order[i]);
+    }
+    return grades;
+}
+
+int PrintsIn(const std::vector<Step> &steps, const MarginPrints &prints) {
+    std::vector<PrintKey> keys;
+    for (const Step &step : steps) {
+        const PrintKey key = MarginPrints::KeyOf(prints.Settings(step));
+        if (!prints.Known(step) && std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    return static_cast<int>(keys.size());
+}
+
+// How many of each axis's steps decide its figures: the fewest, graded in
+// order one at a time, after which the axis is decided.  The pool grades as
+// many prints at once as it has threads, of the axes not yet decided in
+// turn, and some of them may be past that point; they count for nothing, so
+// that the report is the same on any number of threads.
+std::array<size_t, 2> DecidingSteps(const std::array<std::vector<Step>, 2> &orders, MarginPrints &prints) {
+    std::vector<Step> all = orders[0];
+    all.insert(all.end(), orders[1].begin(), orders[1].end());
+    const int total = PrintsIn(all, prints);
+    std::array<size_t, 2> count{0, 0};
+    std::array<bool, 2> open{true, true};
+    for (;;) {
+        for (size_t a = 0; a < 2; ++a) {
+            while (count[a] < orders[a].size() && !AxisDecided(GradesOf(orders[a], count[a], prints)) &&
+                   prints.Known(orders[a][count[a]]))
+                ++count[a];
+            open[a] = count[a] < orders[a].size() && !AxisDecided(GradesOf(orders[a], count[a], prints));
+        }
+        if (!open[0] && !open[1])
+            return count;
+        std::vector<Step> next;
+        std::array<size_t, 2> at = count;
+        while (next.size() < prints.Threads(all.size()) &&
+               ((open[0] && at[0] < orders[0].size()) || (open[1] && at[1] < orders[1].size())))
+            for (size_t a = 0; a < 2; ++a)
+                for (; open[a] && at[a] < orders[a].size(); ++at[a])
+                    if (!prints.Known(orders[a][at[a]])) {
+                        next.push_back(orders[a][at[a]++]);
+                        break;
+                    }
+        prints.Grade(next, total);
+    }
 }
 
 std::string RangeText(const std::optional<GainRange> &r) {
@@ -151,22 +291,27 @@ std::string PointText(const std::vector<MarginPoint> &points, double gain) {
 
 } // namespace
 
+MarginAxis SummariseMarginAxis(const MarginAxisGrades &grades, double module) { return Summarise(grades, module); }
+
+bool MarginAxisDecided(const MarginAxisGrades &grades) { return AxisDecided(grades); }
+
 MarginReport SweepMargin(const RasterView &image, double modulePx, const PrintSettings &settings,
                          const GradeOptions &options, const MarginWork &work) {
-    const bool zeroKnown = work.gradeAtZero.has_value();
-    const std::vector<Step> steps = StepsToGrade(zeroKnown);
     MarginPrints prints(image, modulePx, settings, options, work);
-    const std::vector<double> graded = prints.Grade(steps);
-    // Both axes step by step, the step of no extra gain shared.
-    std::vector<double> grades(size_t{2} * kPointsPerAxis, zeroKnown ? *work.gradeAtZero : 0);
-    for (size_t j = 0; j < steps.size(); ++j)
-        grades[(steps[j].alongRows ? 0 : kPointsPerAxis) + static_cast<size_t>(steps[j].k + kSteps)] = graded[j];
-    if (!zeroKnown)
-        grades[kPointsPerAxis + kSteps] = grades[kSteps];
+    const std::array<std::vector<Step>, 2> orders{Outwards(true), Outwards(false)};
+    std::array<size_t, 2> count{orders[0].size(), orders[1].size()};
+    if (work.everyStep) {
+        std::vector<Step> all = orders[0];
+        all.insert(all.end(), orders[1].begin(), orders[1].end());
+        prints.Grade(all, PrintsIn(all, prints));
+    } else {
+        count = DecidingSteps(orders, prints);
+    }
     MarginReport m;
     m.module = modulePx;
-    m.x = SweepAxis(grades, 0, modulePx);
-    m.y = SweepAxis(grades, kPointsPerAxis, modulePx);
+    m.everyStep = work.everyStep;
+    m.x = Summarise(GradesOf(orders[0], count[0], prints), modulePx);
+    m.y = Summarise(GradesOf(orders[1], count[1], prints), modulePx);
     return m;
 }
 
@@ -206,7 +351,8 @@ std::string MarginJson(const MarginReport &m) {
         std::snprintf(b, sizeof b, "[%.2f, %.2f]", r->low, r->high);
         return std::string(b);
     };
-    std::snprintf(b, sizeof b, "{\"module_px\": %.4f, \"method\": \"sweep\"", m.module);
+    std::snprintf(b, sizeof b, "{\"module_px\": %.4f, \"method\": \"%s\"", m.module,
+                  m.everyStep ? "sweep" : "deciding");
     std::string j = b;
     for (const auto &[name, axis] : {std::pair{"x", &m.x}, std::pair{"y", &m.y}}) {
         j += std::string(", \"") + name + "\": {\"points\": [";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "SymbolCharacters.h"
@@ -17,6 +18,11 @@ bool Matches(const int32_t *runs, int32_t total, const std::array<uint8_t, N> &p
     int modules = 0;
     for (const uint8_t w : pattern)
         modules += w;
+    // Most places fail at the first width by far: told in whole numbers, with
+    // room to spare for the rounding of the test below.
+    const int64_t first = int64_t{runs[0] + runs[1]} * modules - int64_t{pattern[0] + pattern[1]} * total;
+    if (10 * std::abs(first) > 7 * int64_t{total})
+        return false;
     const double scale = static_cast<double>(modules) / total;
     // Edge-to-similar-edge widths: what spreading ink leaves as it was.
     for (size_t i = 0; i + 2 < N; ++i) {
@@ -180,31 +186,100 @@ public:
 
 } // namespace
 
-HitTable ScanForPatterns(const DarkMask &mask) {
+namespace {
+
+// The lists a line's scan adds to, both ways and both polarities, and how far
+// each reached before and after the last line scanned: a line that repeats
+// the one before has that line's hits, moved to it.
+class LineRepeats {
+public:
+    LineRepeats(HitTable &hits, int forward, int backward) {
+        size_t i = 0;
+        for (const int d : {forward, backward})
+            for (PatternHits &p : hits[d])
+                for (std::vector<PatternHit> *list : {&p.start, &p.stop})
+                    lists[i++] = list;
+    }
+
+    void Begin() {
+        for (size_t i = 0; i < lists.size(); ++i)
+            from[i] = lists[i]->size();
+    }
+    void End() {
+        for (size_t i = 0; i < lists.size(); ++i)
+            to[i] = lists[i]->size();
+    }
+
+    // The last line's hits again, each placed as place says.
+    template <typename Place> void Repeat(const Place &place) {
+        for (size_t i = 0; i < lists.size(); ++i) {
+            const size_t first = from[i], last = to[i];
+            from[i] = lists[i]->size();
+            for (size_t k = first; k < last; ++k)
+                lists[i]->push_back(place((*lists[i])[k]));
+            to[i] = lists[i]->size();
+        }
+    }
+
+private:
+    std::array<std::vector<PatternHit> *, 8> lists{};
+    std::array<size_t, 8> from{}, to{};
+};
+
+HitTable Scan(const DarkMask &mask, bool takeRepeats) {
     HitTable hits;
     LineScanner scanner(hits);
     const int32_t w = mask.width, h = mask.height;
     if (w < 1 || h < 1)
         return hits;
     std::vector<int32_t> runs;
+    LineRepeats rows(hits, 0, 2);
     for (int32_t y = 0; y < h; ++y) {
+        const double middle = y + 0.5;
+        if (takeRepeats && y > 0 && std::memcmp(mask.Row(y), mask.Row(y - 1), static_cast<size_t>(w)) == 0) {
+            rows.Repeat([middle](PatternHit hit) {
+                hit.y = middle;
+                return hit;
+            });
+            continue;
+        }
+        rows.Begin();
         RunsOf(mask.Row(y), w, runs);
-        scanner.FindPatterns(runs, mask.Row(y)[0] != 0, 0, 2, [y](int32_t along, double module) {
-            return PatternHit{static_cast<double>(along), y + 0.5, module};
+        scanner.FindPatterns(runs, mask.Row(y)[0] != 0, 0, 2, [middle](int32_t along, double module) {
+            return PatternHit{static_cast<double>(along), middle, module};
         });
+        rows.End();
     }
     ColumnRuns columns(mask);
+    LineRepeats across(hits, 1, 3);
     for (int32_t x0 = 0; x0 < w; x0 += kBand) {
         const int32_t n = std::min(kBand, w - x0);
         columns.Band(x0, n);
         for (int32_t k = 0; k < n; ++k) {
             const int32_t x = x0 + k;
-            scanner.FindPatterns(columns.Of(k), mask.Row(0)[x] != 0, 1, 3, [x](int32_t along, double module) {
-                return PatternHit{x + 0.5, static_cast<double>(along), module};
+            const double middle = x + 0.5;
+            const bool firstDark = mask.Row(0)[x] != 0;
+            if (takeRepeats && k > 0 && firstDark == (mask.Row(0)[x - 1] != 0) && columns.Of(k) == columns.Of(k - 1)) {
+                across.Repeat([middle](PatternHit hit) {
+                    hit.x = middle;
+                    return hit;
+                });
+                continue;
+            }
+            across.Begin();
+            scanner.FindPatterns(columns.Of(k), firstDark, 1, 3, [middle](int32_t along, double module) {
+                return PatternHit{middle, static_cast<double>(along), module};
             });
+            across.End();
         }
     }
     return hits;
 }
+
+} // namespace
+
+HitTable ScanForPatterns(const DarkMask &mask) { return Scan(mask, true); }
+
+HitTable ScanForPatternsLineByLine(const DarkMask &mask) { return Scan(mask, false); }
 
 } // namespace grading

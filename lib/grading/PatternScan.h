@@ -30,7 +30,10 @@ constexpr std::array<Direction, 4> kDirections = {{{1, 0}, {0, 1}, {-1, 0}, {0, 
 // order of its scan lines, then along them.
 using HitTable = std::array<std::array<PatternHits, 2>, 4>;
 
-// Every row and every column of the mask, in both directions.
+// Every row and every column of the mask, in both directions; a line that
+// repeats the one before has its hits, moved to it.
 HitTable ScanForPatterns(const DarkMask &mask);
+// The same, every line scanned on its own: the rule ScanForPatterns keeps to.
+HitTable ScanForPatternsLineByLine(const DarkMask &mask);
 
 } // namespace grading

@@ -1,6 +1,7 @@
 #include "PrintRule.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace grading {
@@ -127,13 +128,20 @@ ReflectanceImage Inked(const Coverage &count, int32_t width, int32_t height, con
     print.height = height;
     print.r.resize(count.size());
     const float paper = static_cast<float>(settings.paper), ink = static_cast<float>(settings.ink);
-    std::uniform_real_distribution<float> chance(0, 1);
-    for (size_t i = 0; i < count.size(); ++i) {
-        float cover = count[i] / static_cast<float>(kSubDots * kSubDots);
-        if (settings.voids > 0 && cover > 0.5f && chance(random) < settings.voids)
-            cover = 0;
-        print.r[i] = paper - cover * (paper - ink);
+    // A pixel's reflectance by how many of its sub-dots are inked.
+    const auto shade = [paper, ink](uint32_t inked) {
+        return paper - static_cast<float>(inked) / static_cast<float>(kSubDots * kSubDots) * (paper - ink);
+    };
+    if (settings.voids <= 0) {
+        for (size_t i = 0; i < count.size(); ++i)
+            print.r[i] = shade(count[i]);
+        return print;
     }
+    // A void leaves a mostly inked pixel unprinted.
+    std::uniform_real_distribution<float> chance(0, 1);
+    constexpr uint16_t kHalf = kSubDots * kSubDots / 2;
+    for (size_t i = 0; i < count.size(); ++i)
+        print.r[i] = shade(count[i] > kHalf && chance(random) < settings.voids ? 0 : count[i]);
     return print;
 }
 

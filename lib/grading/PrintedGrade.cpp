@@ -67,6 +67,7 @@ PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, c
     result.report.graded = GradedImage{settings, module};
     if (request.margin) {
         MarginWork work;
+        work.everyStep = request.marginEveryStep;
         work.threads = request.threads;
         work.progress = request.progress;
         // The print graded above is the margin's print of no extra gain.

@@ -26,8 +26,9 @@ struct PrintRequest {
     GainSpec gainX, gainY;
     PrintSettings rest; // blur, ink, paper, noise, voids, seed; its gains are ignored
     bool margin = false;
-    int threads = 0;         // the margin's prints at once; 0: one per core
-    MarginProgress progress; // told as the margin's prints are graded; may be empty
+    bool marginEveryStep = false; // every step of the margin graded, for a table or a plot
+    int threads = 0;              // the margin's prints at once; 0: one per core
+    MarginProgress progress;      // told as the margin's prints are graded; may be empty
 };
 
 struct PrintedGrade {

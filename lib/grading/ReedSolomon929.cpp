@@ -52,14 +52,15 @@ void Trim(Poly &p) {
 
 // S_1 .. S_d; S_j is the received word at 3^j.
 std::vector<int> Syndromes(const std::vector<int> &cw, int checkCount) {
-    std::vector<int> s(checkCount + 1, 0);
-    for (int j = 1; j <= checkCount; ++j) {
-        const int x = Pow(kGenerator, j);
-        int value = 0;
-        for (const int c : cw)
-            value = Add(Mul(value, x), c);
-        s[j] = value;
-    }
+    // Horner's rule for every S_j at once, codeword by codeword, so that the
+    // syndromes' steps do not wait for each other; value * x + c stays below
+    // 929 * 929 + 929.
+    std::vector<int> s(checkCount + 1, 0), x(checkCount + 1, 0);
+    for (int j = 1; j <= checkCount; ++j)
+        x[j] = Pow(kGenerator, j);
+    for (const int c : cw)
+        for (int j = 1; j <= checkCount; ++j)
+            s[j] = (s[j] * x[j] + c) % kPrime;
     return s;
 }
 

@@ -47,7 +47,7 @@ GreyImage ToGrey(const ReflectanceImage &image) {
     grey.height = image.height;
     grey.pixels.resize(image.r.size());
     for (size_t i = 0; i < image.r.size(); ++i)
-        grey.pixels[i] = static_cast<uint8_t>(std::lround(std::clamp(image.r[i], 0.0f, 1.0f) * 255.0f));
+        grey.pixels[i] = GreyOf(image.r[i]);
     return grey;
 }
 

@@ -32,5 +32,13 @@ ReflectanceImage FromGrey(const GreyImage &grey);
 ReflectanceImage FromRaster(const RasterView &raster);
 // Rounded to grey values, for writing.
 GreyImage ToGrey(const ReflectanceImage &image);
+// One reflectance so: clamped to 0..1, times 255, to the nearest, halves up
+// (std::lround without the call: the float's sum with a half is exact in
+// double, so truncating it rounds halves up).
+inline uint8_t GreyOf(float r) {
+    const float scaled = (r < 0.0f ? 0.0f : 1.0f < r ? 1.0f : r) * 255.0f;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): exact from 0 to 255, as above
+    return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(scaled) + 0.5));
+}
 
 } // namespace grading

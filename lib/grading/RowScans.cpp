@@ -85,6 +85,10 @@ RowResult ScanRow(RowProfiles &profiles, const RowExtent &extent, int r, int col
     row.mod = 1;
     row.decodability = 1;
     const auto [bandTop, bandBottom] = ScanBand(row, apertureDiameter);
+    for (int c = 0; c < columns; ++c) {
+        out.reads[r * columns + c].reserve(static_cast<size_t>(scans));
+        out.grades[r * columns + c].reserve(static_cast<size_t>(scans));
+    }
     double scanGradeSum = 0, startStop = 0;
     for (int k = 0; k < scans; ++k) {
         const double v = bandTop + (k + 0.5) * (bandBottom - bandTop) / scans;

@@ -3,258 +3,84 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "Grades.h"
-#include "RowSums.h"
 #include "SymbolCharacters.h"
 
 namespace grading {
 
 namespace {
 
-struct Tap {
-    int dx, dy;
-    float weight;
-};
+// Whether a is darker than b, for a bar (the mirror for a space).
+template <bool Bar> bool Beyond(float a, float b) { return Bar ? a < b : a > b; }
 
-// Each pixel's share of the disc, from 8 x 8 points within it; the shares add
-// up to 1.
-std::vector<Tap> DiscTaps(double radius, int reach) {
-    std::vector<Tap> taps;
-    float total = 0;
-    for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx) {
-            int inside = 0;
-            for (int sy = 0; sy < 8; ++sy)
-                for (int sx = 0; sx < 8; ++sx) {
-                    const double px = dx - 0.5 + (sx + 0.5) / 8, py = dy - 0.5 + (sy + 0.5) / 8;
-                    inside += px * px + py * py <= radius * radius;
-                }
-            if (inside > 0) {
-                taps.push_back({dx, dy, static_cast<float>(inside) / 64.0f});
-                total += static_cast<float>(inside) / 64.0f;
-            }
-        }
-    for (Tap &t : taps)
-        t.weight /= total;
-    return taps;
-}
-
-struct Box {
-    int32_t x = 0, y = 0, w = 0, h = 0;
-};
-
-// The symbol's box with a margin for the quiet zones and the aperture.
-Box SymbolBox(const ReflectanceImage &image, const SymbolFrame &frame, int reach) {
-    const double margin = 4 * frame.module + reach + 2;
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const double u : {-margin, frame.width + margin})
-        for (const double v : {-margin, frame.height + margin}) {
-            x0 = std::min(x0, frame.X(u, v));
-            x1 = std::max(x1, frame.X(u, v));
-            y0 = std::min(y0, frame.Y(u, v));
-            y1 = std::max(y1, frame.Y(u, v));
-        }
-    Box b;
-    b.x = static_cast<int32_t>(std::floor(std::max(x0, -margin)));
-    b.y = static_cast<int32_t>(std::floor(std::max(y0, -margin)));
-    b.w = static_cast<int32_t>(std::ceil(std::min(x1, image.width + margin))) - b.x + 1;
-    b.h = static_cast<int32_t>(std::ceil(std::min(y1, image.height + margin))) - b.y + 1;
-    return b;
-}
-
-// The box's pixels with reach more on each side, paper outside the image, a
-// light-on-dark symbol inverted.
-std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Box &b, int reach, float paper) {
-    const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
-    std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
-    for (int32_t j = 0; j < padH; ++j) {
-        const int32_t y = b.y - reach + j;
-        if (y < 0 || y >= image.height)
-            continue;
-        const int32_t xFrom = std::max(0, b.x - reach), xTo = std::min(image.width, b.x - reach + padW);
-        float *out = padded.data() + static_cast<size_t>(j) * padW;
-        for (int32_t x = xFrom; x < xTo; ++x) {
-            const float r = image.At(x, y);
-            out[x - (b.x - reach)] = inverted ? 1.0f - r : r;
+// The element of samples from begin on that lie on the side of their
+// threshold that sample begin does: where it ends, its reflectance (a bar's
+// lowest, a space's highest) and its non-uniformity (a bar's highest inner
+// peak above its lowest, a space's mirror).  A peak's height is a rounded
+// difference that grows with the peak, so the highest peak gives the largest.
+template <bool Bar, typename Threshold>
+size_t Extend(const std::vector<float> &p, size_t begin, const Threshold &threshold, ProfileElement &e) {
+    const size_t n = p.size();
+    float extreme = p[begin], peak = 0;
+    bool peaked = false;
+    size_t i = begin + 1;
+    for (; i < n && (p[i] < threshold(i)) == Bar; ++i) {
+        if (Beyond<Bar>(p[i], extreme))
+            extreme = p[i];
+        // Sample i - 1, now known to lie inside with both its neighbours.
+        const size_t k = i - 1;
+        if (k > begin && !Beyond<Bar>(p[k], p[k - 1]) && Beyond<!Bar>(p[k], p[k + 1]) &&
+            (!peaked || Beyond<!Bar>(p[k], peak))) {
+            peak = p[k];
+            peaked = true;
         }
     }
-    return padded;
+    e.reflectance = extreme;
+    e.ern = peaked ? (Bar ? peak - extreme : extreme - peak) : 0.0f;
+    return i;
 }
-
-// The padded pixels through the taps, each tap added over whole rows at once.
-std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b,
-                               int reach) {
-    const int32_t padW = b.w + 2 * reach;
-    std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
-    std::vector<float> weights(taps.size());
-    for (size_t k = 0; k < taps.size(); ++k)
-        weights[k] = taps[k].weight;
-    std::vector<const float *> sources(taps.size());
-    for (int32_t j = 0; j < b.h; ++j) {
-        for (size_t k = 0; k < taps.size(); ++k)
-            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
-        WeightedRowSum(sources.data(), weights.data(), taps.size(), box.data() + static_cast<size_t>(j) * b.w,
-                       static_cast<size_t>(b.w));
-    }
-    return box;
-}
-
-} // namespace
-
-ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
-    : image(image), frame(frame), paper(paper) {
-    if (diameter <= 1.0)
-        return;
-    filtered = true;
-    const double radius = diameter / 2;
-    const int reach = static_cast<int>(std::ceil(radius + 0.5));
-    const Box b = SymbolBox(image, frame, reach);
-    boxX = b.x;
-    boxY = b.y;
-    boxW = b.w;
-    boxH = b.h;
-    box = FilteredBox(DiscTaps(radius, reach), Padded(image, frame.inverted, b, reach, paper), b, reach);
-}
-
-float ApertureSampler::Pixel(double x, double y) const {
-    const double fx = std::floor(x), fy = std::floor(y);
-    if (fx < 0 || fy < 0 || fx >= image.width || fy >= image.height)
-        return paper;
-    const float r = image.At(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
-    return frame.inverted ? 1.0f - r : r;
-}
-
-float ApertureSampler::Filtered(double x, double y) const {
-    // Between the centres of the four nearest pixels.
-    const double fx = x - 0.5 - boxX, fy = y - 0.5 - boxY;
-    const double ix = std::floor(fx), iy = std::floor(fy);
-    if (ix < 0 || iy < 0 || ix + 1 >= boxW || iy + 1 >= boxH)
-        return paper;
-    const size_t at = static_cast<size_t>(iy) * boxW + static_cast<size_t>(ix);
-    const float ax = static_cast<float>(fx - ix), ay = static_cast<float>(fy - iy);
-    const float top = box[at] + ax * (box[at + 1] - box[at]);
-    const float bottom = box[at + boxW] + ax * (box[at + boxW + 1] - box[at + boxW]);
-    return top + ay * (bottom - top);
-}
-
-float ApertureSampler::At(double u, double v) const {
-    const double x = frame.X(u, v), y = frame.Y(u, v);
-    return filtered ? Filtered(x, y) : Pixel(x, y);
-}
-
-void ApertureSampler::PixelRow(double x0, double dx, double y, std::vector<float> &line) const {
-    const double fy = std::floor(y);
-    if (fy < 0 || fy >= image.height) {
-        std::fill(line.begin(), line.end(), paper);
-        return;
-    }
-    const float *row = image.r.data() + static_cast<size_t>(fy) * static_cast<size_t>(image.width);
-    const int count = static_cast<int>(line.size());
-    const double width = image.width;
-    // Truncation is the floor where it matters: at and right of 0.
-    for (int i = 0; i < count; ++i) {
-        const double x = x0 + i * dx;
-        if (!(x >= 0 && x < width)) {
-            line[i] = paper;
-            continue;
-        }
-        const float r = row[static_cast<size_t>(x)];
-        line[i] = frame.inverted ? 1.0f - r : r;
-    }
-}
-
-void ApertureSampler::FilteredRow(double x0, double dx, double y, std::vector<float> &line) const {
-    // The two box rows blended once.
-    const double fy = y - 0.5 - boxY, iy = std::floor(fy);
-    if (iy < 0 || iy + 1 >= boxH) {
-        std::fill(line.begin(), line.end(), paper);
-        return;
-    }
-    const float ay = static_cast<float>(fy - iy);
-    const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
-    const int count = static_cast<int>(line.size());
-    // Truncation is the floor where it matters: at and right of 0.
-    const double last = boxW - 1;
-    for (int i = 0; i < count; ++i) {
-        const double fx = x0 + i * dx - 0.5 - boxX;
-        if (!(fx >= 0 && fx < last)) {
-            line[i] = paper;
-            continue;
-        }
-        const auto at = static_cast<size_t>(fx);
-        const float ax = static_cast<float>(fx - static_cast<double>(at));
-        const float a = top[at] + ay * (bottom[at] - top[at]);
-        const float b = top[at + 1] + ay * (bottom[at + 1] - top[at + 1]);
-        line[i] = a + ax * (b - a);
-    }
-}
-
-void ApertureSampler::Line(double u0, double step, int count, double v, std::vector<float> &line) const {
-    line.resize(count);
-    const double x0 = frame.X(u0, v), y0 = frame.Y(u0, v), dx = step * frame.ux, dy = step * frame.uy;
-    // Along an image row, each row looked up once.
-    if (dy == 0)
-        return filtered ? FilteredRow(x0, dx, y0, line) : PixelRow(x0, dx, y0, line);
-    for (int i = 0; i < count; ++i)
-        line[i] = filtered ? Filtered(x0 + i * dx, y0 + i * dy) : Pixel(x0 + i * dx, y0 + i * dy);
-}
-
-namespace {
-
-struct Element {
-    bool bar;
-    double begin, end; // u of its edges
-    float low, high;   // its lowest and highest reflectance
-    float ern;         // highest peak minus lowest valley inside it
-};
 
 // threshold(i) is sample i's threshold.
 template <typename Threshold>
-std::vector<Element> Elements(const std::vector<float> &p, double u0, double step, const Threshold &threshold) {
-    std::vector<Element> elements;
+void Elements(const std::vector<float> &p, double u0, double step, const Threshold &threshold,
+              std::vector<ProfileElement> &elements) {
+    elements.clear();
     const size_t n = p.size();
-    size_t begin = 0;
     auto edgeAt = [&](size_t i) { // between samples i-1 and i
         const double a = p[i - 1] - threshold(i - 1), b = p[i] - threshold(i);
         const double t = a == b ? 0.5 : a / (a - b);
         return u0 + (static_cast<double>(i - 1) + t) * step;
     };
     double beginU = u0;
-    for (size_t i = 1; i <= n; ++i) {
-        if (i < n && (p[i] < threshold(i)) == (p[begin] < threshold(begin)))
-            continue;
-        Element e;
+    for (size_t begin = 0; begin < n;) {
+        ProfileElement e;
         e.bar = p[begin] < threshold(begin);
+        const size_t end = e.bar ? Extend<true>(p, begin, threshold, e) : Extend<false>(p, begin, threshold, e);
         e.begin = beginU;
-        e.end = i < n ? edgeAt(i) : u0 + static_cast<double>(n - 1) * step;
-        e.low = *std::min_element(p.begin() + begin, p.begin() + i);
-        e.high = *std::max_element(p.begin() + begin, p.begin() + i);
-        // Non-uniformity: for a bar, the highest inner peak above its
-        // darkest point; for a space, the mirror.
-        float ern = 0;
-        for (size_t k = begin + 1; k + 1 < i; ++k) {
-            if (e.bar && p[k] >= p[k - 1] && p[k] > p[k + 1])
-                ern = std::max(ern, p[k] - e.low);
-            if (!e.bar && p[k] <= p[k - 1] && p[k] < p[k + 1])
-                ern = std::max(ern, e.high - p[k]);
-        }
-        e.ern = ern;
+        e.end = end < n ? edgeAt(end) : u0 + static_cast<double>(n - 1) * step;
         elements.push_back(e);
-        begin = i;
-        if (i < n)
-            beginU = e.end;
+        beginU = e.end;
+        begin = end;
     }
-    return elements;
 }
 
-float Reflectance(const Element &e) { return e.bar ? e.low : e.high; }
+// std::round without a call into the library: halves away from zero.  The
+// integer part is exact and so is what remains of the value, below 2^52.
+double Rounded(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return std::round(x);
+    const double whole = static_cast<double>(static_cast<int64_t>(x)), rest = x - whole;
+    const double r = whole + static_cast<double>(rest >= 0.5) - static_cast<double>(rest <= -0.5);
+    return std::copysign(r, x);
+}
 
 // A character from element first on, against its own width in modules; its
 // reference edge widths are ref when known (start and stop), else looked up.
-CharacterScan ReadCharacter(const std::vector<Element> &el, size_t first, size_t count, int modules,
+CharacterScan ReadCharacter(const std::vector<ProfileElement> &el, size_t first, size_t count, int modules,
                             const uint8_t *reference, int cluster) {
     CharacterScan c;
     c.left = el[first].begin;
@@ -267,16 +93,16 @@ CharacterScan ReadCharacter(const std::vector<Element> &el, size_t first, size_t
     double margin = 1;
     for (size_t i = 0; i < pairs; ++i) {
         const double e = (el[first + i + 2].begin - el[first + i].begin) * modules / width;
-        const double n = reference ? reference[i] : std::max(2.0, std::round(e));
+        const double n = reference ? reference[i] : std::max(2.0, Rounded(e));
         rounded[i] = static_cast<uint8_t>(std::min(15.0, n));
         margin = std::min(margin, 1 - 2 * std::fabs(e - n));
     }
     float ecmin = 1, ern = 0;
     for (size_t i = 0; i < count; ++i) {
-        const Element &e = el[first + i];
+        const ProfileElement &e = el[first + i];
         ern = std::max(ern, e.ern);
         if (first + i > 0)
-            ecmin = std::min(ecmin, std::fabs(Reflectance(e) - Reflectance(el[first + i - 1])));
+            ecmin = std::min(ecmin, std::fabs(e.reflectance - el[first + i - 1].reflectance));
     }
     c.ecmin = ecmin;
     c.defects = ern;
@@ -319,9 +145,9 @@ namespace {
 
 // Halfway between the local extremes over two modules (eight samples) each
 // side, where they are far enough apart to be an edge; else the global one.
-std::vector<float> LocalThreshold(const std::vector<float> &p, float global, float sc) {
+void LocalThreshold(const std::vector<float> &p, float global, float sc, std::vector<float> &t) {
     const size_t n = p.size(), reach = 5;
-    std::vector<float> t(n, global);
+    t.assign(n, global);
     for (size_t i = 0; i < n; ++i) {
         const size_t a = i < reach ? 0 : i - reach, b = std::min(n, i + reach + 1);
         const auto [low, high] = std::minmax_element(p.begin() + static_cast<std::ptrdiff_t>(a),
@@ -329,7 +155,6 @@ std::vector<float> LocalThreshold(const std::vector<float> &p, float global, flo
         if (*high - *low >= sc / 4)
             t[i] = (*low + *high) / 2;
     }
-    return t;
 }
 
 } // namespace
@@ -337,19 +162,21 @@ std::vector<float> LocalThreshold(const std::vector<float> &p, float global, flo
 namespace {
 
 // The profile's elements at the global threshold or at local ones.
-std::vector<Element> ElementsOf(const std::vector<float> &profile, double u0, double step, const ProfileScan &s,
-                                Edges edges) {
+void ElementsOf(const std::vector<float> &profile, double u0, double step, const ProfileScan &s, Edges edges,
+                std::vector<float> &local, std::vector<ProfileElement> &elements) {
     const float global = static_cast<float>(s.threshold);
     if (edges == Edges::Local) {
-        const std::vector<float> local = LocalThreshold(profile, global, static_cast<float>(s.sc));
-        return Elements(profile, u0, step, [&](size_t i) { return local[i]; });
+        LocalThreshold(profile, global, static_cast<float>(s.sc), local);
+        return Elements(
+            profile, u0, step, [&](size_t i) { return local[i]; }, elements);
     }
-    return Elements(profile, u0, step, [global](size_t) { return global; });
+    Elements(
+        profile, u0, step, [global](size_t) { return global; }, elements);
 }
 
 // The first and the last bar, as element indices; last <= first + 17 when
 // too few bars lie between them to be a symbol row.
-std::pair<size_t, size_t> OuterBars(const std::vector<Element> &el) {
+std::pair<size_t, size_t> OuterBars(const std::vector<ProfileElement> &el) {
     size_t firstBar = 0, lastBar = el.size();
     while (firstBar < el.size() && !el[firstBar].bar)
         ++firstBar;
@@ -360,12 +187,12 @@ std::pair<size_t, size_t> OuterBars(const std::vector<Element> &el) {
 
 // Edge contrast, modulation and defects over the whole profile, quiet zones
 // included; returns the largest element non-uniformity.
-float ProfileWide(const std::vector<Element> &el, ProfileScan &s) {
+float ProfileWide(const std::vector<ProfileElement> &el, ProfileScan &s) {
     float ecmin = 1, ern = 0;
     for (size_t i = 0; i < el.size(); ++i) {
         ern = std::max(ern, el[i].ern);
         if (i > 0)
-            ecmin = std::min(ecmin, std::fabs(Reflectance(el[i]) - Reflectance(el[i - 1])));
+            ecmin = std::min(ecmin, std::fabs(el[i].reflectance - el[i - 1].reflectance));
     }
     s.ecmin = ecmin;
     s.mod = ecmin / s.sc;
@@ -375,10 +202,10 @@ float ProfileWide(const std::vector<Element> &el, ProfileScan &s) {
 
 // The start, each character from the bar nearest where it should begin, and
 // the stop; whether all of them decoded, with the lowest decodability.
-bool ReadRow(const std::vector<Element> &el, size_t firstBar, size_t lastBar, int columns, int cluster,
-             ProfileScan &s) {
+bool ReadRow(const std::vector<ProfileElement> &el, size_t firstBar, size_t lastBar, int columns, int cluster,
+             std::vector<size_t> &bars, ProfileScan &s) {
     const double module = (s.lastBar - s.firstBar) / (17 * columns + 69);
-    std::vector<size_t> bars;
+    bars.clear();
     for (size_t i = firstBar; i <= lastBar; ++i)
         if (el[i].bar)
             bars.push_back(i);
@@ -412,7 +239,7 @@ bool ReadRow(const std::vector<Element> &el, size_t firstBar, size_t lastBar, in
 }
 
 // The start and stop patterns' grades, with their quiet zones.
-void GradeStartAndStop(const std::vector<Element> &el, size_t firstBar, size_t lastBar, ProfileScan &s) {
+void GradeStartAndStop(const std::vector<ProfileElement> &el, size_t firstBar, size_t lastBar, ProfileScan &s) {
     auto quietZone = [&](size_t i) { return i < el.size() && !el[i].bar ? el[i].ern : 0.0f; };
     const double startDefects = std::max<double>(s.start.defects, firstBar > 0 ? quietZone(firstBar - 1) : 0);
     const double stopDefects = std::max<double>(s.stop.defects, quietZone(lastBar + 1));
@@ -420,46 +247,108 @@ void GradeStartAndStop(const std::vector<Element> &el, size_t firstBar, size_t l
     s.stopGrade = ScanParameterGrade(s, s.stop.ecmin, stopDefects, s.stop.decodability, s.stop.codeword == 0);
 }
 
+// The profile's lowest and highest sample, eight lanes at once: each lane's
+// test keeps its own value unless a sample is beyond it, as the processors'
+// vector minimum and maximum do.
+struct Range {
+    float low, high;
+};
+
+Range RangeOf(const std::vector<float> &p) {
+    constexpr size_t kLanes = 8;
+    std::array<float, kLanes> low, high;
+    low.fill(p[0]);
+    high.fill(p[0]);
+    size_t i = 0;
+    for (; i + kLanes <= p.size(); i += kLanes)
+        for (size_t j = 0; j < kLanes; ++j) {
+            low[j] = p[i + j] < low[j] ? p[i + j] : low[j];
+            high[j] = p[i + j] > high[j] ? p[i + j] : high[j];
+        }
+    for (; i < p.size(); ++i) {
+        low[0] = p[i] < low[0] ? p[i] : low[0];
+        high[0] = p[i] > high[0] ? p[i] : high[0];
+    }
+    Range r{low[0], high[0]};
+    for (size_t j = 1; j < kLanes; ++j) {
+        r.low = low[j] < r.low ? low[j] : r.low;
+        r.high = high[j] > r.high ? high[j] : r.high;
+    }
+    return r;
+}
+
+// A scan's parts back to what a profile that shows no row has, its
+// characters' room kept.
+void Reset(ProfileScan &s, int columns) {
+    std::vector<CharacterScan> characters = std::move(s.characters);
+    s = ProfileScan{};
+    characters.assign(static_cast<size_t>(columns) + 2, CharacterScan{});
+    s.characters = std::move(characters);
+}
+
 } // namespace
 
-ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
-                           Edges edges) {
-    ProfileScan s;
-    s.characters.resize(columns + 2);
+void ProfileAnalyser::Analyse(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                              Edges edges, ProfileScan &s) {
+    Reset(s, columns);
     if (profile.size() < 4)
-        return s;
-    s.rmin = *std::min_element(profile.begin(), profile.end());
-    s.rmax = *std::max_element(profile.begin(), profile.end());
+        return;
+    const Range range = RangeOf(profile);
+    s.rmin = range.low;
+    s.rmax = range.high;
     s.sc = s.rmax - s.rmin;
     s.threshold = s.rmin + s.sc / 2;
     if (s.sc < 0.05)
-        return s;
-    const std::vector<Element> el = ElementsOf(profile, u0, step, s, edges);
+        return;
+    ElementsOf(profile, u0, step, s, edges, local, elements);
+    const std::vector<ProfileElement> &el = elements;
     auto [firstBar, lastBar] = OuterBars(el);
     if (lastBar <= firstBar + 17)
-        return s;
+        return;
     --lastBar;
     s.firstBar = el[firstBar].begin;
     s.lastBar = el[lastBar].end;
     s.edgesOk = lastBar - firstBar + 1 == 8 * static_cast<size_t>(columns) + 33;
     const float ern = ProfileWide(el, s);
-    const bool decoded = ReadRow(el, firstBar, lastBar, columns, cluster, s);
+    const bool decoded = ReadRow(el, firstBar, lastBar, columns, cluster, bars, s);
     s.grade = ScanParameterGrade(s, s.ecmin, ern, s.decodability, decoded);
     GradeStartAndStop(el, firstBar, lastBar, s);
+}
+
+ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
+                           Edges edges) {
+    ProfileAnalyser analyser;
+    ProfileScan s;
+    analyser.Analyse(profile, u0, step, columns, cluster, edges, s);
     return s;
 }
 
 RowProfiles::RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges)
     : sampler(sampler), u0(-2 * frame.module), step(frame.module / 4),
-      count(static_cast<int>((frame.width + 4 * frame.module) / step) + 1), columns(columns), edges(edges) {}
+      count(static_cast<int>((frame.width + 4 * frame.module) / step) + 1), columns(columns), edges(edges),
+      grid(sampler.Grid(u0, step, count)) {}
 
 const ProfileScan &RowProfiles::At(double v, int cluster) {
-    sampler.Line(u0, step, count, v, line);
+    if (!grid.sameColumns) {
+        sampler.Line(grid, v, line);
+        return Analysed(cluster);
+    }
+    // A line made from the rows the analysed one was made from, or rows
+    // alike, is its samples again: not sampled at all.
+    const LineSource source = sampler.Source(grid, v);
+    if (cluster == analysedCluster && sampler.SameSamples(grid, source, analysedSource))
+        return scan;
+    sampler.Line(grid, source, line);
+    analysedSource = source;
+    return Analysed(cluster);
+}
+
+const ProfileScan &RowProfiles::Analysed(int cluster) {
     // Bytes, not values: a repeat must be the very same input.
     const bool repeat = cluster == analysedCluster && line.size() == analysed.size() &&
                         std::memcmp(line.data(), analysed.data(), line.size() * sizeof(float)) == 0;
     if (!repeat) {
-        scan = AnalyseProfile(line, u0, step, columns, cluster, edges);
+        analyser.Analyse(line, u0, step, columns, cluster, edges, scan);
         analysed.swap(line);
         analysedCluster = cluster;
     }

@@ -2,36 +2,10 @@
 
 #include <vector>
 
-#include "Reflectance.h"
+#include "ApertureSampler.h"
 #include "SymbolFrame.h"
 
 namespace grading {
-
-// Reflectance seen through a circular aperture at points of the symbol's
-// frame; dark bars always read low (a light-on-dark symbol is read inverted),
-// and what lies outside the image reads as the paper around it.
-class ApertureSampler {
-public:
-    // diameter in pixels; 0 samples single pixels.
-    ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper);
-    float At(double u, double v) const;
-    // count samples from u0 in steps of step along the row at v, into line.
-    void Line(double u0, double step, int count, double v, std::vector<float> &line) const;
-
-private:
-    float Pixel(double x, double y) const;
-    float Filtered(double x, double y) const;
-    void PixelRow(double x0, double dx, double y, std::vector<float> &line) const;
-    void FilteredRow(double x0, double dx, double y, std::vector<float> &line) const;
-    const ReflectanceImage &image;
-    const SymbolFrame &frame;
-    float paper;
-    // The image seen through the aperture at every pixel centre of the
-    // symbol's box (area-weighted disc), read between centres bilinearly.
-    bool filtered = false;
-    int32_t boxX = 0, boxY = 0, boxW = 0, boxH = 0;
-    std::vector<float> box;
-};
 
 // One symbol character as one scan saw it.
 struct CharacterScan {
@@ -57,6 +31,14 @@ struct ProfileScan {
     double firstBar = 0, lastBar = 0; // u of the start's leading and the stop's trailing edge
 };
 
+// A bar or a space of a profile, between the threshold's crossings.
+struct ProfileElement {
+    bool bar = false;
+    double begin = 0, end = 0; // u of its edges
+    float reflectance = 0;     // a bar's lowest, a space's highest
+    float ern = 0;             // its element non-uniformity
+};
+
 // Where a profile's edges are: at the global threshold, as ISO/IEC 15416
 // measures; or, for reading only, halfway between the darkest and lightest
 // points within two modules, which finds narrow spaces that ink has nearly
@@ -68,6 +50,19 @@ enum class Edges { Global, Local };
 // (-1: any).
 ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
                            Edges edges = Edges::Global);
+
+// AnalyseProfile into scan, for profile after profile: the buffers it needs
+// are kept from one to the next.
+class ProfileAnalyser {
+public:
+    void Analyse(const std::vector<float> &profile, double u0, double step, int columns, int cluster, Edges edges,
+                 ProfileScan &scan);
+
+private:
+    std::vector<ProfileElement> elements;
+    std::vector<float> local;
+    std::vector<size_t> bars;
+};
 
 // The grade of one character within its profile.
 int CharacterGrade(const ProfileScan &scan, const CharacterScan &character);
@@ -84,12 +79,16 @@ public:
     const ProfileScan &At(double v, int cluster);
 
 private:
+    const ProfileScan &Analysed(int cluster);
     const ApertureSampler &sampler;
     double u0, step;
     int count, columns;
     Edges edges;
+    LineGrid grid;
+    LineSource analysedSource;
     std::vector<float> line, analysed;
     int analysedCluster = -2;
+    ProfileAnalyser analyser;
     ProfileScan scan;
 };
 

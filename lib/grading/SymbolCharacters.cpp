@@ -1,7 +1,6 @@
 #include "SymbolCharacters.h"
 
-#include <algorithm>
-#include <vector>
+#include <array>
 
 namespace grading {
 
@@ -19,22 +18,30 @@ uint32_t Key(const EdgeWidths &e) {
     return key;
 }
 
-struct Entry {
-    uint32_t key;
-    uint16_t codeword;
-    bool operator<(const Entry &o) const { return key < o.key; }
+// Each cluster's codewords by their edge widths' key, in an open-addressed
+// table of kSlots: a key's slot from its hash, the next ones where taken.
+constexpr size_t kSlots = 2048;
+constexpr uint16_t kEmpty = 0xFFFF;
+
+struct Slot {
+    uint32_t key = 0;
+    uint16_t codeword = kEmpty;
 };
 
-// Sorted by key, one table per cluster, made once.
-const std::vector<Entry> &Lookup(int cluster) {
-    static const std::array<std::vector<Entry>, 3> tables = [] {
-        std::array<std::vector<Entry>, 3> t;
-        for (int c = 0; c < 3; ++c) {
-            t[c].reserve(kCodewordCount);
-            for (int cw = 0; cw < kCodewordCount; ++cw)
-                t[c].push_back(Entry{Key(EdgeWidthsOf(CharacterWidths(c, cw))), static_cast<uint16_t>(cw)});
-            std::sort(t[c].begin(), t[c].end());
-        }
+size_t SlotOf(uint32_t key) { return (key * 2654435761u) >> 21; }
+
+// Made once.
+const std::array<Slot, kSlots> &Lookup(int cluster) {
+    static const std::array<std::array<Slot, kSlots>, 3> tables = [] {
+        std::array<std::array<Slot, kSlots>, 3> t{};
+        for (int c = 0; c < 3; ++c)
+            for (int cw = 0; cw < kCodewordCount; ++cw) {
+                const uint32_t key = Key(EdgeWidthsOf(CharacterWidths(c, cw)));
+                size_t at = SlotOf(key);
+                while (t[c][at].codeword != kEmpty)
+                    at = (at + 1) % kSlots;
+                t[c][at] = {key, static_cast<uint16_t>(cw)};
+            }
         return t;
     }();
     return tables[cluster];
@@ -70,12 +77,12 @@ std::optional<int> CodewordOf(int cluster, const EdgeWidths &e) {
     for (const uint8_t v : e)
         if (v < 2 || v > 15)
             return std::nullopt;
-    const std::vector<Entry> &table = Lookup(cluster);
-    const Entry probe{Key(e), 0};
-    const auto it = std::lower_bound(table.begin(), table.end(), probe);
-    if (it == table.end() || it->key != probe.key)
-        return std::nullopt;
-    return it->codeword;
+    const std::array<Slot, kSlots> &table = Lookup(cluster);
+    const uint32_t key = Key(e);
+    for (size_t at = SlotOf(key); table[at].codeword != kEmpty; at = (at + 1) % kSlots)
+        if (table[at].key == key)
+            return table[at].codeword;
+    return std::nullopt;
 }
 
 } // namespace grading

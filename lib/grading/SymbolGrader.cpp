@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -23,20 +22,31 @@ namespace {
 // Check codewords kept back for detection, as a verifier counts them.
 constexpr int kDetectionReserve = 2;
 
-// The most frequent value, when it has a strict majority of count votes.
+// The most frequent value, when it has a strict majority of count votes
+// (count at least the values given): such a value outnumbers all the others
+// together, so it is the one left standing when each vote against the value
+// ahead cancels one for it.
 int Majority(const std::vector<int> &values, size_t count) {
-    std::map<int, size_t> tally;
-    for (const int v : values)
-        if (v >= 0)
-            ++tally[v];
-    for (const auto &[value, n] : tally)
-        if (2 * n > count)
-            return value;
-    return -1;
+    int candidate = -1;
+    size_t lead = 0;
+    for (const int v : values) {
+        if (v < 0)
+            continue;
+        if (lead == 0) {
+            candidate = v;
+            lead = 1;
+        } else if (v == candidate) {
+            ++lead;
+        } else {
+            --lead;
+        }
+    }
+    const auto n = static_cast<size_t>(std::count(values.begin(), values.end(), candidate));
+    return candidate >= 0 && 2 * n > count ? candidate : -1;
 }
 
 // The grade at least half of the scans reach.
-int MedianGrade(std::vector<int> grades) {
+int MedianGrade(std::vector<int> &grades) {
     if (grades.empty())
         return 0;
     std::sort(grades.begin(), grades.end(), std::greater<int>());
@@ -219,6 +229,7 @@ QuietZones QuietZonesOf(const ReflectanceImage &image, const SymbolFrame &frame,
 void ReadCodewords(const RowScans &scans, int total, int columns, GradeReport &report, std::vector<int> &matrix,
                    std::vector<int> &erasures) {
     matrix.assign(total, 0);
+    std::vector<int> agreeing;
     for (int i = 0; i < total; ++i) {
         CodewordResult c;
         c.row = i / columns;
@@ -228,7 +239,7 @@ void ReadCodewords(const RowScans &scans, int total, int columns, GradeReport &r
         c.decodability = scans.decodability[i];
         c.read = Majority(scans.reads[i], static_cast<size_t>(scans.scansOfRow[c.row]));
         if (c.read >= 0) {
-            std::vector<int> agreeing;
+            agreeing.clear();
             for (size_t k = 0; k < scans.reads[i].size(); ++k)
                 agreeing.push_back(scans.reads[i][k] == c.read ? scans.grades[i][k] : 0);
             c.grade = MedianGrade(agreeing);

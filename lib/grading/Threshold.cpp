@@ -1,6 +1,10 @@
 #include "Threshold.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace grading {
 
@@ -81,32 +85,141 @@ void Thresholds(TileGrid &grid) {
         }
 }
 
+// A key of each reflectance whose order as an unsigned number is the
+// reflectance's order.
+uint32_t OrderKey(float r) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+float FromOrderKey(uint32_t key) {
+    const uint32_t bits = key & 0x80000000u ? key & 0x7FFFFFFFu : ~key;
+    float r = 0;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+}
+
+// Keys counted by one digit, those alone that have the digits known so far;
+// in four tallies taken in turn, so that keys alike do not wait for each
+// other's count.
+class DigitCounts {
+public:
+    static constexpr size_t kSize = 4096;
+    DigitCounts() : tallies(4 * kSize) {}
+
+    const uint32_t *Count(const std::vector<uint32_t> &keys, int shift, uint32_t digits, uint32_t known,
+                          uint32_t prefix) {
+        std::fill(tallies.begin(), tallies.end(), 0);
+        size_t i = 0;
+        for (; i + 4 <= keys.size(); i += 4)
+            for (size_t t = 0; t < 4; ++t)
+                tallies[t * kSize + ((keys[i + t] >> shift) & digits)] += (keys[i + t] & known) == prefix;
+        for (; i < keys.size(); ++i)
+            tallies[(keys[i] >> shift) & digits] += (keys[i] & known) == prefix;
+        for (size_t d = 0; d < kSize; ++d)
+            tallies[d] += tallies[kSize + d] + tallies[2 * kSize + d] + tallies[3 * kSize + d];
+        return tallies.data();
+    }
+
+private:
+    std::vector<uint32_t> tallies;
+};
+
+// The key that would stand at position k of the keys in order, a digit at a
+// time from the top: the keys that share the digits found so far counted by
+// their next digit, which is the one whose count takes in position k.
+uint32_t Nth(const std::vector<uint32_t> &keys, size_t k, DigitCounts &counts) {
+    constexpr std::array<int, 3> kShifts = {20, 8, 0};
+    constexpr std::array<uint32_t, 3> kDigits = {0xFFF, 0xFFF, 0xFF};
+    uint32_t prefix = 0, known = 0;
+    for (size_t level = 0; level < kShifts.size(); ++level) {
+        const uint32_t *count = counts.Count(keys, kShifts[level], kDigits[level], known, prefix);
+        uint32_t digit = 0;
+        while (count[digit] <= k)
+            k -= count[digit++];
+        prefix |= digit << kShifts[level];
+        known |= kDigits[level] << kShifts[level];
+    }
+    return prefix;
+}
+
+// The keys' values with how often each comes, in order, when there are no
+// more than kMost of them (a one-bit image, a print of one without blur or
+// noise); none otherwise, found out within the first kMost + 1 new values.
+std::optional<std::vector<std::pair<uint32_t, uint32_t>>> FewValues(const std::vector<uint32_t> &keys) {
+    constexpr size_t kSlots = 256, kMost = 64;
+    std::array<uint32_t, kSlots> slotKey{}, slotCount{};
+    size_t distinct = 0;
+    for (const uint32_t key : keys) {
+        size_t h = (key * 2654435761u) >> 24;
+        while (slotCount[h] != 0 && slotKey[h] != key)
+            h = (h + 1) % kSlots;
+        if (slotCount[h] == 0) {
+            if (++distinct > kMost)
+                return std::nullopt;
+            slotKey[h] = key;
+        }
+        ++slotCount[h];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> values;
+    for (size_t h = 0; h < kSlots; ++h)
+        if (slotCount[h] != 0)
+            values.emplace_back(slotKey[h], slotCount[h]);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The key at position k of the keys in order, from their values' counts.
+uint32_t NthOfFew(const std::vector<std::pair<uint32_t, uint32_t>> &values, size_t k) {
+    for (const auto &[key, count] : values) {
+        if (k < count)
+            return key;
+        k -= count;
+    }
+    return values.back().first;
+}
+
 } // namespace
 
 Extremes ReflectanceExtremes(const ReflectanceImage &image) {
-    std::vector<float> sample;
     const size_t step = std::max<size_t>(1, image.r.size() / 65536);
-    sample.reserve(image.r.size() / step + 1);
+    std::vector<uint32_t> keys;
+    keys.reserve(image.r.size() / step + 1);
     for (size_t i = 0; i < image.r.size(); i += step)
-        sample.push_back(image.r[i]);
+        keys.push_back(OrderKey(image.r[i]));
     Extremes e;
-    if (sample.empty())
+    if (keys.empty())
         return e;
-    const auto darkAt = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 100);
-    const auto lightAt = sample.end() - 1 - static_cast<std::ptrdiff_t>(sample.size() / 100);
-    std::nth_element(sample.begin(), darkAt, sample.end());
-    e.dark = *darkAt;
-    // What lies past the dark percentile is no lower than it: the light one
-    // is found among those alone.
-    std::nth_element(lightAt > darkAt ? darkAt + 1 : sample.begin(), lightAt, sample.end());
-    e.light = *lightAt;
+    const size_t n = keys.size();
+    if (const auto few = FewValues(keys)) {
+        e.dark = FromOrderKey(NthOfFew(*few, n / 100));
+        e.light = FromOrderKey(NthOfFew(*few, n - 1 - n / 100));
+        return e;
+    }
+    DigitCounts counts;
+    e.dark = FromOrderKey(Nth(keys, n / 100, counts));
+    e.light = FromOrderKey(Nth(keys, n - 1 - n / 100, counts));
     return e;
 }
 
 DarkMask Binarise(const ReflectanceImage &image, float threshold) {
     DarkMask mask{image.width, image.height, std::vector<uint8_t>(image.r.size())};
-    for (size_t i = 0; i < image.r.size(); ++i)
-        mask.dark[i] = image.r[i] < threshold;
+    const float *r = image.r.data();
+    uint8_t *dark = mask.dark.data();
+    // A block at a time through a buffer of its own, which the compiler can
+    // see aliases neither the image nor the mask, so that it compares the
+    // block's samples at once.
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    for (; i + kBlock <= image.r.size(); i += kBlock) {
+        uint8_t block[kBlock];
+        for (size_t k = 0; k < kBlock; ++k)
+            block[k] = r[i + k] < threshold;
+        std::memcpy(dark + i, block, kBlock);
+    }
+    for (; i < image.r.size(); ++i)
+        dark[i] = r[i] < threshold;
     return mask;
 }
 

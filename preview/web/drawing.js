@@ -16,9 +16,7 @@ export function applyZoom() {
         el.style.width = (w * z / ratio) + 'px';
         el.style.height = (h * z / ratio) + 'px';
     };
-    for (const id of ['symbol', 'print']) size($(id), $(id).width, $(id).height);
-    const map = $('grade-map');
-    if (map.naturalWidth) size(map, map.naturalWidth, map.naturalHeight);
+    for (const id of ['symbol', 'print', 'grade-map']) size($(id), $(id).width, $(id).height);
 }
 
 export function stepZoom(delta) {
@@ -38,6 +36,5 @@ export function wireZoom() {
             if (e.key === '+' || e.key === '=') { stepZoom(1); e.preventDefault(); }
             if (e.key === '-') { stepZoom(-1); e.preventDefault(); }
         });
-    $('grade-map').addEventListener('load', applyZoom);
     matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', applyZoom);
 }

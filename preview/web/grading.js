@@ -9,7 +9,7 @@ import { GradedKind } from './module.js';
 export class GradePanels {
     constructor() {
         this.graded = null; // what the panels show
-        this.urls = { map: null, margin: null };
+        this.urls = { margin: null };
     }
 
     hasGrade() { return this.graded !== null && this.graded.kind === GradedKind.Graded; }
@@ -26,9 +26,9 @@ export class GradePanels {
         $('grade-area').hidden = true;
     }
 
-    // g: the module's grade; pixels: its print's, for the canvas; command:
-    // the same with pdf417-grade.
-    show(g, pixels, command) {
+    // g: the module's grade; pixels and mapPixels: its print's and its map's,
+    // for the canvases; command: the same with pdf417-grade.
+    show(g, pixels, mapPixels, command) {
         this.graded = g;
         $('grade-area').hidden = false;
         $('grade-area').classList.remove('stale');
@@ -49,7 +49,7 @@ export class GradePanels {
         $('grade-overall').textContent = 'Overall grade: ' + (overall ? overall[1] : '?');
         $('grade-report').textContent = g.report;
         drawPixels($('print'), g.print.width, g.print.height, pixels);
-        this.showUrl('grade-map', 'map', g.map, 'image/png');
+        drawPixels($('grade-map'), g.map.width, g.map.height, mapPixels);
         applyZoom();
         this.hideMargin('');
     }

@@ -112,8 +112,8 @@ function showRefusal(e, o) {
     state.graded = e;
 }
 
-function showGrade(e, { result: { graded, pixels }, ms }) {
-    state.panels.show(graded, pixels, state.form.gradeCommand(e.outcome.ppi));
+function showGrade(e, { result: { graded, pixels, mapPixels }, ms }) {
+    state.panels.show(graded, pixels, mapPixels, state.form.gradeCommand(e.outcome.ppi));
     state.graded = e;
     state.timing.gradeWorkMs = ms;
     state.timing.gradedMs = performance.now() - e.startedAt;
@@ -192,6 +192,14 @@ async function printPng() {
     return bytesOf(result);
 }
 
+// pdf417-grade --map's PNG of the map shown.
+async function mapPng() {
+    const g = state.panels.graded;
+    if (!g || g.kind !== GradedKind.Graded) throw new Error('no map');
+    const { result } = await lanes.encode.call('writeMap', g.map);
+    return bytesOf(result);
+}
+
 async function download(format, name, make) {
     let bytes;
     try {
@@ -264,6 +272,7 @@ window.pdf417Preview = {
     flags: () => (state.latest ? state.latest.flags.slice() : []),
     fileBytes,
     printPng,
+    mapPng,
     timing: state.timing,
     updates: () => state.counts.updates,
     grades: () => state.counts.grades,

@@ -7,6 +7,7 @@
 //   printerProfile({ text, ppi })                       → a profile's settings, or its refusal
 //   writeImage({ image, ppi, format })                  → { bytes, error }
 //   writePrint(print)                                   → { bytes, error }
+//   writeMap(map)                                       → { bytes, error }
 //   defaults                                            the tools' defaults
 
 // The numbers of an outcome's and a grade's kinds, in the order of the
@@ -28,6 +29,7 @@ export async function loadPreview() {
         printerProfile: m.printerProfile,
         writeImage: m.writeImage,
         writePrint: m.writePrint,
+        writeMap: m.writeMap,
         defaults: m.defaults(),
     });
 }

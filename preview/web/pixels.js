@@ -40,3 +40,16 @@ export function printPixels(print) {
     for (let i = 0; i < grey.length; ++i) out[i] = BLACK | (grey[i] * 0x010101);
     return rgba;
 }
+
+// Three bytes a pixel, red, green and blue, rows without padding.
+export function mapPixels(map) {
+    const rgb = map.rgb;
+    const rgba = new Uint8ClampedArray(map.width * map.height * 4);
+    for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4) {
+        rgba[o] = rgb[i];
+        rgba[o + 1] = rgb[i + 1];
+        rgba[o + 2] = rgb[i + 2];
+        rgba[o + 3] = 255;
+    }
+    return rgba;
+}

@@ -3,7 +3,7 @@
 // { id, result, ms } or { id, error }.  Its first message is { defaults }, or
 // { failed } when the module cannot be loaded.  Which calls are worth making
 // is the page's to decide (lane.js): a call that has started runs to its end.
-import { printPixels, symbolPixels } from './pixels.js';
+import { mapPixels, printPixels, symbolPixels } from './pixels.js';
 import { GradedKind, loadPreview, OutcomeKind } from './module.js';
 
 // Each call's result, with the canvas pixels of an image to be drawn.
@@ -15,11 +15,14 @@ function calls(preview) {
         },
         grade(request) {
             const graded = preview.grade(request);
-            return { graded, pixels: graded.kind === GradedKind.Graded ? printPixels(graded.print) : null };
+            const drawn = graded.kind === GradedKind.Graded;
+            return { graded, pixels: drawn ? printPixels(graded.print) : null,
+                     mapPixels: drawn ? mapPixels(graded.map) : null };
         },
         printerProfile: (request) => preview.printerProfile(request),
         writeImage: (request) => preview.writeImage(request),
         writePrint: (print) => preview.writePrint(print),
+        writeMap: (map) => preview.writeMap(map),
     };
 }
 

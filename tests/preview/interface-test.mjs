@@ -42,12 +42,15 @@ async function checkInPage() {
     const graded = p.grade({ image: copy.image, ppi: copy.ppi, printer, margin: false });
     check(graded.kind === GradedKind.Graded, `grading gave kind ${graded.kind}: ${graded.report}`);
     const gradedCopy = structuredClone(graded);
-    check(gradedCopy.report === graded.report && same(gradedCopy.map, graded.map) &&
+    check(gradedCopy.report === graded.report && same(gradedCopy.map.rgb, graded.map.rgb) &&
           same(gradedCopy.print.pixels, graded.print.pixels) && gradedCopy.print.ppi === outcome.ppi,
           'the grade is not a plain value that survives a clone');
     const print = p.writePrint(gradedCopy.print);
     check(print.error === '' && same([...print.bytes.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]),
           `a cloned print is not written as a PNG: ${print.error}`);
+    const map = p.writeMap(gradedCopy.map);
+    check(map.error === '' && same([...map.bytes.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]),
+          `a cloned map is not written as a PNG: ${map.error}`);
 
     // A printer profile, read by the tools' own reader: the Printer fields it
     // fills grade as its flags do; a bad one is refused with its field named.
@@ -90,6 +93,9 @@ async function checkInPage() {
     }
     const shortPrint = { ...graded.print, pixels: graded.print.pixels.slice(1) };
     check(p.writePrint(shortPrint).error.startsWith("the print's pixels are not its"), 'a print a pixel short is written');
+    for (const [what, bad] of [['a byte short', { ...graded.map, rgb: graded.map.rgb.slice(1) }],
+                               ['a size past memory', { ...graded.map, width: 0x7fffffff, height: 0x7fffffff }]])
+        check(p.writeMap(bad).error.startsWith("the map's pixels are not its"), `a map ${what} is written`);
     const gif = p.writeImage({ image: outcome.image, ppi: outcome.ppi, format: 'gif' });
     check(gif.error === 'no such format: gif', `format gif: "${gif.error}"`);
     const nul = p.encode({ flags: ['--param', 'Resolution:double=300\0--ecc'], message: new Uint8Array(0) });

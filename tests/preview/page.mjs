@@ -154,7 +154,7 @@ export async function shown(page) {
                 overall: $('grade-overall').textContent,
                 report: $('grade-report').textContent,
                 json: g && g.json,
-                map: g && g.map ? b64(g.map) : null,
+                map: g && g.map ? b64(await window.pdf417Preview.mapPng()) : null,
                 model: g && g.print ? b64(await window.pdf417Preview.printPng()) : null,
                 marginSvg: g && g.marginSvg,
                 marginText: $('margin-text').hidden ? null : $('margin-text').textContent,

@@ -200,17 +200,20 @@ const std::vector<ToolFlagGroup<GradeToolOptions>> kGroups = {
           nullptr,
           false,
           "the ranges of extra gain, from -0.5 X to +0.5 X on each axis, that keep C and B, and the shave that "
-          "would centre them, from a print graded at every 0.05 X step (41 prints, on the cores the process may "
-          "use; each step in the table)",
+          "would centre them, from prints at 0.05 X steps graded from no extra gain outwards until the steps left "
+          "cannot change them (on the cores the process may use; the steps graded in the table)",
           {"pdf417-grade label.png --print-gain 0.15X --margin"},
           [](GradeToolOptions &o, const std::string &, const std::string &) { o.margin = true; }},
          {"margin-table",
           0,
           nullptr,
           false,
-          "the same as --margin",
+          "the same, with every step graded and in the table",
           {"pdf417-grade label.png --margin-table"},
-          [](GradeToolOptions &o, const std::string &, const std::string &) { o.margin = true; }},
+          [](GradeToolOptions &o, const std::string &, const std::string &) {
+              o.margin = true;
+              o.marginTable = true;
+          }},
          {"margin-plot",
           0,
           "OUT.svg",

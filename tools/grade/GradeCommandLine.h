@@ -24,7 +24,7 @@ struct GradeToolOptions {
     grading::PrintSettings print; // all but the gains
     bool printGiven = false;
     std::optional<std::string> printModel;
-    bool margin = false;
+    bool margin = false, marginTable = false;
     std::optional<std::string> marginPlot;
     // The printer: measured, saved, given back.
     std::optional<double> printerResolution;

@@ -55,6 +55,7 @@ grading::PrintRequest RequestOf(const GradeToolOptions &o, Progress &progress, s
         }
     }
     request.margin = o.margin || o.marginPlot;
+    request.marginEveryStep = o.marginTable || o.marginPlot.has_value(); // a table or plot of every step
     const auto start = std::chrono::steady_clock::now();
     request.progress = [&progress, start](int done, int total) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

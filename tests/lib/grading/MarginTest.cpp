@@ -1,11 +1,13 @@
 // The margin against its rule: each step's print made and graded from
-// scratch, and the ranges, best gain and shave read off those grades, on
-// masters of every module width and level, zint's, and printers that blur,
-// spread, lose ink, add noise and leave voids.
+// scratch, and the ranges, best gain and shave read off those grades, with
+// every step graded and with only the steps that decide them, on masters of
+// every module width and level, zint's, and printers that blur, spread, lose
+// ink, add noise and leave voids.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,12 +53,19 @@ std::optional<grading::GainRange> LongestRun(const std::vector<double> &grades, 
     return best;
 }
 
+// The axis's figures are those of the rule's grade at every step; its points
+// are every step (a table) or some of them, each the rule's grade there.
 void ExpectTheRulesAxis(const grading::MarginAxis &axis, const std::vector<double> &grades, double module,
-                        const std::string &where) {
-    ASSERT_EQ(axis.points.size(), grades.size()) << where;
-    for (size_t i = 0; i < grades.size(); ++i) {
-        EXPECT_NEAR(axis.points[i].gain, (static_cast<int>(i) - kSteps) * kStep, 1e-12) << where;
-        EXPECT_EQ(axis.points[i].grade, grades[i]) << where << " at step " << static_cast<int>(i) - kSteps;
+                        bool everyStep, const std::string &where) {
+    if (everyStep) {
+        EXPECT_EQ(axis.points.size(), grades.size()) << where;
+    }
+    for (const grading::MarginPoint &p : axis.points) {
+        const int k = static_cast<int>(std::lround(p.gain / kStep));
+        ASSERT_LE(std::abs(k), kSteps) << where;
+        EXPECT_NEAR(p.gain, k * kStep, 1e-12) << where;
+        const int at = k + kSteps;
+        EXPECT_EQ(p.grade, grades[static_cast<size_t>(at)]) << where << " at step " << k;
     }
     EXPECT_EQ(Text(axis.keepsC), Text(LongestRun(grades, 1.5))) << where;
     EXPECT_EQ(Text(axis.keepsB), Text(LongestRun(grades, 2.5))) << where;
@@ -112,7 +121,7 @@ gradetest::Drawn Zint() {
 
 class Margin : public ::testing::TestWithParam<MarginCase> {};
 
-TEST_P(Margin, IsEveryStepsGradeAndWhatTheyKeep) {
+TEST_P(Margin, IsWhatEveryStepsGradeKeeps) {
     const MarginCase &c = GetParam();
     const gradetest::Drawn d = c.master();
     if (d.raster.width == 0)
@@ -123,14 +132,24 @@ TEST_P(Margin, IsEveryStepsGradeAndWhatTheyKeep) {
     request.rest.noise = c.noise;
     request.rest.voids = c.voids;
     request.margin = true;
-    const grading::PrintedGrade p = grading::GradePrint(d.raster.View(), request, {});
-    ASSERT_TRUE(p.margin && p.report.graded.print) << p.report.problem;
-    for (const bool alongRows : {true, false}) {
-        std::vector<double> grades;
-        for (int k = -kSteps; k <= kSteps; ++k)
-            grades.push_back(RuleGrade(d.raster.View(), p.report.graded, alongRows, k));
-        ExpectTheRulesAxis(alongRows ? p.margin->x : p.margin->y, grades, p.margin->module,
-                           std::string(c.name) + (alongRows ? ", along rows" : ", across rows"));
+    std::vector<std::vector<double>> rule;
+    for (const bool everyStep : {true, false}) {
+        request.marginEveryStep = everyStep;
+        const grading::PrintedGrade p = grading::GradePrint(d.raster.View(), request, {});
+        ASSERT_TRUE(p.margin && p.report.graded.print) << p.report.problem;
+        EXPECT_EQ(p.margin->everyStep, everyStep);
+        for (const bool alongRows : {true, false}) {
+            if (rule.size() < 2) {
+                std::vector<double> grades;
+                for (int k = -kSteps; k <= kSteps; ++k)
+                    grades.push_back(RuleGrade(d.raster.View(), p.report.graded, alongRows, k));
+                rule.push_back(grades);
+            }
+            ExpectTheRulesAxis(alongRows ? p.margin->x : p.margin->y, rule[alongRows ? 0 : 1], p.margin->module,
+                               everyStep,
+                               std::string(c.name) + (alongRows ? ", along rows" : ", across rows") +
+                                   (everyStep ? ", every step" : ", deciding steps"));
+        }
     }
 }
 
@@ -143,5 +162,66 @@ const MarginCase kCases[] = {
     {"zint, spread and voids", Zint, "0.2X", 0.6, 0.02, 0.01},
 };
 INSTANTIATE_TEST_SUITE_P(Masters, Margin, ::testing::ValuesIn(kCases));
+
+} // namespace
+
+namespace {
+
+std::string Figures(const grading::MarginAxis &a) {
+    return Text(a.keepsC) + " " + Text(a.keepsB) + " " + std::to_string(a.best) + " " +
+           (a.centringShave ? std::to_string(*a.centringShave) : "none");
+}
+
+// Grades as prints have them: whole grades, and means of start/stop grades
+// just below them; runs of alike grades with dips between.
+std::vector<double> RandomAxis(std::mt19937 &random) {
+    static const double kGrades[] = {0, 1, 2, 3, 4, 3.98, 2.5, 1.5, 3.5};
+    std::vector<double> grades;
+    while (grades.size() < kSteps * 2 + 1) {
+        const double g = kGrades[random() % 9];
+        for (size_t n = 1 + random() % 6; n > 0 && grades.size() < kSteps * 2 + 1; --n)
+            grades.push_back(g);
+    }
+    return grades;
+}
+
+// Whenever the rule says the steps graded decide an axis, any grades of the
+// steps left give the same figures; and once every step is graded it is
+// decided.
+// The steps from no extra gain outwards, as the margin grades them.
+std::vector<size_t> Outwards() {
+    const auto middle = static_cast<size_t>(kSteps);
+    std::vector<size_t> order{middle};
+    for (size_t d = 1; d <= middle; ++d)
+        for (const size_t at : {middle - d, middle + d})
+            order.push_back(at);
+    return order;
+}
+
+TEST(MarginDecided, NoGradeOfTheStepsLeftChangesTheFigures) {
+    std::mt19937 random(34);
+    int decidedEarly = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::vector<double> grades = RandomAxis(random);
+        grading::MarginAxisGrades known;
+        size_t graded = 0;
+        const std::vector<size_t> order = Outwards();
+        while (!grading::MarginAxisDecided(known)) {
+            ASSERT_LT(graded, order.size()) << "trial " << trial << ": every step graded and still not decided";
+            known[order[graded]] = grades[order[graded]];
+            ++graded;
+        }
+        decidedEarly += graded < order.size();
+        const std::string figures = Figures(grading::SummariseMarginAxis(known, 4));
+        for (int completion = 0; completion < 20; ++completion) {
+            grading::MarginAxisGrades filled = known;
+            for (std::optional<double> &g : filled)
+                if (!g)
+                    g = RandomAxis(random)[random() % (kSteps * 2 + 1)];
+            ASSERT_EQ(Figures(grading::SummariseMarginAxis(filled, 4)), figures) << "trial " << trial;
+        }
+    }
+    EXPECT_GT(decidedEarly, 0); // some axes are decided before every step is graded
+}
 
 } // namespace

@@ -401,7 +401,8 @@ TEST(GradeCommand, TheMarginShowsItsProgressOnATerminal) {
     for (int i = 0; i < 50; ++i)
         message += "0123456789abcdef";
     const std::string image = gradetest::TempPath("large.pgm");
-    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 8, 5).grey, 10));
+    // Large enough for the 41 prints to take well over the half second before the line is drawn.
+    WritePgm(image, gradetest::Pad(gradetest::Encode(message, 12, 5).grey, 10));
     // On one core, so that the prints take long enough for the line to be drawn.
     const std::string oneCore = std::system("taskset -c 0 true > /dev/null 2>&1") == 0 ? "taskset -c 0 " : "";
     const std::string command = oneCore + testsupport::EmulatorPrefix() + "'" + PDF417_GRADE_PATH + "' " +

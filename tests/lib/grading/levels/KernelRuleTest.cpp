@@ -15,6 +15,7 @@
 namespace {
 
 bool SameBits(const std::vector<float> &a, const std::vector<float> &b) {
+    // No rows at all have no data to compare, which memcmp may not be given.
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
