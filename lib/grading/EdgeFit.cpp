@@ -34,27 +34,39 @@ struct PlacedEdges {
     std::vector<double> place, weight, nominal, gainShare, before;
 };
 
-PlacedEdges Place(const EdgeSource &source, const EdgeModel &m) {
-    std::vector<ModelEdge> edges;
-    source(m, edges);
-    std::vector<std::pair<double, size_t>> order;
-    order.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i)
-        order.emplace_back(m.offset + m.pitch * edges[i].nominal + m.gain * edges[i].gainShare, i);
-    std::sort(order.begin(), order.end());
-    PlacedEdges p;
-    double sum = 0;
-    for (const auto &[place, i] : order) {
-        p.place.push_back(place);
-        p.weight.push_back(edges[i].weight);
-        p.nominal.push_back(edges[i].nominal);
-        p.gainShare.push_back(edges[i].gainShare);
+// The model's edges placed, in buffers kept from one evaluation to the next.
+class EdgePlacer {
+public:
+    explicit EdgePlacer(const EdgeSource &source) : source(source) {}
+
+    const PlacedEdges &Place(const EdgeModel &m) {
+        edges.clear();
+        source(m, edges);
+        order.clear();
+        for (size_t i = 0; i < edges.size(); ++i)
+            order.emplace_back(m.offset + m.pitch * edges[i].nominal + m.gain * edges[i].gainShare, i);
+        std::sort(order.begin(), order.end());
+        for (std::vector<double> *v : {&p.place, &p.weight, &p.nominal, &p.gainShare, &p.before})
+            v->clear();
+        double sum = 0;
+        for (const auto &[place, i] : order) {
+            p.place.push_back(place);
+            p.weight.push_back(edges[i].weight);
+            p.nominal.push_back(edges[i].nominal);
+            p.gainShare.push_back(edges[i].gainShare);
+            p.before.push_back(sum);
+            sum += edges[i].weight;
+        }
         p.before.push_back(sum);
-        sum += edges[i].weight;
+        return p;
     }
-    p.before.push_back(sum);
-    return p;
-}
+
+private:
+    const EdgeSource &source;
+    std::vector<ModelEdge> edges;
+    std::vector<std::pair<double, size_t>> order;
+    PlacedEdges p;
+};
 
 // The Gaussian step of sigma at 0, seen through a pixel box wide (0: at a
 // point), at t: with G(x) = x Phi(x) + phi(x), sigma / box (G(a) - G(b)) for
@@ -106,22 +118,20 @@ void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, con
     }
 }
 
-double Cost(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box) {
+// The normal equations of the model's linearisation at m, and its cost there.
+struct Normal {
+    Matrix a{};
+    Vector b{};
     double cost = 0;
-    Darkness(points, Place(source, m), m, box, false, [&](size_t i, double d, const std::array<double, 4> &) {
-        const double r = points[i].reflectance - (m.paper - m.contrast * d);
-        cost += points[i].weight * r * r;
-    });
-    return cost;
-}
+};
 
-// The normal equations of the model's linearisation at m.
-void Normal(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box,
-            Matrix &a, Vector &b) {
-    a = Matrix{};
-    b = Vector{};
-    Darkness(points, Place(source, m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
+Normal NormalAt(const std::vector<ProfilePoint> &points, EdgePlacer &placer, const EdgeModel &m, double box) {
+    Normal n;
+    Matrix &a = n.a;
+    Vector &b = n.b;
+    Darkness(points, placer.Place(m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
         const double r = points[i].reflectance - (m.paper - m.contrast * d);
+        n.cost += points[i].weight * r * r;
         const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
         const double w = points[i].weight;
         for (int p = 0; p < kParameters; ++p) {
@@ -133,6 +143,7 @@ void Normal(const std::vector<ProfilePoint> &points, const EdgeSource &source, c
     for (int p = 0; p < kParameters; ++p)
         for (int q = p + 1; q < kParameters; ++q)
             a[p][q] = a[q][p];
+    return n;
 }
 
 // a x = b by elimination with partial pivoting; false when singular.
@@ -170,36 +181,44 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
     EdgeModel m = start;
     m.sigma = std::max(m.sigma, minSigma);
     const double span = points.empty() ? 0 : (points.back().at - points.front().at) / m.pitch;
-    double cost = Cost(points, edges, m, box), lambda = 1e-3, gained = cost;
-    for (int iteration = 0; iteration < kMaxIterations && lambda < 1e12 && gained > 1e-7 * cost; ++iteration) {
-        Matrix a;
-        Vector b, step{};
-        Normal(points, edges, m, box, a, b);
+    EdgePlacer placer(edges);
+    // The normal equations come with the cost: a trial's, once taken, are
+    // the next step's.
+    Normal at = NormalAt(points, placer, m, box);
+    double lambda = 1e-3, gained = at.cost;
+    for (int iteration = 0; iteration < kMaxIterations && lambda < 1e12 && gained > 1e-7 * at.cost; ++iteration) {
+        Matrix a = at.a;
+        Vector step{};
         for (int p = 0; p < kParameters; ++p)
             a[p][p] += lambda * a[p][p] + 1e-12;
         Vector v = ToVector(m);
-        if (Solve(a, b, step))
+        if (Solve(a, at.b, step))
             for (int p = 0; p < kParameters; ++p)
                 v[p] += step[p];
         EdgeModel trial = ToModel(v);
         // Sigma at most halved or doubled a step: a blur jumped to nothing
         // before the edges are in place leaves them no slope to move by.
         trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 2, 2 * m.sigma), minSigma);
-        const double trialCost = trial.pitch > 0 ? Cost(points, edges, trial, box) : cost;
-        if (!(trialCost < cost)) {
+        if (!(trial.pitch > 0)) {
             lambda *= 10;
             continue;
         }
-        gained = cost - trialCost;
+        Normal next = NormalAt(points, placer, trial, box);
+        if (!(next.cost < at.cost)) {
+            lambda *= 10;
+            continue;
+        }
+        gained = at.cost - next.cost;
         // A step that moves no edge by a thousandth of a pixel changes no figure.
         const double moved = std::max({std::fabs(trial.offset - m.offset), std::fabs(trial.gain - m.gain),
                                        std::fabs(trial.sigma - m.sigma), std::fabs(trial.pitch - m.pitch) * span});
         if (moved < 1e-3)
             gained = 0;
         m = trial;
-        cost = trialCost;
+        at = next;
         lambda = std::max(lambda * 0.3, 1e-9);
     }
+    const double cost = at.cost;
     double weight = 0;
     for (const ProfilePoint &p : points)
         weight += p.weight;
@@ -211,7 +230,8 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
 std::vector<double> ModelProfile(const std::vector<ProfilePoint> &points, const EdgeSource &edges,
                                  const EdgeModel &model, double box) {
     std::vector<double> out(points.size());
-    Darkness(points, Place(edges, model), model, box, false,
+    EdgePlacer placer(edges);
+    Darkness(points, placer.Place(model), model, box, false,
              [&](size_t i, double d, const std::array<double, 4> &) { out[i] = model.paper - model.contrast * d; });
     return out;
 }
