@@ -18,7 +18,7 @@ using Matrix = std::array<Vector, kParameters>;
 constexpr int kMaxIterations = 30;
 
 // Past this many sigmas a Gaussian step is taken as whole.
-constexpr double kReach = 6;
+constexpr double kReach = 4;
 
 Vector ToVector(const EdgeModel &m) { return {m.offset, m.pitch, m.gain, m.sigma, m.paper, m.contrast}; }
 
@@ -68,24 +68,6 @@ private:
     PlacedEdges p;
 };
 
-// The Gaussian step of sigma at 0, seen through a pixel box wide (0: at a
-// point), at t: with G(x) = x Phi(x) + phi(x), sigma / box (G(a) - G(b)) for
-// a and b the box's ends in sigmas.  Its derivatives by the step's place and
-// by sigma are in slope and spread.
-struct Step {
-    double value, slope, spread;
-};
-
-Step StepAt(double t, double sigma, double box) {
-    if (box <= 0) {
-        const double z = t / sigma;
-        return {Phi(z), -Density(z) / sigma, -Density(z) * z / sigma};
-    }
-    const double a = (t + box / 2) / sigma, b = (t - box / 2) / sigma;
-    const auto g = [](double x) { return x * Phi(x) + Density(x); };
-    return {sigma / box * (g(a) - g(b)), -(Phi(a) - Phi(b)) / box, (Density(a) - Density(b)) / box};
-}
-
 // The model's darkness at each point and, when gradient is given, its
 // derivatives by offset, pitch, gain and sigma.
 template <typename Visit>
@@ -94,6 +76,8 @@ void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, con
     size_t lo = 0, hi = 0;
     const size_t n = e.place.size();
     const double reach = kReach * m.sigma + box / 2;
+    const GaussianTable &steps = GaussianTable::Get();
+    const GaussianTable::Scale scale(m.sigma, box);
     for (size_t i = 0; i < points.size(); ++i) {
         const double t = points[i].at;
         while (lo < n && e.place[lo] < t - reach)
@@ -104,7 +88,7 @@ void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, con
         double d = e.before[lo];
         std::array<double, 4> g{};
         for (size_t k = lo; k < hi; ++k) {
-            const Step step = StepAt(t - e.place[k], m.sigma, box);
+            const GaussianStep step = steps.At(t - e.place[k], scale);
             d += e.weight[k] * step.value;
             if (gradient) {
                 const double slope = e.weight[k] * step.slope;
@@ -131,13 +115,23 @@ Normal NormalAt(const std::vector<ProfilePoint> &points, EdgePlacer &placer, con
     Vector &b = n.b;
     Darkness(points, placer.Place(m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
         const double r = points[i].reflectance - (m.paper - m.contrast * d);
-        n.cost += points[i].weight * r * r;
-        const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
         const double w = points[i].weight;
+        n.cost += w * r * r;
+        // Away from every edge only paper and contrast move the model.
+        if (g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0) {
+            a[4][4] += w;
+            a[5][4] -= w * d;
+            a[5][5] += w * d * d;
+            b[4] += w * r;
+            b[5] -= w * d * r;
+            return;
+        }
+        const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
         for (int p = 0; p < kParameters; ++p) {
-            b[p] += w * j[p] * r;
+            const double wj = w * j[p];
+            b[p] += wj * r;
             for (int q = 0; q <= p; ++q)
-                a[p][q] += w * j[p] * j[q];
+                a[p][q] += wj * j[q];
         }
     });
     for (int p = 0; p < kParameters; ++p)
@@ -175,6 +169,61 @@ bool Solve(Matrix a, Vector b, Vector &x) {
 
 } // namespace
 
+GaussianStep GaussianStepAt(double t, double sigma, double box) {
+    if (box <= 0) {
+        const double z = t / sigma;
+        return {Phi(z), -Density(z) / sigma, -Density(z) * z / sigma};
+    }
+    const double a = (t + box / 2) / sigma, b = (t - box / 2) / sigma;
+    const auto g = [](double x) { return x * Phi(x) + Density(x); };
+    return {sigma / box * (g(a) - g(b)), -(Phi(a) - Phi(b)) / box, (Density(a) - Density(b)) / box};
+}
+
+GaussianTable::GaussianTable() {
+    for (int i = 0; i < kNodes; ++i) {
+        const double x = -kRange + static_cast<double>(i) / kPerUnit;
+        nodes[static_cast<size_t>(i)] = {x * Phi(x) + Density(x), Phi(x), Density(x)};
+    }
+}
+
+const GaussianTable &GaussianTable::Get() {
+    static const GaussianTable table;
+    return table;
+}
+
+GaussianTable::Values GaussianTable::ValuesAt(double x) const {
+    if (!(x > -kRange))
+        return {0, 0, 0};
+    if (!(x < kRange))
+        return {x, 1, 0};
+    const double at = (x + kRange) * kPerUnit;
+    const auto i = std::min(static_cast<size_t>(at), static_cast<size_t>(kNodes - 2));
+    const double f = at - static_cast<double>(i), h = 1.0 / kPerUnit;
+    const Node &n0 = nodes[i], &n1 = nodes[i + 1];
+    const double x0 = -kRange + static_cast<double>(i) * h, x1 = x0 + h;
+    // Cubic Hermite between the nodes, each function's derivative known
+    // there: G' = Phi, Phi' = phi, phi' = -x phi.
+    const double h00 = (1 + 2 * f) * (1 - f) * (1 - f), h10 = f * (1 - f) * (1 - f) * h;
+    const double h01 = f * f * (3 - 2 * f), h11 = f * f * (f - 1) * h;
+    return {h00 * n0.g + h10 * n0.phi + h01 * n1.g + h11 * n1.phi,
+            h00 * n0.phi + h10 * n0.density + h01 * n1.phi + h11 * n1.density,
+            h00 * n0.density - h10 * x0 * n0.density + h01 * n1.density - h11 * x1 * n1.density};
+}
+
+GaussianTable::Scale::Scale(double sigma, double box)
+    : sigma(sigma), box(box), perSigma(1 / sigma), halfBox(box / 2), perBox(box > 0 ? 1 / box : 0),
+      sigmaPerBox(sigma * perBox) {}
+
+GaussianStep GaussianTable::At(double t, const Scale &s) const {
+    if (s.box <= 0) {
+        const double z = t * s.perSigma;
+        const Values v = ValuesAt(z);
+        return {v.phi, -v.density * s.perSigma, -v.density * z * s.perSigma};
+    }
+    const Values a = ValuesAt((t + s.halfBox) * s.perSigma), b = ValuesAt((t - s.halfBox) * s.perSigma);
+    return {s.sigmaPerBox * (a.g - b.g), -(a.phi - b.phi) * s.perBox, (a.density - b.density) * s.perBox};
+}
+
 EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource &edges, const EdgeModel &start,
                        double box, double minSigma) {
     EdgeFitResult result;
@@ -196,9 +245,9 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
             for (int p = 0; p < kParameters; ++p)
                 v[p] += step[p];
         EdgeModel trial = ToModel(v);
-        // Sigma at most halved or doubled a step: a blur jumped to nothing
+        // Sigma at most quartered or doubled a step: a blur jumped to nothing
         // before the edges are in place leaves them no slope to move by.
-        trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 2, 2 * m.sigma), minSigma);
+        trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 4, 2 * m.sigma), minSigma);
         if (!(trial.pitch > 0)) {
             lambda *= 10;
             continue;
