@@ -18,7 +18,7 @@ using Matrix = std::array<Vector, kParameters>;
 constexpr int kMaxIterations = 30;
 
 // Past this many sigmas a Gaussian step is taken as whole.
-constexpr double kReach = 6;
+constexpr double kReach = 4;
 
 Vector ToVector(const EdgeModel &m) { return {m.offset, m.pitch, m.gain, m.sigma, m.paper, m.contrast}; }
 
@@ -34,45 +34,39 @@ struct PlacedEdges {
     std::vector<double> place, weight, nominal, gainShare, before;
 };
 
-PlacedEdges Place(const EdgeSource &source, const EdgeModel &m) {
-    std::vector<ModelEdge> edges;
-    source(m, edges);
-    std::vector<std::pair<double, size_t>> order;
-    order.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i)
-        order.emplace_back(m.offset + m.pitch * edges[i].nominal + m.gain * edges[i].gainShare, i);
-    std::sort(order.begin(), order.end());
-    PlacedEdges p;
-    double sum = 0;
-    for (const auto &[place, i] : order) {
-        p.place.push_back(place);
-        p.weight.push_back(edges[i].weight);
-        p.nominal.push_back(edges[i].nominal);
-        p.gainShare.push_back(edges[i].gainShare);
+// The model's edges placed, in buffers kept from one evaluation to the next.
+class EdgePlacer {
+public:
+    explicit EdgePlacer(const EdgeSource &source) : source(source) {}
+
+    const PlacedEdges &Place(const EdgeModel &m) {
+        edges.clear();
+        source(m, edges);
+        order.clear();
+        for (size_t i = 0; i < edges.size(); ++i)
+            order.emplace_back(m.offset + m.pitch * edges[i].nominal + m.gain * edges[i].gainShare, i);
+        std::sort(order.begin(), order.end());
+        for (std::vector<double> *v : {&p.place, &p.weight, &p.nominal, &p.gainShare, &p.before})
+            v->clear();
+        double sum = 0;
+        for (const auto &[place, i] : order) {
+            p.place.push_back(place);
+            p.weight.push_back(edges[i].weight);
+            p.nominal.push_back(edges[i].nominal);
+            p.gainShare.push_back(edges[i].gainShare);
+            p.before.push_back(sum);
+            sum += edges[i].weight;
+        }
         p.before.push_back(sum);
-        sum += edges[i].weight;
+        return p;
     }
-    p.before.push_back(sum);
-    return p;
-}
 
-// The Gaussian step of sigma at 0, seen through a pixel box wide (0: at a
-// point), at t: with G(x) = x Phi(x) + phi(x), sigma / box (G(a) - G(b)) for
-// a and b the box's ends in sigmas.  Its derivatives by the step's place and
-// by sigma are in slope and spread.
-struct Step {
-    double value, slope, spread;
+private:
+    const EdgeSource &source;
+    std::vector<ModelEdge> edges;
+    std::vector<std::pair<double, size_t>> order;
+    PlacedEdges p;
 };
-
-Step StepAt(double t, double sigma, double box) {
-    if (box <= 0) {
-        const double z = t / sigma;
-        return {Phi(z), -Density(z) / sigma, -Density(z) * z / sigma};
-    }
-    const double a = (t + box / 2) / sigma, b = (t - box / 2) / sigma;
-    const auto g = [](double x) { return x * Phi(x) + Density(x); };
-    return {sigma / box * (g(a) - g(b)), -(Phi(a) - Phi(b)) / box, (Density(a) - Density(b)) / box};
-}
 
 // The model's darkness at each point and, when gradient is given, its
 // derivatives by offset, pitch, gain and sigma.
@@ -82,6 +76,8 @@ void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, con
     size_t lo = 0, hi = 0;
     const size_t n = e.place.size();
     const double reach = kReach * m.sigma + box / 2;
+    const GaussianTable &steps = GaussianTable::Get();
+    const GaussianTable::Scale scale(m.sigma, box);
     for (size_t i = 0; i < points.size(); ++i) {
         const double t = points[i].at;
         while (lo < n && e.place[lo] < t - reach)
@@ -92,7 +88,7 @@ void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, con
         double d = e.before[lo];
         std::array<double, 4> g{};
         for (size_t k = lo; k < hi; ++k) {
-            const Step step = StepAt(t - e.place[k], m.sigma, box);
+            const GaussianStep step = steps.At(t - e.place[k], scale);
             d += e.weight[k] * step.value;
             if (gradient) {
                 const double slope = e.weight[k] * step.slope;
@@ -106,33 +102,42 @@ void Darkness(const std::vector<ProfilePoint> &points, const PlacedEdges &e, con
     }
 }
 
-double Cost(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box) {
+// The normal equations of the model's linearisation at m, and its cost there.
+struct Normal {
+    Matrix a{};
+    Vector b{};
     double cost = 0;
-    Darkness(points, Place(source, m), m, box, false, [&](size_t i, double d, const std::array<double, 4> &) {
-        const double r = points[i].reflectance - (m.paper - m.contrast * d);
-        cost += points[i].weight * r * r;
-    });
-    return cost;
-}
+};
 
-// The normal equations of the model's linearisation at m.
-void Normal(const std::vector<ProfilePoint> &points, const EdgeSource &source, const EdgeModel &m, double box,
-            Matrix &a, Vector &b) {
-    a = Matrix{};
-    b = Vector{};
-    Darkness(points, Place(source, m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
+Normal NormalAt(const std::vector<ProfilePoint> &points, EdgePlacer &placer, const EdgeModel &m, double box) {
+    Normal n;
+    Matrix &a = n.a;
+    Vector &b = n.b;
+    Darkness(points, placer.Place(m), m, box, true, [&](size_t i, double d, const std::array<double, 4> &g) {
         const double r = points[i].reflectance - (m.paper - m.contrast * d);
-        const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
         const double w = points[i].weight;
+        n.cost += w * r * r;
+        // Away from every edge only paper and contrast move the model.
+        if (g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0) {
+            a[4][4] += w;
+            a[5][4] -= w * d;
+            a[5][5] += w * d * d;
+            b[4] += w * r;
+            b[5] -= w * d * r;
+            return;
+        }
+        const Vector j = {-m.contrast * g[0], -m.contrast * g[1], -m.contrast * g[2], -m.contrast * g[3], 1.0, -d};
         for (int p = 0; p < kParameters; ++p) {
-            b[p] += w * j[p] * r;
+            const double wj = w * j[p];
+            b[p] += wj * r;
             for (int q = 0; q <= p; ++q)
-                a[p][q] += w * j[p] * j[q];
+                a[p][q] += wj * j[q];
         }
     });
     for (int p = 0; p < kParameters; ++p)
         for (int q = p + 1; q < kParameters; ++q)
             a[p][q] = a[q][p];
+    return n;
 }
 
 // a x = b by elimination with partial pivoting; false when singular.
@@ -164,42 +169,105 @@ bool Solve(Matrix a, Vector b, Vector &x) {
 
 } // namespace
 
+GaussianStep GaussianStepAt(double t, double sigma, double box) {
+    if (box <= 0) {
+        const double z = t / sigma;
+        return {Phi(z), -Density(z) / sigma, -Density(z) * z / sigma};
+    }
+    const double a = (t + box / 2) / sigma, b = (t - box / 2) / sigma;
+    const auto g = [](double x) { return x * Phi(x) + Density(x); };
+    return {sigma / box * (g(a) - g(b)), -(Phi(a) - Phi(b)) / box, (Density(a) - Density(b)) / box};
+}
+
+GaussianTable::GaussianTable() {
+    for (int i = 0; i < kNodes; ++i) {
+        const double x = -kRange + static_cast<double>(i) / kPerUnit;
+        nodes[static_cast<size_t>(i)] = {x * Phi(x) + Density(x), Phi(x), Density(x)};
+    }
+}
+
+const GaussianTable &GaussianTable::Get() {
+    static const GaussianTable table;
+    return table;
+}
+
+GaussianTable::Values GaussianTable::ValuesAt(double x) const {
+    if (!(x > -kRange))
+        return {0, 0, 0};
+    if (!(x < kRange))
+        return {x, 1, 0};
+    const double at = (x + kRange) * kPerUnit;
+    const auto i = std::min(static_cast<size_t>(at), static_cast<size_t>(kNodes - 2));
+    const double f = at - static_cast<double>(i), h = 1.0 / kPerUnit;
+    const Node &n0 = nodes[i], &n1 = nodes[i + 1];
+    const double x0 = -kRange + static_cast<double>(i) * h, x1 = x0 + h;
+    // Cubic Hermite between the nodes, each function's derivative known
+    // there: G' = Phi, Phi' = phi, phi' = -x phi.
+    const double h00 = (1 + 2 * f) * (1 - f) * (1 - f), h10 = f * (1 - f) * (1 - f) * h;
+    const double h01 = f * f * (3 - 2 * f), h11 = f * f * (f - 1) * h;
+    return {h00 * n0.g + h10 * n0.phi + h01 * n1.g + h11 * n1.phi,
+            h00 * n0.phi + h10 * n0.density + h01 * n1.phi + h11 * n1.density,
+            h00 * n0.density - h10 * x0 * n0.density + h01 * n1.density - h11 * x1 * n1.density};
+}
+
+GaussianTable::Scale::Scale(double sigma, double box)
+    : sigma(sigma), box(box), perSigma(1 / sigma), halfBox(box / 2), perBox(box > 0 ? 1 / box : 0),
+      sigmaPerBox(sigma * perBox) {}
+
+GaussianStep GaussianTable::At(double t, const Scale &s) const {
+    if (s.box <= 0) {
+        const double z = t * s.perSigma;
+        const Values v = ValuesAt(z);
+        return {v.phi, -v.density * s.perSigma, -v.density * z * s.perSigma};
+    }
+    const Values a = ValuesAt((t + s.halfBox) * s.perSigma), b = ValuesAt((t - s.halfBox) * s.perSigma);
+    return {s.sigmaPerBox * (a.g - b.g), -(a.phi - b.phi) * s.perBox, (a.density - b.density) * s.perBox};
+}
+
 EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource &edges, const EdgeModel &start,
                        double box, double minSigma) {
     EdgeFitResult result;
     EdgeModel m = start;
     m.sigma = std::max(m.sigma, minSigma);
     const double span = points.empty() ? 0 : (points.back().at - points.front().at) / m.pitch;
-    double cost = Cost(points, edges, m, box), lambda = 1e-3, gained = cost;
-    for (int iteration = 0; iteration < kMaxIterations && lambda < 1e12 && gained > 1e-7 * cost; ++iteration) {
-        Matrix a;
-        Vector b, step{};
-        Normal(points, edges, m, box, a, b);
+    EdgePlacer placer(edges);
+    // The normal equations come with the cost: a trial's, once taken, are
+    // the next step's.
+    Normal at = NormalAt(points, placer, m, box);
+    double lambda = 1e-3, gained = at.cost;
+    for (int iteration = 0; iteration < kMaxIterations && lambda < 1e12 && gained > 1e-7 * at.cost; ++iteration) {
+        Matrix a = at.a;
+        Vector step{};
         for (int p = 0; p < kParameters; ++p)
             a[p][p] += lambda * a[p][p] + 1e-12;
         Vector v = ToVector(m);
-        if (Solve(a, b, step))
+        if (Solve(a, at.b, step))
             for (int p = 0; p < kParameters; ++p)
                 v[p] += step[p];
         EdgeModel trial = ToModel(v);
-        // Sigma at most halved or doubled a step: a blur jumped to nothing
+        // Sigma at most quartered or doubled a step: a blur jumped to nothing
         // before the edges are in place leaves them no slope to move by.
-        trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 2, 2 * m.sigma), minSigma);
-        const double trialCost = trial.pitch > 0 ? Cost(points, edges, trial, box) : cost;
-        if (!(trialCost < cost)) {
+        trial.sigma = std::max(std::clamp(trial.sigma, m.sigma / 4, 2 * m.sigma), minSigma);
+        if (!(trial.pitch > 0)) {
             lambda *= 10;
             continue;
         }
-        gained = cost - trialCost;
+        Normal next = NormalAt(points, placer, trial, box);
+        if (!(next.cost < at.cost)) {
+            lambda *= 10;
+            continue;
+        }
+        gained = at.cost - next.cost;
         // A step that moves no edge by a thousandth of a pixel changes no figure.
         const double moved = std::max({std::fabs(trial.offset - m.offset), std::fabs(trial.gain - m.gain),
                                        std::fabs(trial.sigma - m.sigma), std::fabs(trial.pitch - m.pitch) * span});
         if (moved < 1e-3)
             gained = 0;
         m = trial;
-        cost = trialCost;
+        at = next;
         lambda = std::max(lambda * 0.3, 1e-9);
     }
+    const double cost = at.cost;
     double weight = 0;
     for (const ProfilePoint &p : points)
         weight += p.weight;
@@ -211,7 +279,8 @@ EdgeFitResult FitEdges(const std::vector<ProfilePoint> &points, const EdgeSource
 std::vector<double> ModelProfile(const std::vector<ProfilePoint> &points, const EdgeSource &edges,
                                  const EdgeModel &model, double box) {
     std::vector<double> out(points.size());
-    Darkness(points, Place(edges, model), model, box, false,
+    EdgePlacer placer(edges);
+    Darkness(points, placer.Place(model), model, box, false,
              [&](size_t i, double d, const std::array<double, 4> &) { out[i] = model.paper - model.contrast * d; });
     return out;
 }

@@ -1,9 +1,49 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <vector>
 
 namespace grading {
+
+// The Gaussian step of sigma at 0, seen through a box wide along the
+// profile (0: at a point), at t: with G(x) = x Phi(x) + phi(x),
+// sigma / box (G(a) - G(b)) for a and b the box's ends in sigmas.  Its
+// derivatives by the step's place and by sigma are slope and spread.
+struct GaussianStep {
+    double value = 0, slope = 0, spread = 0;
+};
+
+// The rule, from erfc and exp.
+GaussianStep GaussianStepAt(double t, double sigma, double box);
+
+// The same from a table of G, Phi and phi, within 1e-9 of the rule, for the
+// fit's every point and edge.
+class GaussianTable {
+public:
+    static const GaussianTable &Get();
+    // A step's sigma and box, with what every point's look at it needs.
+    struct Scale {
+        Scale(double sigma, double box);
+        double sigma, box, perSigma, halfBox, perBox, sigmaPerBox;
+    };
+    GaussianStep At(double t, const Scale &scale) const;
+
+private:
+    // Past this many sigmas G(x) is max(x, 0) to within 1e-16.
+    static constexpr double kRange = 9;
+    static constexpr int kPerUnit = 32;
+    static constexpr int kNodes = static_cast<int>(2 * kRange) * kPerUnit + 1;
+    struct Node {
+        double g, phi, density;
+    };
+    struct Values {
+        double g, phi, density;
+    };
+    GaussianTable();
+    Values ValuesAt(double x) const;
+    std::array<Node, kNodes> nodes{};
+};
 
 // One point of a reflectance profile: where it lies along the profile, the
 // mean reflectance there and how many pixels it is the mean of.
