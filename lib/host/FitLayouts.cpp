@@ -105,57 +105,82 @@ std::string Inches(int32_t dots, double resolution) {
     return b;
 }
 
-// Whether a field of these dots holds a layout of 1-dot modules at a level
-// the practice check takes.
-bool Holds(const PluginEncoder &encoder, const std::string &message, const FitRequest &request, int32_t w, int32_t h) {
+// The image of 1-dot modules and 3-dot rows in a field of these dots (0:
+// the plug-in's own size) at the lowest level the practice check takes for
+// it; none where there is no such level.
+std::optional<Raster> SmallestDrawn(const PluginEncoder &encoder, const std::string &message, const FitRequest &request,
+                                    int32_t w, int32_t h) {
     FitRequest r = request;
     r.width = w / request.resolution;
     r.height = h / request.resolution;
     grading::GradeOptions options;
     options.ppi = request.resolution;
-    for (int level = kMaxLevel; level >= kMinLevel; --level) {
+    for (int level = kMinLevel; level <= kMaxLevel; ++level) {
         int32_t status = 0;
-        const std::optional<Raster> image = Draw(encoder, FitRecords(r, {1, kFirstRowModules, level}), message, status);
+        std::optional<Raster> image = Draw(encoder, FitRecords(r, {1, kFirstRowModules, level}), message, status);
         if (image &&
             grading::DrawnLayout({image->View(), 1, &message}, options).fate == grading::LayoutScore::Fate::Ranked)
-            return true;
+            return image;
     }
-    return false;
+    return std::nullopt;
 }
 
-// The least dots on one side, the other as given, that hold a layout: none
-// when even the largest symbol's side does not.
-std::optional<int32_t> LeastSide(const std::function<bool(int32_t)> &holds, int32_t given, int32_t largest) {
-    int32_t high = std::max(given, largest);
-    if (!holds(high))
-        return std::nullopt;
-    int32_t low = given; // does not hold
-    while (high - low > 1) {
-        const int32_t mid = low + (high - low) / 2;
-        (holds(mid) ? high : low) = mid;
+// The least width above the given one that holds a layout at this height:
+// the plug-in puts as many columns in a field as fit, so only the widths at
+// which one more column fits need be tried.
+std::optional<int32_t> LeastWidth(const std::function<bool(int32_t)> &holds, int32_t given) {
+    for (int32_t c = kMinColumns; c <= kMaxColumns; ++c) {
+        const auto w = static_cast<int32_t>(SymbolWidth(c, 1));
+        if (w > given && holds(w))
+            return w;
     }
-    return high;
+    return std::nullopt;
+}
+
+// The least height above the given one that holds a layout at this width.
+// The heights that do are a run (too low, the rows do not fit; too high,
+// the plug-in fills the field with more rows than a symbol has): the first
+// found in coarse steps, then the run's start between it and the step
+// before.
+std::optional<int32_t> LeastHeight(const std::function<bool(int32_t)> &holds, int32_t given) {
+    constexpr int32_t kCoarseSteps = 64;
+    const auto top = static_cast<int32_t>(SymbolHeight(kMaxRows, 1, kMaxRowModules));
+    const int32_t step = std::max<int32_t>(1, (top - given) / kCoarseSteps);
+    for (int32_t low = given; low < top; low += step) {
+        int32_t high = std::min(top, low + step);
+        if (!holds(high))
+            continue;
+        while (high - low > 1) {
+            const int32_t mid = low + (high - low) / 2;
+            (holds(mid) ? high : low) = mid;
+        }
+        return high;
+    }
+    return std::nullopt;
 }
 
 std::string WhyNoLayout(const PluginEncoder &encoder, const std::string &message, const FitRequest &request,
                         const FitSearch &search) {
-    const int32_t w = ToPixels(request.width, request.resolution).value_or(0);
-    const int32_t h = ToPixels(request.height, request.resolution).value_or(0);
-    const bool belowOnly = !search.candidates.empty();
-    std::string why = "the field, " + Inches(w, request.resolution) + " wide and " + Inches(h, request.resolution) +
+    const double dpi = request.resolution;
+    const int32_t w = ToPixels(request.width, dpi).value_or(0);
+    const int32_t h = ToPixels(request.height, dpi).value_or(0);
+    std::string why = "the field, " + Inches(w, dpi) + " wide and " + Inches(h, dpi) +
                       " high, holds no layout of this message: " +
-                      (belowOnly ? "the plug-in fits it only at levels below the one the practice check recommends "
-                                   "for its data codewords"
-                                 : "it is too small for the data at any setting");
-    const auto wide = LeastSide([&](int32_t x) { return Holds(encoder, message, request, x, h); }, w,
-                                static_cast<int32_t>(SymbolWidth(kMaxColumns, 1)));
-    const auto high = LeastSide([&](int32_t y) { return Holds(encoder, message, request, w, y); }, h,
-                                static_cast<int32_t>(SymbolHeight(kMaxRows, 1, kMaxRowModules)));
-    why += "; with 1-dot modules (the smallest symbol) it needs ";
-    why += wide ? "at least " + Inches(*wide, request.resolution) + " of width at this height"
-                : "more than this height at any width";
-    why += high ? ", or at least " + Inches(*high, request.resolution) + " of height at this width"
-                : ", and more than this width at any height";
+                      (search.candidates.empty() ? "the plug-in draws it at no setting there"
+                                                 : "the plug-in draws it there only at levels below the one the "
+                                                   "practice check recommends for its data codewords");
+    const auto holds = [&](int32_t x, int32_t y) { return SmallestDrawn(encoder, message, request, x, y).has_value(); };
+    const auto wide = LeastWidth([&](int32_t x) { return holds(x, h); }, w);
+    const auto high = LeastHeight([&](int32_t y) { return holds(w, y); }, h);
+    if (wide || high)
+        why += "; with 1-dot modules it takes " +
+               (wide ? Inches(*wide, dpi) + " of width at this height" : std::string()) +
+               (wide && high ? ", or " : "") + (high ? Inches(*high, dpi) + " of height at this width" : "");
+    else if (const std::optional<Raster> own = SmallestDrawn(encoder, message, request, 0, 0))
+        why += "; with 1-dot modules the symbol alone is " + Inches(own->width, dpi) + " wide and " +
+               Inches(own->height, dpi) + " high";
+    else
+        why += "; the message is too long for one symbol at the level the practice check recommends";
     return why;
 }
 
