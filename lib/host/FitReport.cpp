@@ -1,9 +1,11 @@
 #include "FitReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Grades.h"
 #include "Json.h"
+#include "Options.h"
 #include "PrinterProfile.h"
 #include "ToolErrors.h"
 
@@ -76,6 +78,7 @@ std::string CandidateJson(const FitCandidate &c, const LayoutScore &s, int rank)
              ", \"spare_codewords\": " + std::to_string(s.SpareCodewords());
     j += ", \"grade\": " + (graded ? Format("%.2f", s.grade) : std::string("null"));
     j += ", \"held\": " + (graded ? Format("%.2f", s.held) : std::string("null"));
+    j += ", \"letter\": " + (graded ? "\"" + std::string(1, grading::GradeLetter(s.held)) + "\"" : std::string("null"));
     const bool ranked = s.fate == LayoutScore::Fate::Ranked;
     for (const auto &[name, b] : {std::pair{"keeps_b", true}, std::pair{"keeps_c", false}}) {
         j += std::string(", \"") + name + "\": ";
@@ -91,6 +94,18 @@ std::string CandidateJson(const FitCandidate &c, const LayoutScore &s, int rank)
 }
 
 } // namespace
+
+FitRequest FitRequestOf(const Options &o) {
+    FitRequest r;
+    r.width = o.settings.width.value_or(0);
+    r.height = o.settings.height.value_or(0);
+    const bool given = std::find(o.symbolFlags.begin(), o.symbolFlags.end(), "--resolution") != o.symbolFlags.end();
+    r.resolution = given || !o.grade.printer ? o.settings.resolution : o.grade.printer->printerResolution;
+    r.xShave = o.settings.xShave;
+    r.yShave = o.settings.yShave;
+    r.readerInit = o.settings.readerInit;
+    return r;
+}
 
 grading::FitPrinter FitPrinterFor(const GradeRequest &request, double resolution) {
     grading::PrintRequest print = request.print;
@@ -143,13 +158,16 @@ std::string FitCounts(const FitSearch &search) {
         below += s.fate == LayoutScore::Fate::BelowRecommend;
         unread += s.fate == LayoutScore::Fate::NoSymbol;
     }
-    std::string t = std::to_string(search.tried) + " settings tried: " + std::to_string(search.refused) +
+    const auto count = [](size_t n, const char *one, const char *many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string t = count(search.tried, "setting", "settings") + " tried: " + std::to_string(search.refused) +
                     " refused by the plug-in, " + std::to_string(search.sameImage) + " the same image as another, " +
                     std::to_string(below) + " below the recommended level";
     if (unread > 0)
         t += ", " + std::to_string(unread) + " not decoding as drawn";
-    return t + "; " + std::to_string(graded) + " layouts graded in " + std::to_string(search.ranking.prints) +
-           " prints";
+    return t + "; " + count(graded, "layout", "layouts") + " graded in " +
+           count(search.ranking.prints, "print", "prints");
 }
 
 std::string FitTable(const FitSearch &search) {

@@ -7,6 +7,12 @@
 
 // What pdf417-encode --fit says of its search, and the preview with it.
 
+struct Options;
+
+// The field and what a host sends beside it, as --fit's flags give them: the
+// resolution is the printer profile's unless --resolution gives it.
+FitRequest FitRequestOf(const Options &options);
+
 // The printer the layouts are judged on: the profile's means and the spread
 // of its gains, each unless a print flag gives it (a gain given has no
 // spread); without either, a printer with no gain and no blur.  A profile of

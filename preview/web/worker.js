@@ -18,6 +18,7 @@ function calls(preview) {
             return { graded, pixels: graded.kind === GradedKind.Graded ? printPixels(graded.print) : null };
         },
         printerProfile: (request) => preview.printerProfile(request),
+        fit: (request) => preview.fit(request),
         writeImage: (request) => preview.writeImage(request),
         writePrint: (print) => preview.writePrint(print),
     };

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "EncodeSession.h"
 #include "FitReport.h"
@@ -19,18 +18,6 @@
 namespace {
 
 constexpr double kAcceptable = 1.5; // grade C
-
-FitRequest RequestOf(const Options &o) {
-    FitRequest r;
-    r.width = *o.settings.width;
-    r.height = *o.settings.height;
-    const bool given = std::find(o.symbolFlags.begin(), o.symbolFlags.end(), "--resolution") != o.symbolFlags.end();
-    r.resolution = given ? o.settings.resolution : o.grade.printer->printerResolution;
-    r.xShave = o.settings.xShave;
-    r.yShave = o.settings.yShave;
-    r.readerInit = o.settings.readerInit;
-    return r;
-}
 
 // The run's options with the chosen layout's settings, which the tool's own
 // record plan turns into the very records the fit sent.
@@ -65,10 +52,12 @@ void WriteTextFile(const std::string &path, const std::string &text, bool force)
     file.Finish();
     const std::string written = file.ReadBackPath();
     if (!written.empty()) {
+        // One byte more than was written is read, if it is there, so that a longer file shows.
         std::ifstream in(written, std::ios::binary);
-        std::string back;
-        std::copy_n(std::istreambuf_iterator<char>(in), text.size() + 1, std::back_inserter(back));
-        if (back.size() < text.size() + 1 && back != text)
+        std::string back(text.size() + 1, '\0');
+        in.read(back.data(), static_cast<std::streamsize>(back.size()));
+        back.resize(static_cast<size_t>(in.gcount()));
+        if (back != text)
             throw ToolError("cannot write " + path + ": it does not read back as written");
     }
     file.Commit();
@@ -101,7 +90,7 @@ void PrintChosen(std::FILE *out, const Options &o, const FitSearch &search) {
 } // namespace
 
 int RunFit(const Options &o, const std::string &message) {
-    const FitRequest request = RequestOf(o);
+    const FitRequest request = FitRequestOf(o);
     const grading::FitPrinter printer = FitPrinterFor(o.grade, request.resolution);
     FitSearch search;
     {
