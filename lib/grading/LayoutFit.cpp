@@ -108,7 +108,7 @@ LayoutScore DrawnLayout(const FitLayout &layout, const GradeOptions &options) {
     s.dataCodewords = r.dataCodewords;
     s.recommendedLevel = RecommendedLevel(r.dataCodewords);
     s.rowDots = static_cast<int>(std::lround(r.frame.height / r.rows));
-    s.fate = s.level >= s.recommendedLevel ? LayoutScore::Fate::Ranked : LayoutScore::Fate::BelowRecommend;
+    s.fate = s.level >= s.recommendedLevel ? LayoutScore::Fate::Eligible : LayoutScore::Fate::BelowRecommend;
     return s;
 }
 
@@ -277,6 +277,59 @@ AxisKeeps KeepsOf(const Side &below, const Side &above, double held) {
     return k;
 }
 
+// Each layout's grade at the printer's mean gains and the lowest over the
+// ends of its spread.
+void GradeAtMeasuredGains(const FitPrinter &printer, const std::vector<size_t> &graded, FitPrints &prints,
+                          std::vector<LayoutScore> &scores) {
+    const std::vector<PrintSettings> measured = MeasuredGains(printer);
+    for (const size_t i : graded)
+        for (const PrintSettings &s : measured)
+            prints.Ask(i, s);
+    prints.GradeAsked();
+    for (const size_t i : graded) {
+        LayoutScore &s = scores[i];
+        s.grade = prints.GradeOf(i, printer.print);
+        s.held = s.grade;
+        for (const PrintSettings &m : measured)
+            s.held = std::min(s.held, prints.GradeOf(i, m));
+    }
+}
+
+// The fates and the order.  A dropped layout has at least kFitTableRows
+// above it, so the best of those measured are the best of all; below them,
+// ranges not found are no key to order by.
+std::vector<size_t> Order(const std::vector<Sides> &sides, const std::vector<size_t> &graded,
+                          const std::vector<bool> &dropped, std::vector<LayoutScore> &scores) {
+    std::vector<size_t> measured, rest;
+    for (const size_t i : graded) {
+        LayoutScore &s = scores[i];
+        s.fate = LayoutScore::Fate::Dropped;
+        if (dropped[i])
+            continue;
+        s.along = KeepsOf(sides[i][0], sides[i][1], s.held);
+        s.across = KeepsOf(sides[i][2], sides[i][3], s.held);
+        measured.push_back(i);
+    }
+    std::sort(measured.begin(), measured.end(), [&](size_t a, size_t b) {
+        return KeyOf(scores[a], sides[a], a, false) > KeyOf(scores[b], sides[b], b, false);
+    });
+    std::vector<size_t> order;
+    for (size_t k = 0; k < measured.size(); ++k)
+        scores[measured[k]].fate = k < kFitTableRows ? LayoutScore::Fate::Ranked : LayoutScore::Fate::Measured;
+    for (const size_t i : graded)
+        if (scores[i].fate != LayoutScore::Fate::Ranked)
+            rest.push_back(i);
+    order.assign(measured.begin(),
+                 measured.begin() + static_cast<long>(std::min(measured.size(), size_t{kFitTableRows})));
+    std::sort(rest.begin(), rest.end(), [&](size_t a, size_t b) {
+        const LayoutScore &x = scores[a], &y = scores[b];
+        return std::make_tuple(std::lround(x.held * 10), x.level, x.moduleDots, x.rowDots, -static_cast<long>(a)) >
+               std::make_tuple(std::lround(y.held * 10), y.level, y.moduleDots, y.rowDots, -static_cast<long>(b));
+    });
+    order.insert(order.end(), rest.begin(), rest.end());
+    return order;
+}
+
 size_t ThreadsOf(const FitWork &work) {
     const size_t cores = work.threads > 0 ? static_cast<size_t>(work.threads) : HostThreads();
     return std::min(cores, static_cast<size_t>(kMaxMarginThreads));
@@ -304,50 +357,13 @@ FitRanking RankLayouts(const std::vector<FitLayout> &layouts, const FitPrinter &
     ParallelFor(layouts.size(), threads, [&](size_t i) { ranking.scores[i] = DrawnLayout(layouts[i], options); });
     std::vector<size_t> graded;
     for (size_t i = 0; i < layouts.size(); ++i)
-        if (ranking.scores[i].fate == LayoutScore::Fate::Ranked)
+        if (ranking.scores[i].fate == LayoutScore::Fate::Eligible)
             graded.push_back(i);
-
     FitPrints prints(layouts, options, threads);
-    const std::vector<PrintSettings> measured = MeasuredGains(printer);
-    for (const size_t i : graded)
-        for (const PrintSettings &s : measured)
-            prints.Ask(i, s);
-    prints.GradeAsked();
-    for (const size_t i : graded) {
-        LayoutScore &s = ranking.scores[i];
-        s.grade = prints.GradeOf(i, printer.print);
-        s.held = s.grade;
-        for (const PrintSettings &m : measured)
-            s.held = std::min(s.held, prints.GradeOf(i, m));
-    }
-
+    GradeAtMeasuredGains(printer, graded, prints, ranking.scores);
     std::vector<bool> dropped(layouts.size(), false);
     const std::vector<Sides> sides = StepOutward(layouts, printer, ranking.scores, graded, prints, dropped);
-    std::vector<size_t> ranked, rest;
-    for (const size_t i : graded) {
-        LayoutScore &s = ranking.scores[i];
-        if (dropped[i]) {
-            s.fate = LayoutScore::Fate::Dropped;
-            rest.push_back(i);
-            continue;
-        }
-        s.along = KeepsOf(sides[i][0], sides[i][1], s.held);
-        s.across = KeepsOf(sides[i][2], sides[i][3], s.held);
-        ranked.push_back(i);
-    }
-    const auto better = [&](size_t a, size_t b) {
-        return KeyOf(ranking.scores[a], sides[a], a, false) > KeyOf(ranking.scores[b], sides[b], b, false);
-    };
-    // A dropped layout's ranges are not known: those are ordered by what is.
-    const auto likelier = [&](size_t a, size_t b) {
-        const LayoutScore &x = ranking.scores[a], &y = ranking.scores[b];
-        return std::make_tuple(std::lround(x.held * 10), x.level, x.moduleDots, x.rowDots, -static_cast<long>(a)) >
-               std::make_tuple(std::lround(y.held * 10), y.level, y.moduleDots, y.rowDots, -static_cast<long>(b));
-    };
-    std::sort(ranked.begin(), ranked.end(), better);
-    std::sort(rest.begin(), rest.end(), likelier);
-    ranking.order = ranked;
-    ranking.order.insert(ranking.order.end(), rest.begin(), rest.end());
+    ranking.order = Order(sides, graded, dropped, ranking.scores);
     ranking.prints = prints.Count();
     return ranking;
 }

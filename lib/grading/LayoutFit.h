@@ -52,11 +52,14 @@ struct AxisKeeps {
 
 struct LayoutScore {
     enum class Fate {
-        Ranked,         // graded and its ranges found in full
-        Dropped,        // graded; at least kFitTableRows others rank above it whatever its ranges
+        Ranked,         // among the kFitTableRows best, in order, its ranges found in full
+        Measured,       // below them, its ranges found in full
+        Dropped,        // below them whatever its ranges, which were not all found
+        Eligible,       // decodes at a level the practice check takes: to be graded
         BelowRecommend, // its level is below the practice check's for its data codewords
         NoSymbol,       // the image as drawn does not decode
     };
+    bool Graded() const { return fate == Fate::Ranked || fate == Fate::Measured || fate == Fate::Dropped; }
     Fate fate = Fate::NoSymbol;
     std::string problem; // why the image does not decode
     // The symbol as drawn.
@@ -70,7 +73,7 @@ struct LayoutScore {
 };
 
 // What the image as drawn is (rows, columns, level, data codewords, row
-// height): Ranked when it decodes at a level the practice check takes for
+// height): Eligible when it decodes at a level the practice check takes for
 // its data, BelowRecommend or NoSymbol otherwise.
 LayoutScore DrawnLayout(const FitLayout &layout, const GradeOptions &options);
 
@@ -80,7 +83,8 @@ struct FitWork {
 
 struct FitRanking {
     std::vector<LayoutScore> scores; // in the order of the layouts
-    // The graded layouts best first: those ranked in full, then those dropped.
+    // The graded layouts: the ranked best first, then the others by their
+    // grade, level, module and rows, which is no ranking.
     std::vector<size_t> order;
     size_t prints = 0; // graded, each print once
 };

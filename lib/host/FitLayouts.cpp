@@ -119,7 +119,7 @@ std::optional<Raster> SmallestDrawn(const PluginEncoder &encoder, const std::str
         int32_t status = 0;
         std::optional<Raster> image = Draw(encoder, FitRecords(r, {1, kFirstRowModules, level}), message, status);
         if (image &&
-            grading::DrawnLayout({image->View(), 1, &message}, options).fate == grading::LayoutScore::Fate::Ranked)
+            grading::DrawnLayout({image->View(), 1, &message}, options).fate == grading::LayoutScore::Fate::Eligible)
             return image;
     }
     return std::nullopt;

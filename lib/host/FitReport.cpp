@@ -43,8 +43,12 @@ const char *FateName(LayoutScore::Fate fate) {
     switch (fate) {
     case LayoutScore::Fate::Ranked:
         return "ranked";
+    case LayoutScore::Fate::Measured:
+        return "measured";
     case LayoutScore::Fate::Dropped:
         return "dropped";
+    case LayoutScore::Fate::Eligible:
+        return "not graded";
     case LayoutScore::Fate::BelowRecommend:
         return "below the recommended level";
     case LayoutScore::Fate::NoSymbol:
@@ -70,7 +74,7 @@ std::string CandidateJson(const FitCandidate &c, const LayoutScore &s, int rank)
     j += ", \"module_dots\": " + std::to_string(c.setting.moduleDots) +
          ", \"row_dots\": " + std::to_string(c.setting.rowDots) + ", \"level\": " + std::to_string(c.setting.level);
     const bool drawn = s.fate != LayoutScore::Fate::NoSymbol;
-    const bool graded = s.fate == LayoutScore::Fate::Ranked || s.fate == LayoutScore::Fate::Dropped;
+    const bool graded = s.Graded();
     if (drawn)
         j += ", \"columns\": " + std::to_string(s.columns) + ", \"rows\": " + std::to_string(s.rows) +
              ", \"data_codewords\": " + std::to_string(s.dataCodewords) +
@@ -79,7 +83,7 @@ std::string CandidateJson(const FitCandidate &c, const LayoutScore &s, int rank)
     j += ", \"grade\": " + (graded ? Format("%.2f", s.grade) : std::string("null"));
     j += ", \"held\": " + (graded ? Format("%.2f", s.held) : std::string("null"));
     j += ", \"letter\": " + (graded ? "\"" + std::string(1, grading::GradeLetter(s.held)) + "\"" : std::string("null"));
-    const bool ranked = s.fate == LayoutScore::Fate::Ranked;
+    const bool ranked = s.fate == LayoutScore::Fate::Ranked || s.fate == LayoutScore::Fate::Measured;
     for (const auto &[name, b] : {std::pair{"keeps_b", true}, std::pair{"keeps_c", false}}) {
         j += std::string(", \"") + name + "\": ";
         j += ranked ? "{\"along\": " + RangeJson(b ? s.along.b : s.along.c) +
@@ -154,7 +158,7 @@ std::string FitHeading(const FitRequest &request, const grading::FitPrinter &pri
 std::string FitCounts(const FitSearch &search) {
     size_t graded = 0, below = 0, unread = 0;
     for (const LayoutScore &s : search.ranking.scores) {
-        graded += s.fate == LayoutScore::Fate::Ranked || s.fate == LayoutScore::Fate::Dropped;
+        graded += s.Graded();
         below += s.fate == LayoutScore::Fate::BelowRecommend;
         unread += s.fate == LayoutScore::Fate::NoSymbol;
     }

@@ -65,7 +65,7 @@ export class FitPanel {
         const body = $('fit-table').tBodies[0];
         body.replaceChildren(...ranked.map((c) => this.row(c, found.field.resolution)));
         $('fit-table').hidden = false;
-        const graded = found.candidates.filter((c) => c.fate === 'ranked' || c.fate === 'dropped').length;
+        const graded = found.candidates.filter((c) => ['ranked', 'measured', 'dropped'].includes(c.fate)).length;
         const best = ranked[0];
         const failing = best.held < 1.5 ? ` The best grades ${best.letter} on this printer, below C.` : '';
         this.state(`The best ${ranked.length} of ${graded} layouts graded, found in ${ms.toFixed(0)} ms.${failing}`);

@@ -246,12 +246,12 @@ TEST(Fit, ChoosesALayoutThatKeepsBAsWideAsABruteForceFindsAndReportsEveryRangeAs
         EXPECT_TRUE(chosen->eligible);
         EXPECT_GE(chosen->BWidth(), bestB - 1) << "the best of the brute force keeps B over " << bestB << " steps";
 
-        // Each layout ranked is drawn by its records and has its full sweep's ranges.
+        // Each layout measured is drawn by its records and has its full sweep's ranges.
         size_t graded = 0;
         for (const grading::JsonValue &candidate : fit.members.at("candidates").items) {
             const std::string fate = candidate.members.at("fate").text;
-            graded += fate == "ranked" || fate == "dropped";
-            if (fate != "ranked")
+            graded += fate == "ranked" || fate == "measured" || fate == "dropped";
+            if (fate != "ranked" && fate != "measured")
                 continue;
             const std::optional<Raster> image = Draw(encoder, RecordsOf(candidate), c.message);
             ASSERT_TRUE(image.has_value());
