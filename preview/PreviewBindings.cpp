@@ -6,6 +6,8 @@
 //   grade({image, ppi, printer: {gain, blur, ink, paper}, margin})
 //                                                       that image printed and graded
 //   printerProfile({text, ppi})                         a printer profile's settings, or its refusal
+//   fit({message, field: {width, height, resolution}, printer, profile, flags})
+//                                                       pdf417-encode --fit's table and JSON
 //   writeImage({image, ppi, format})                    {bytes, error}: the tool's file of it
 //   writePrint(print)                                   {bytes, error}: --print-model's PNG of a print
 //   writeMap(map)                                       {bytes, error}: --map's PNG of a grade's map
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "PreviewFit.h"
 #include "PreviewGrade.h"
 #include "PreviewRequest.h"
 
@@ -135,6 +138,16 @@ PreviewProfile PrinterProfileOf(const PreviewProfileRequest &request) {
     }
 }
 
+PreviewFit Fit(const PreviewFitRequest &request) {
+    try {
+        return FitPreview(request);
+    } catch (const std::exception &e) {
+        PreviewFit failed;
+        failed.text = FailureText(e);
+        return failed;
+    }
+}
+
 template <typename Make> WrittenFile Write(const Make &make) {
     WrittenFile out;
     try {
@@ -230,6 +243,23 @@ void BindGrading() {
         .field("marginText", &PreviewGraded::marginText);
 }
 
+void BindFitting() {
+    value_object<PreviewFitField>("FitField")
+        .field("width", &PreviewFitField::width)
+        .field("height", &PreviewFitField::height)
+        .field("resolution", &PreviewFitField::resolution);
+    value_object<PreviewFitRequest>("FitRequest")
+        .field("message", &Bytes<&PreviewFitRequest::message>::Get, &Bytes<&PreviewFitRequest::message>::Set)
+        .field("field", &PreviewFitRequest::field)
+        .field("printer", &PreviewFitRequest::printer)
+        .field("profile", &PreviewFitRequest::profile)
+        .field("flags", &Strings<&PreviewFitRequest::flags>::Get, &Strings<&PreviewFitRequest::flags>::Set);
+    value_object<PreviewFit>("Fit")
+        .field("kind", &EnumNumber<&PreviewFit::kind>::Get, &EnumNumber<&PreviewFit::kind>::Set)
+        .field("text", &PreviewFit::text)
+        .field("json", &PreviewFit::json);
+}
+
 void BindFiles() {
     value_object<PreviewFileRequest>("FileRequest")
         .field("image", &PreviewFileRequest::image)
@@ -259,11 +289,13 @@ EMSCRIPTEN_BINDINGS(preview) {
     BindImages();
     BindEncoding();
     BindGrading();
+    BindFitting();
     BindFiles();
     BindDefaults();
     emscripten::function("encode", &Encode);
     emscripten::function("grade", &Grade);
     emscripten::function("printerProfile", &PrinterProfileOf);
+    emscripten::function("fit", &Fit);
     emscripten::function("writeImage", &WriteImage);
     emscripten::function("writePrint", &WritePrint);
     emscripten::function("writeMap", &WriteMap);

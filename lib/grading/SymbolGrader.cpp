@@ -67,9 +67,13 @@ double Uec(int erasures, int errors, int checkCount) {
     return std::clamp(1.0 - static_cast<double>(used) / usable, 0.0, 1.0);
 }
 
+} // namespace
+
 int RecommendedLevel(int dataCodewords) {
     return dataCodewords <= 40 ? 2 : dataCodewords <= 160 ? 3 : dataCodewords <= 320 ? 4 : 5;
 }
+
+namespace {
 
 std::string Format(const char *format, double a, double b = 0, double c = 0) {
     char buffer[160];

@@ -23,6 +23,10 @@ struct SymbolPlace {
 };
 SymbolPlace PlaceSymbol(const ReflectanceImage &image);
 
+// The least error-correction level the practice checks take for a symbol of
+// this many data codewords (its length descriptor's count, padding and all).
+int RecommendedLevel(int dataCodewords);
+
 // What can be measured of image where another image's report found its
 // symbol, for a print of that image in which the symbol cannot be found or
 // its rows read: the scans along the report's rows, the codewords they read,

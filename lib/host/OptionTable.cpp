@@ -190,6 +190,29 @@ const std::vector<FlagGroup> kGroups = {
               PictureFormat(Picture::PrintModel, v, f);
               o.grade.printModel = v;
           }},
+         {"fit",
+          0,
+          nullptr,
+          false,
+          "choose the layout for the field that --width and --height give, on the printer that --printer "
+          "(or --print-gain and --print-blur, in dots) describes, at its resolution: every module width of whole "
+          "dots, row height of 3 to 5 module widths and error-correction level from the one the practice checks "
+          "recommend, as the plug-in draws them there, printed and graded; the one that keeps grade B over the "
+          "widest range of gain around the printer's goes to -o, with a ranked table and the records that draw "
+          "it. Without a printer, one with no gain and no blur. A best layout below C over the printer's gains "
+          "fails the run and is kept beside the file, as with --verify",
+          {"pdf417-encode \"Ticket 0042\" --fit --width 2 --height 1 --printer printer.json -o best.png"},
+          [](Options &o, const std::string &, const std::string &) { o.fit = true; }},
+         {"fit-json",
+          0,
+          "FILE",
+          false,
+          "with --fit, write every layout graded, its settings, grades, ranges and records, as JSON",
+          {"pdf417-encode \"Ticket 0042\" --fit --width 2 --height 1 --printer printer.json -o best.png "
+           "--fit-json fit.json"},
+          [](Options &o, const std::string &v, const std::string &f) {
+              Once(o.fitJson, v, f, "a run writes one table");
+          }},
      }},
     {"Symbol settings",
      "Sizes in inches, never negative; omitted sizes are the plug-in's choice",

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "OptionTable.h"
@@ -14,6 +15,46 @@ bool NamesFolder(const std::string &path) {
     return path != "-" && !path.empty() && (path.back() == '/' || std::filesystem::is_directory(path, ignored));
 }
 
+bool Given(const Options &o, const char *flag) {
+    return std::find(o.symbolFlags.begin(), o.symbolFlags.end(), flag) != o.symbolFlags.end();
+}
+
+// --fit chooses the layout's settings and sends records of its own, for one
+// message, on a printer in dots: what it would have to drop or cannot judge
+// is refused.
+void CheckFit(const Options &o) {
+    if (!o.fit) {
+        if (o.fitJson)
+            throw UsageError("--fit-json belongs to --fit");
+        return;
+    }
+    if (o.mode == Options::Mode::Batch)
+        throw UsageError("--fit chooses the layout of one message: give it as an argument or with -i, not --batch");
+    for (const char *chosen : {"--module-width", "--row-height", "--ecc", "--scheme"})
+        if (Given(o, chosen))
+            throw UsageError(std::string("--fit chooses the module width, row height and error-correction level and "
+                                         "sends them in the general scheme: give no ") +
+                             chosen);
+    if (o.paramsOnly || !o.rawParams.empty() || o.printParams)
+        throw UsageError(std::string("--fit sends records of its own and prints those it chose: give no ") +
+                         (o.paramsOnly    ? "--params-only"
+                          : o.printParams ? "--print-params"
+                                          : "--param"));
+    if (o.grade.Any())
+        throw UsageError(std::string("--fit grades every layout itself: give no ") +
+                         (o.grade.grade          ? "--grade"
+                          : o.grade.print.margin ? "--margin"
+                                                 : "--print-model") +
+                         ", and grade the image it writes with pdf417-grade");
+    if (!o.settings.width || !o.settings.height || *o.settings.width <= 0 || *o.settings.height <= 0)
+        throw UsageError("--fit needs the field: give its --width and --height in inches");
+    if (!Given(o, "--resolution") && !o.grade.printer)
+        throw UsageError("--fit needs the printer's resolution: give --resolution DPI or --printer PRINTER.json");
+    if (o.grade.given.gain && (o.grade.print.gainX.inX || o.grade.print.gainY.inX))
+        throw UsageError("--fit compares modules of different widths, so the printer's gain must be in dots: give "
+                         "--print-gain without X");
+}
+
 // The combinations that make no sense, caught before anything is loaded.
 void CheckCombination(const Options &o) {
     if (o.mode == Options::Mode::Help)
@@ -26,6 +67,7 @@ void CheckCombination(const Options &o) {
             throw UsageError(o.modeFlag + " writes no image: give no " + (o.output ? "-o" : "--batch"));
         return;
     }
+    CheckFit(o);
     if (o.paramsOnly && !o.symbolFlags.empty())
         throw UsageError("--params-only sends only the --param records, so " + o.symbolFlags.front() +
                          " would be dropped: give it as a --param record instead (see --print-params for its name "

@@ -35,6 +35,8 @@ struct Options {
     bool verifyRaw = false; // --verify=raw: the image as drawn, not as it prints
     bool verbose = false;
     GradeRequest grade; // --grade, --print-gain, --print-blur, --margin, --print-model
+    bool fit = false;   // --fit: the layout that grades best in the field, on the printer
+    std::optional<std::string> fitJson;
 
     std::optional<std::string> batch;
     std::optional<std::string> outputPattern;

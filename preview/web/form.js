@@ -31,6 +31,7 @@ export class Form {
         // change of units alone never changes what is sent.
         this.lengths = { 'module-width': defaults.moduleWidth, 'row-height': defaults.rowHeight, width: null, height: null };
         this.fileBytes = null;
+        this.profile = null; // { text, printer }: the printer profile picked and the fields it filled
         $('resolution').value = String(defaults.resolution);
         $('gain-x').value = $('gain-y').value = String(defaults.printGain);
         $('blur').value = String(defaults.printBlur);
@@ -126,8 +127,10 @@ export class Form {
                  paper: or('paper', '0.85') };
     }
 
-    // The settings of a printer profile the module has read, in dots.
-    applyProfile(profile) {
+    // The settings of a printer profile the module has read, in dots; its
+    // text is kept for the fit, which uses its spread while the Printer
+    // fields still show what it put there.
+    applyProfile(profile, text) {
         $('gain-unit').value = 'dots';
         for (const span of document.querySelectorAll('[data-gain-unit]')) span.textContent = 'dots';
         $('gain-x').value = profile.gainAlong;
@@ -135,6 +138,42 @@ export class Form {
         $('blur').value = profile.blur;
         $('ink').value = profile.ink;
         $('paper').value = profile.paper;
+        this.profile = { text, printer: JSON.stringify(this.printer()) };
+    }
+
+    // What the fit takes of the form: the field, the printer (the profile
+    // while the fields are its), and the shaves and reader initialisation
+    // as flags; null, with why, where there is no field or raw records take
+    // the settings' place.
+    fitRequest() {
+        const field = { width: this.lengths.width, height: this.lengths.height, resolution: fieldNumber('resolution') };
+        if (!Object.values(field).every((v) => Number.isFinite(v) && v > 0))
+            return { why: 'Give the field a width and a height (Field size) to find the best settings for this printer.' };
+        if ($('params-only').checked || $('raw').value.trim() !== '')
+            return { why: 'The best settings are found for the form\'s settings, not for raw records.' };
+        const printer = this.printer();
+        const profile = this.profile && this.profile.printer === JSON.stringify(printer) ? this.profile.text : '';
+        const flags = [];
+        for (const [id, flag] of SHAVE_FLAGS) numberFlag(flags, flag, fieldNumber(id), id);
+        if ($('reader-init').checked) flags.push('--reader-init');
+        return { field, printer, profile, flags };
+    }
+
+    // A ranked layout's settings in the form, in the general scheme its records are in.
+    applyFit(candidate, resolution) {
+        $('scheme').value = 'general';
+        this.lengths['module-width'] = candidate.module_dots / resolution;
+        this.lengths['row-height'] = candidate.row_dots / resolution;
+        $('ecc').value = String(candidate.level);
+        this.showLengths();
+    }
+
+    fitCommand({ field, printer, profile, flags }) {
+        const p = profile ? ['--printer', 'printer.json']
+                          : ['--print-gain', printer.gain, '--print-blur', printer.blur];
+        return commandLine(['pdf417-encode', '--fit', '--width', String(field.width), '--height', String(field.height),
+                            '--resolution', String(field.resolution), ...p, ...flags, '-o', 'best.png',
+                            '--fit-json', 'fit.json', ...this.messageWords()]);
     }
 
     // limit: one byte past the module's bound is enough for it to refuse the file.
@@ -154,10 +193,13 @@ export class Form {
         return s;
     }
 
-    encodeCommand(flags) {
+    messageWords() {
         const file = $('file').files[0];
-        const message = this.source() === 'file' ? ['-i', file ? file.name : 'FILE'] : ['--', $('text').value];
-        return commandLine(['pdf417-encode', ...flags, '-o', 'symbol.png', ...message]);
+        return this.source() === 'file' ? ['-i', file ? file.name : 'FILE'] : ['--', $('text').value];
+    }
+
+    encodeCommand(flags) {
+        return commandLine(['pdf417-encode', ...flags, '-o', 'symbol.png', ...this.messageWords()]);
     }
 
     // The PNG keeps its resolution in whole pixels per metre; the page grades

@@ -1,9 +1,11 @@
 // The page's wiring: every edit of the form is encoded in one worker, drawn,
 // graded in a second and its margin swept in a third, each step skipped once
-// a newer edit has come.  The main thread never calls the module: it builds
+// a newer edit has come; once typing pauses, a fourth finds the best settings
+// for the field and printer.  The main thread never calls the module: it builds
 // requests and draws what comes back, so typing never waits for a grade.
 import { $ } from './dom.js';
 import { applyZoom, drawPixels, wireZoom } from './drawing.js';
+import { FitPanel } from './fitting.js';
 import { Form } from './form.js';
 import { GradePanels } from './grading.js';
 import { Lane } from './lane.js';
@@ -14,7 +16,9 @@ const OUTCOME_NAMES = Object.fromEntries(Object.entries(OutcomeKind).map(([name,
 const FILE_TYPES = { png: 'image/png', pbm: 'image/x-portable-bitmap', svg: 'image/svg+xml' };
 
 // Started before anything else, so that the module loads while the page is read.
-const lanes = { encode: new Lane('encode'), grade: new Lane('grade'), margin: new Lane('margin') };
+const lanes = { encode: new Lane('encode'), grade: new Lane('grade'), margin: new Lane('margin'), fit: new Lane('fit') };
+// How long the form must rest before its best settings are looked for.
+const FIT_PAUSE_MS = 400;
 
 // An edit: { seq, flags, message, printer, command, startedAt, outcome }.
 const state = {
@@ -25,12 +29,15 @@ const state = {
     drawn: null, // the edit whose outcome is shown
     graded: null, // the edit whose grade is shown, or that has none to show
     margined: null, // the edit whose margin is shown
+    fitted: null, // the edit whose best settings are shown, or that has none to find
+    fitPanel: null,
+    fitTimer: null,
     editStart: null, // while the edits of one task wait: when the first came
     autoMargin: true,
     waiters: [], // settled()'s
     timing: { loadMs: null, moduleMs: null, drawnMs: null, gradedMs: null, encodeWorkMs: null, gradeWorkMs: null,
-              marginWorkMs: null, marginAfterGradeMs: null },
-    counts: { updates: 0, grades: 0, margins: 0 },
+              marginWorkMs: null, marginAfterGradeMs: null, fitWorkMs: null },
+    counts: { updates: 0, grades: 0, margins: 0, fits: 0 },
 };
 
 const isLatest = (e) => e === state.latest;
@@ -58,7 +65,42 @@ function edit(startedAt) {
     // Waiting work for older edits is not started; what runs is let finish and dropped.
     lanes.grade.drop();
     lanes.margin.drop();
+    scheduleFit(e);
     run(e).catch((error) => showFailure(e, error));
+}
+
+// The best settings, once no newer edit has come for a while.
+function scheduleFit(e) {
+    clearTimeout(state.fitTimer);
+    lanes.fit.drop();
+    state.fitPanel.outOfDate();
+    state.fitTimer = setTimeout(() => fit(e).catch((error) => {
+        if (isLatest(e)) state.fitPanel.none('The best settings could not be found: ' + error.message);
+    }), FIT_PAUSE_MS);
+}
+
+async function fit(e) {
+    if (!isLatest(e)) return;
+    const asked = state.form.fitRequest();
+    if (asked.why) {
+        state.fitPanel.none(asked.why);
+        state.fitted = e;
+        return;
+    }
+    state.fitPanel.fitting();
+    const { field, printer, profile, flags } = asked;
+    const found = await lanes.fit.latest('fit', { message: e.message, field, printer, profile, flags });
+    if (found === null || !isLatest(e)) return;
+    state.fitPanel.show(found.result, found.ms, state.form.fitCommand(asked));
+    state.fitted = e;
+    state.timing.fitWorkMs = found.ms;
+    ++state.counts.fits;
+}
+
+// A ranked layout's settings in the form, drawn and graded as any edit.
+function applyFit(candidate, resolution) {
+    state.form.applyFit(candidate, resolution);
+    edit(performance.now());
 }
 
 async function run(e) {
@@ -237,7 +279,7 @@ async function usePrinterProfile(e) {
         return;
     }
     delete note.dataset.refused;
-    state.form.applyProfile(profile);
+    state.form.applyProfile(profile, picked.text);
     const scans = profile.scans === 1 ? '1 scan' : `${profile.scans} scans`;
     note.textContent = `From ${picked.name}: a ${profile.printerResolution} dpi printer, measured from ${scans}.` +
                        (profile.resolutionProblem ? ` Note: ${profile.resolutionProblem}.` : '');
@@ -247,6 +289,7 @@ async function usePrinterProfile(e) {
 function wire() {
     state.form = new Form(state.defaults);
     state.panels = new GradePanels();
+    state.fitPanel = new FitPanel(applyFit);
     wireZoom();
     $('file').addEventListener('change', async (e) => {
         await state.form.readFile(state.defaults.maxMessageBytes + 1);
@@ -277,6 +320,8 @@ window.pdf417Preview = {
     updates: () => state.counts.updates,
     grades: () => state.counts.grades,
     margins: () => state.counts.margins,
+    fits: () => state.counts.fits,
+    fit: () => state.fitPanel && state.fitPanel.fit,
     graded: () => state.panels && state.panels.graded,
     // Resolves once the newest edit is drawn and graded, counting the edits
     // of the task that calls it, which start as the task ends.
@@ -285,7 +330,7 @@ window.pdf417Preview = {
         checkSettled();
     })),
     seqs: () => ({ edit: seqOf(state.latest), drawn: seqOf(state.drawn), graded: seqOf(state.graded),
-                   margin: seqOf(state.margined) }),
+                   margin: seqOf(state.margined), fit: seqOf(state.fitted) }),
     calls: () => Object.fromEntries(Object.entries(lanes).map(([name, lane]) => [name, lane.sent])),
     sweepMargin,
     autoMargin: (on) => { state.autoMargin = on; },

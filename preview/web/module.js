@@ -5,6 +5,7 @@
 //   encode({ flags, message })                          → outcome
 //   grade({ image, ppi, printer: { gain, blur, ink, paper }, margin }) → graded
 //   printerProfile({ text, ppi })                       → a profile's settings, or its refusal
+//   fit({ message, field: { width, height, resolution }, printer, profile, flags }) → pdf417-encode --fit's table and JSON
 //   writeImage({ image, ppi, format })                  → { bytes, error }
 //   writePrint(print)                                   → { bytes, error }
 //   writeMap(map)                                       → { bytes, error }
@@ -14,6 +15,7 @@
 // module's own enumerations.
 export const OutcomeKind = Object.freeze({ Image: 0, Refused: 1, Usage: 2, Error: 3 });
 export const GradedKind = Object.freeze({ Graded: 0, Usage: 1, NoSymbol: 2 });
+export const FitKind = Object.freeze({ Fitted: 0, Usage: 1, NoLayout: 2, Error: 3 });
 
 // The longest printer profile the module reads (lib/grading's JSON bound).
 export const MAX_PROFILE_BYTES = 1 << 20;
@@ -27,6 +29,7 @@ export async function loadPreview() {
         encode: m.encode,
         grade: m.grade,
         printerProfile: m.printerProfile,
+        fit: m.fit,
         writeImage: m.writeImage,
         writePrint: m.writePrint,
         writeMap: m.writeMap,

@@ -20,6 +20,7 @@ function calls(preview) {
                      mapPixels: drawn ? mapPixels(graded.map) : null };
         },
         printerProfile: (request) => preview.printerProfile(request),
+        fit: (request) => preview.fit(request),
         writeImage: (request) => preview.writeImage(request),
         writePrint: (print) => preview.writePrint(print),
         writeMap: (map) => preview.writeMap(map),

@@ -4,7 +4,8 @@
 // pdf417-grade's on the tool's image with the same print, and a refused
 // request must show the tool's status and explanation; keystrokes typed fast
 // must end on the last message's symbol, grade and margin, and the page's
-// own thread must never load the module.  It also reports, without asserting,
+// own thread must never load the module; the best settings for a field and
+// printer must be pdf417-encode --fit's, and applying one must draw its image.  It also reports, without asserting,
 // how long the page takes to load, how long an edit takes to be drawn and
 // graded, and the longest task on the page's main thread while typing.
 //
@@ -197,6 +198,107 @@ function checkRefusal(c, page, nat) {
     if (!check(m !== null, `${label}: unexpected tool output: ${nat.stderr}`)) return;
     check(page.status === m[2] && page.name === m[3], `${label}: page shows ${page.status} ${page.name}, tool ${m[2]} ${m[3]}`);
     check(page.text === m[1], `${label}: explanation differs:\n${page.text}\nvs\n${m[1]}`);
+}
+
+// ---- the best settings ------------------------------------------------------------------
+
+// Until the best settings of the newest edit are shown.
+async function fitShown(page, label) {
+    try {
+        await page.waitForFunction(() => { const s = window.pdf417Preview.seqs(); return s.fit === s.edit; },
+                                   { timeout: 60000 });
+        return true;
+    } catch (e) {
+        return check(false, `${label}: the best settings of the last edit were not shown: ${e.message}`);
+    }
+}
+
+// The table's cells as the test means them, from a --fit-json candidate.
+function fitCells(c) {
+    const signed = (v) => (v < 0 ? '-' : '+') + Math.abs(v).toFixed(2);
+    const range = (r) => (r === null ? 'none' : `${signed(r[0])}..${signed(r[1])}`);
+    const dots = (n) => `${n} dot${n === 1 ? '' : 's'}`;
+    return [String(c.rank), dots(c.module_dots), dots(c.row_dots), String(c.level), `${c.columns} × ${c.rows}`,
+            `${c.letter} (${c.held.toFixed(1)})`, range(c.keeps_b.along), range(c.keeps_b.across),
+            range(c.keeps_c.along), range(c.keeps_c.across), `+${c.spare_codewords}`];
+}
+
+// The page's best settings for a field and printer are pdf417-encode --fit's:
+// the module's JSON is --fit-json's byte for byte, the table its first five
+// ranked, and the first row applied puts --fit's settings in the form and
+// draws its very image.
+async function checkFit(page, encode, work, label, printerFlags) {
+    const shownFit = await page.evaluate(() => ({
+        json: window.pdf417Preview.fit() && window.pdf417Preview.fit().json,
+        rows: [...document.querySelectorAll('#fit-table tbody tr')].map((tr) => [...tr.cells].slice(0, 11).map((td) => td.textContent)),
+        state: document.getElementById('fit-state').textContent,
+    }));
+    const msg = path.join(work, 'fit-message.bin');
+    writeFileSync(msg, Buffer.from(await page.$eval('#text', (t) => t.value), 'utf8'));
+    const best = path.join(work, 'fit-best.png'), json = path.join(work, 'fit.json');
+    rmSync(best, { force: true });
+    const run = spawnSync(encode, ['-i', msg, '--fit', '--width', '2', '--height', '1', '--resolution', '300',
+                                   ...printerFlags, '-o', best, '--fit-json', json], { encoding: 'utf8', timeout: 60000 });
+    if (!check(run.status === 0, `${label}: pdf417-encode --fit exit ${run.status}: ${run.stderr}`)) return;
+    const native = readFileSync(json, 'utf8');
+    check(shownFit.json === native, `${label}: the page's fit differs from --fit-json's:\n${shownFit.json}\nvs\n${native}`);
+    const ranked = JSON.parse(native).candidates.filter((c) => c.fate === 'ranked').slice(0, 5);
+    check(JSON.stringify(shownFit.rows) === JSON.stringify(ranked.map(fitCells)),
+          `${label}: the table shows ${JSON.stringify(shownFit.rows)}, --fit ranks ${JSON.stringify(ranked.map(fitCells))} (${shownFit.state})`);
+    const before = await page.evaluate(() => window.pdf417Preview.updates());
+    await page.click('#fit-table tbody tr:first-child button');
+    await page.waitForFunction((n) => window.pdf417Preview.updates() > n, { timeout: 10000 }, before);
+    await settle(page);
+    // What the form sends, which its fields show to twelve digits.
+    const flags = await page.evaluate(() => window.pdf417Preview.flags());
+    const sent = (flag) => flags[flags.indexOf(flag) + 1];
+    const b = ranked[0];
+    const form = ['--module-width', '--row-height', '--ecc', '--scheme'].map(sent);
+    check(JSON.stringify(form) === JSON.stringify([String(b.module_dots / 300), String(b.row_dots / 300), String(b.level), 'general']),
+          `${label}: applying the best row sends ${form}`);
+    const png = await page.evaluate(async () => {
+        const bytes = await window.pdf417Preview.fileBytes('png');
+        let s = '';
+        for (const x of bytes) s += String.fromCharCode(x);
+        return btoa(s);
+    });
+    check(Buffer.compare(Buffer.from(png, 'base64'), readFileSync(best)) === 0,
+          `${label}: the symbol of the applied row is not --fit's image`);
+}
+
+async function checkFits(page, encode, work, report) {
+    const label = 'ACME Logistics\nShip to: 221B Baker Street, London NW1 6XE\nParcel 0042 of 0100, 3.2 kg';
+    await apply(page, { scheme: 'general', note: 'fit', width: 2, height: 1, message: label }, work);
+    const profileFile = path.join(work, 'fit-printer.json');
+    const spread = (min, max) => ({ min, max });
+    writeFileSync(profileFile, JSON.stringify({
+        version: 1, printer_resolution: 300, gain_along_dots: 0.88, gain_across_dots: 0.51, blur_dots: 0.69, ink: 0.05,
+        paper: 0.85, spread: { gain_along_dots: spread(0.8, 0.95), gain_across_dots: spread(0.45, 0.55),
+                               blur_dots: spread(0.69, 0.69), ink: spread(0.05, 0.05), paper: spread(0.85, 0.85) } }));
+    await (await page.$('#printer-file')).uploadFile(profileFile);
+    await page.waitForFunction(() => document.getElementById('gain-x').value === '0.8800', { timeout: 10000 });
+    if (await fitShown(page, 'fit with a profile')) {
+        report.fitMs = await page.evaluate(() => window.pdf417Preview.timing.fitWorkMs);
+        await checkFit(page, encode, work, 'fit with a profile', ['--printer', profileFile]);
+    }
+    // The Printer fields changed by hand are the printer, the profile set aside.
+    await page.evaluate(() => {
+        for (const [id, v] of [['gain-x', '0.3'], ['gain-y', '0.2'], ['blur', '0.5']]) {
+            document.getElementById(id).value = v;
+            document.getElementById(id).dispatchEvent(new Event('input', { bubbles: true }));
+        }
+    });
+    if (await fitShown(page, 'fit with the Printer fields'))
+        await checkFit(page, encode, work, 'fit with the Printer fields', ['--print-gain', '0.3,0.2', '--print-blur', '0.5']);
+    // Typing looks for the best settings once it pauses, not at every key.
+    await fitShown(page, 'fit before typing');
+    const fits0 = await page.evaluate(() => window.pdf417Preview.calls().fit);
+    await page.focus('#text');
+    await page.keyboard.type(' 3 boxes', { delay: 30 });
+    if (await fitShown(page, 'fit after typing')) {
+        const fits = (await page.evaluate(() => window.pdf417Preview.calls().fit)) - fits0;
+        check(fits === 1, `eight keys typed 30 ms apart looked for the best settings ${fits} times`);
+    }
 }
 
 // ---- measurements ----------------------------------------------------------------------
@@ -446,6 +548,8 @@ async function main() {
         check(refusedProfile.field === 'version' && refusedProfile.text.includes('version: 2 is of a later pdf417-grade'),
               `a later profile shows ${JSON.stringify(refusedProfile)}`);
 
+        await checkFits(page, args.encode, work, report);
+
         // Once the grade is shown the margin is swept by itself.
         await page.evaluate(() => window.pdf417Preview.autoMargin(true));
         const margins0 = await page.evaluate(() => window.pdf417Preview.margins());
@@ -570,6 +674,8 @@ async function main() {
     console.log(`preview: ${t.keys} keys typed 30 ms apart: longest main-thread task ${t.longestMs.toFixed(1)} ms (of ${t.tasks} traced), ${t.longTasks} long tasks over 50 ms; ${t.drawn} symbols drawn, ${t.gradesRun} grades run and ${t.graded} shown`);
     console.log(`preview: ten edits in a row: ${report.burst.encodes} encodings and ${report.burst.grades} grades run`);
     console.log(`preview: the margin took ${report.margin.workMs.toFixed(0)} ms in its worker, shown ${report.margin.afterGradeMs.toFixed(0)} ms after the grade`);
+    if (report.fitMs !== undefined)
+        console.log(`preview: the best settings for an 85-byte label in a 2 x 1 in field took ${report.fitMs.toFixed(0)} ms in their worker`);
     if (failures.length) {
         for (const f of failures) console.error('FAIL: ' + f);
         process.exit(1);

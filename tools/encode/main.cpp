@@ -13,6 +13,7 @@
 #include "Capacity.h"
 #include "CommandLine.h"
 #include "EncodeSession.h"
+#include "Fit.h"
 #include "ImageFiles.h"
 #include "Interrupts.h"
 #include "MessageInput.h"
@@ -113,6 +114,8 @@ int RunSingle(const Options &o, const RecordPlan &plan) {
     std::string message = ReadSingleMessage(o, plan);
     if (o.stripNewline)
         message = StripOneNewline(std::move(message));
+    if (o.fit)
+        return RunFit(o, message);
 
     if (o.printParams)
         plan.PrintParams(o.output && *o.output == "-" ? stderr : stdout);
@@ -164,10 +167,12 @@ int Run(const Options &o) {
 
 // Each PNG takes and gives back zlib's few hundred kilobytes of state; by
 // default glibc maps and unmaps that every time, and on N threads the unmaps
-// stall them all.  Kept on the heap, a batch runs far faster.
+// stall them all.  Kept on the heap, a batch runs far faster, and so does
+// --fit, whose prints of a large field are some megabytes each (a 3 x 1.5 in
+// field at 600 dpi: 1.8 s instead of 5.7 s, most of it the kernel's).
 void KeepImageBuffersOnTheHeap() {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
