@@ -1,4 +1,3 @@
-/* Runs the README's host example; its exit status is the example's. */
-int encode_hello(void);
-
+/* Runs the README's host example, which comes before it in the same file;
+   its exit status is the example's. */
 int main(void) { return encode_hello(); }
