@@ -1,6 +1,9 @@
 # Writes the README's host example, the C block between its host-example
-# markers, to OUTPUT as it stands.
-#   cmake -DREADME=... -DOUTPUT=... -P ExtractReadmeExample.cmake
+# markers, to OUTPUT as it stands, followed by the main beside this script
+# that runs it: one C file that builds into a program.  DEPFILE, when given,
+# is told what OUTPUT is made from, for a build that has not named the main.
+#   cmake -DREADME=... -DOUTPUT=... [-DDEPFILE=...] -P ExtractReadmeExample.cmake
+set(main ${CMAKE_CURRENT_LIST_DIR}/ReadmeExampleMain.c)
 file(READ ${README} text)
 string(FIND "${text}" "<!-- host-example" begin)
 string(FIND "${text}" "<!-- /host-example -->" end)
@@ -17,4 +20,16 @@ endif()
 math(EXPR open "${open} + 6")
 math(EXPR length "${close} + 1 - ${open}")
 string(SUBSTRING "${text}" ${open} ${length} text)
-file(WRITE ${OUTPUT} "${text}")
+file(READ ${main} main_text)
+file(WRITE ${OUTPUT} "${text}\n${main_text}")
+if(DEPFILE)
+  # A make rule, each space of a name escaped.
+  set(names)
+  foreach(path IN ITEMS "${OUTPUT}" "${README}" "${CMAKE_CURRENT_LIST_FILE}" "${main}")
+    string(REPLACE " " "\\ " path "${path}")
+    list(APPEND names "${path}")
+  endforeach()
+  list(POP_FRONT names made)
+  list(JOIN names " " inputs)
+  file(WRITE ${DEPFILE} "${made}: ${inputs}\n")
+endif()

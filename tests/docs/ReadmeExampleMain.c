@@ -1,4 +1,5 @@
-/* Runs the README's host example; its exit status is the example's. */
+/* Runs the README's host example, which the extraction script writes before
+   this main in the same file; its exit status is the example's. */
 int encode_hello(void);
 
 int main(void) { return encode_hello(); }
