@@ -405,10 +405,12 @@ EdgeFitResult FitRow(const Geometry &g, const RowsAcross &across, const RowView 
     const BandShares shares = SharesOf(across, r, view.band);
     const int last = static_cast<int>(g.rows.size()) - 1;
     BarRange near[3];
-    for (int d = -1; d <= 1; ++d)
-        if (r + d >= 0 && r + d <= last)
-            near[d + 1] = Near(g.rows[static_cast<size_t>(r + d)], view.stretch.from - kReachModules,
+    for (int d = -1; d <= 1; ++d) {
+        const int row = r + d;
+        if (row >= 0 && row <= last)
+            near[d + 1] = Near(g.rows[static_cast<size_t>(row)], view.stretch.from - kReachModules,
                                view.stretch.to + kReachModules);
+    }
     const auto edges = [&](const EdgeModel &m, std::vector<ModelEdge> &out) {
         for (int d = -1; d <= 1; ++d)
             if (r + d >= 0 && r + d <= last && shares.rows[d + 1] > kNegligibleShare)
@@ -469,6 +471,7 @@ EdgeModel FirstLook(const Geometry &g, const RowsAcross &across) {
     const std::vector<int> chosen = RowsToFit(g);
     const int n = static_cast<int>(chosen.size());
     std::vector<EdgeModel> guesses;
+    guesses.reserve(chosen.size());
     for (int k = 0; k < n; ++k)
         guesses.push_back(FirstGuess(ViewOf(g, across, chosen[static_cast<size_t>(k)], k, n), g.module));
     return MedianOf(guesses);

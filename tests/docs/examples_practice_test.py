@@ -14,8 +14,6 @@ import os
 import re
 import shlex
 import shutil
-import shlex
-import shutil
 import subprocess
 import sys
 import tempfile

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "EncodeSession.h"
@@ -63,27 +64,36 @@ void WriteTextFile(const std::string &path, const std::string &text, bool force)
     file.Commit();
 }
 
+// A word a POSIX shell takes as it is: plain ones bare, others in single
+// quotes, so that a name with spaces or a $ pastes back as the same name.
+std::string ShellWord(const std::string &w) {
+    const bool plain = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("_./:=,+-@%", c) != nullptr;
+    });
+    if (plain)
+        return w;
+    std::string quoted = "'";
+    for (const char c : w)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // "-i FILE", the message quoted for a shell, or MESSAGE where it would not
 // show on a terminal.
 std::string MessageWords(const Options &o) {
     if (o.input)
-        return "-i " + *o.input;
+        return "-i " + ShellWord(*o.input);
     const std::string &m = *o.message;
-    const bool plain = std::all_of(m.begin(), m.end(),
-                                   [](char c) { return std::isprint(static_cast<unsigned char>(c)) != 0; });
-    if (!plain || m.empty())
-        return "MESSAGE";
-    std::string quoted = "'";
-    for (const char c : m)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    const bool printable = std::all_of(m.begin(), m.end(),
+                                       [](char c) { return std::isprint(static_cast<unsigned char>(c)) != 0; });
+    return printable && !m.empty() ? ShellWord(m) : "MESSAGE";
 }
 
 void PrintChosen(std::FILE *out, const Options &o, const FitSearch &search) {
     const FitCandidate &c = search.candidates[search.ranking.order.front()];
     std::fprintf(out, "\nchosen: rank 1, %d-dot modules, %d-dot rows, level %d; the records that draw it:\n",
                  c.setting.moduleDots, c.setting.rowDots, c.setting.level);
-    std::fprintf(out, "pdf417-encode %s -o %s %s\n", FitParamFlags(c).c_str(), o.output->c_str(),
+    std::fprintf(out, "pdf417-encode %s -o %s %s\n", FitParamFlags(c).c_str(), ShellWord(*o.output).c_str(),
                  MessageWords(o).c_str());
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <map>
 
 #include "FitLayouts.h"
@@ -116,7 +118,7 @@ FitRequest RequestOf(const FitCase &c) {
 struct Swept {
     bool eligible = false; // decodes to the message at a level the practice check takes
     double held = 0;
-    std::optional<std::pair<int, int>> b[2], c[2]; // steps below and above, along and across
+    std::array<std::optional<std::pair<int, int>>, 2> b, c; // steps below and above, along and across
     int BWidth() const { return b[0] && b[1] ? std::min(b[0]->first + b[0]->second, b[1]->first + b[1]->second) : -1; }
 };
 
@@ -199,7 +201,7 @@ Bitmap BitmapOf(const RasterView &view) {
 // image once however many settings draw it, with its module.
 std::vector<std::pair<Raster, int>> EveryImage(const PluginEncoder &encoder, const FitCase &c) {
     std::vector<std::pair<Raster, int>> images;
-    const auto dots = static_cast<int>(c.width * c.resolution + 0.5);
+    const auto dots = static_cast<int>(std::lround(c.width * c.resolution));
     for (int m = 1; 90 * m <= dots; ++m)
         for (int rows = 3; rows <= 5; ++rows)
             for (int level = 0; level <= 8; ++level) {
@@ -297,6 +299,62 @@ TEST(Fit, PrintsTheRecordsThatDrawItsImageByteForByte) {
         flags.insert(flags.end(), {"-i", dir / "message", "-o", dir / "again.png"});
         ASSERT_EQ(RunTool(flags).exitCode, 0);
         EXPECT_EQ(ReadFile(dir / "again.png"), ReadFile(dir / "best.png"));
+    }
+}
+
+// The words a POSIX shell makes of a line of bare, single-quoted and
+// backslash-escaped words.
+std::vector<std::string> ShellWords(const std::string &line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false, escaped = false;
+    for (const char c : line) {
+        if (escaped) {
+            word += c;
+            escaped = false;
+        } else if (quoted) {
+            quoted = c != '\'';
+            if (quoted)
+                word += c;
+        } else if (c == '\'') {
+            quoted = inWord = true;
+        } else if (c == '\\') {
+            escaped = inWord = true;
+        } else if (c == ' ') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+TEST(Fit, PrintsACommandLineAShellRunsAsPrinted) {
+    const FitCase c = Cases()[1];
+    const TempDir dir;
+    for (const std::string name : {"my message", "it's $HOME"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, c.message);
+        const RunResult run = RunTool({"-i", dir / name, "--fit", "--width", "1.5", "--height", "0.75", "-o",
+                                       dir / (name + " best.png"), "--resolution", "300"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> words;
+        for (const std::string &line : Lines(run.out))
+            if (line.rfind("pdf417-encode --params-only ", 0) == 0)
+                words = ShellWords(line);
+        ASSERT_GT(words.size(), 4U) << run.out;
+        words.erase(words.begin()); // the program's name
+        for (std::string &w : words)
+            if (w == dir / (name + " best.png"))
+                w = dir / (name + " again.png");
+        ASSERT_EQ(RunTool(words).exitCode, 0);
+        EXPECT_EQ(ReadFile(dir / (name + " again.png")), ReadFile(dir / (name + " best.png")));
     }
 }
 
