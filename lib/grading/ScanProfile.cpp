@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Grades.h"
+#include "RowSums.h"
 #include "SymbolCharacters.h"
 
 namespace grading {
@@ -247,36 +248,6 @@ void GradeStartAndStop(const std::vector<ProfileElement> &el, size_t firstBar, s
     s.stopGrade = ScanParameterGrade(s, s.stop.ecmin, stopDefects, s.stop.decodability, s.stop.codeword == 0);
 }
 
-// The profile's lowest and highest sample, eight lanes at once: each lane's
-// test keeps its own value unless a sample is beyond it, as the processors'
-// vector minimum and maximum do.
-struct Range {
-    float low, high;
-};
-
-Range RangeOf(const std::vector<float> &p) {
-    constexpr size_t kLanes = 8;
-    std::array<float, kLanes> low, high;
-    low.fill(p[0]);
-    high.fill(p[0]);
-    size_t i = 0;
-    for (; i + kLanes <= p.size(); i += kLanes)
-        for (size_t j = 0; j < kLanes; ++j) {
-            low[j] = p[i + j] < low[j] ? p[i + j] : low[j];
-            high[j] = p[i + j] > high[j] ? p[i + j] : high[j];
-        }
-    for (; i < p.size(); ++i) {
-        low[0] = p[i] < low[0] ? p[i] : low[0];
-        high[0] = p[i] > high[0] ? p[i] : high[0];
-    }
-    Range r{low[0], high[0]};
-    for (size_t j = 1; j < kLanes; ++j) {
-        r.low = low[j] < r.low ? low[j] : r.low;
-        r.high = high[j] > r.high ? high[j] : r.high;
-    }
-    return r;
-}
-
 // A scan's parts back to what a profile that shows no row has, its
 // characters' room kept.
 void Reset(ProfileScan &s, int columns) {
@@ -293,7 +264,7 @@ void ProfileAnalyser::Analyse(const std::vector<float> &profile, double u0, doub
     Reset(s, columns);
     if (profile.size() < 4)
         return;
-    const Range range = RangeOf(profile);
+    const ValueRange range = RangeOfValues(profile.data(), profile.size());
     s.rmin = range.low;
     s.rmax = range.high;
     s.sc = s.rmax - s.rmin;

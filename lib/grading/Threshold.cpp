@@ -151,7 +151,14 @@ std::optional<std::vector<std::pair<uint32_t, uint32_t>>> FewValues(const std::v
     constexpr size_t kSlots = 256, kMost = 64;
     std::array<uint32_t, kSlots> slotKey{}, slotCount{};
     size_t distinct = 0;
+    // Most keys repeat the one before (paper, ink): counted in its slot.
+    size_t last = 0;
+    bool any = false;
     for (const uint32_t key : keys) {
+        if (any && slotKey[last] == key) {
+            ++slotCount[last];
+            continue;
+        }
         size_t h = (key * 2654435761u) >> 24;
         while (slotCount[h] != 0 && slotKey[h] != key)
             h = (h + 1) % kSlots;
@@ -161,6 +168,8 @@ std::optional<std::vector<std::pair<uint32_t, uint32_t>>> FewValues(const std::v
             slotKey[h] = key;
         }
         ++slotCount[h];
+        last = h;
+        any = true;
     }
     std::vector<std::pair<uint32_t, uint32_t>> values;
     for (size_t h = 0; h < kSlots; ++h)
