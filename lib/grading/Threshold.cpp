@@ -148,33 +148,30 @@ uint32_t Nth(const std::vector<uint32_t> &keys, size_t k, DigitCounts &counts) {
 // more than kMost of them (a one-bit image, a print of one without blur or
 // noise); none otherwise, found out within the first kMost + 1 new values.
 std::optional<std::vector<std::pair<uint32_t, uint32_t>>> FewValues(const std::vector<uint32_t> &keys) {
-    constexpr size_t kSlots = 256, kMost = 64;
-    std::array<uint32_t, kSlots> slotKey{}, slotCount{};
+    constexpr size_t kSlots = 256, kMost = 64, kTallies = 4;
+    std::array<uint32_t, kSlots> slotKey{};
+    std::array<bool, kSlots> used{};
+    // Counted in four tallies taken in turn, so that keys alike (most are
+    // paper or ink) do not wait for each other's count.
+    std::array<std::array<uint32_t, kSlots>, kTallies> tallies{};
     size_t distinct = 0;
-    // Most keys repeat the one before (paper, ink): counted in its slot.
-    size_t last = 0;
-    bool any = false;
-    for (const uint32_t key : keys) {
-        if (any && slotKey[last] == key) {
-            ++slotCount[last];
-            continue;
-        }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint32_t key = keys[i];
         size_t h = (key * 2654435761u) >> 24;
-        while (slotCount[h] != 0 && slotKey[h] != key)
+        while (used[h] && slotKey[h] != key)
             h = (h + 1) % kSlots;
-        if (slotCount[h] == 0) {
+        if (!used[h]) {
             if (++distinct > kMost)
                 return std::nullopt;
+            used[h] = true;
             slotKey[h] = key;
         }
-        ++slotCount[h];
-        last = h;
-        any = true;
+        ++tallies[i % kTallies][h];
     }
     std::vector<std::pair<uint32_t, uint32_t>> values;
     for (size_t h = 0; h < kSlots; ++h)
-        if (slotCount[h] != 0)
-            values.emplace_back(slotKey[h], slotCount[h]);
+        if (used[h])
+            values.emplace_back(slotKey[h], tallies[0][h] + tallies[1][h] + tallies[2][h] + tallies[3][h]);
     std::sort(values.begin(), values.end());
     return values;
 }
