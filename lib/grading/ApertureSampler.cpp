@@ -85,9 +85,9 @@ std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Bo
 
 // The padded pixels through the taps, each tap added over whole rows at once;
 // a row whose rows within the taps' reach all repeat the row above is the
-// row above again.
-std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b,
-                               int reach) {
+// row above again, and said to be in repeats.
+std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b, int reach,
+                               std::vector<bool> &repeats) {
     const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
     std::vector<bool> alike(static_cast<size_t>(padH), false);
     for (int32_t j = 1; j < padH; ++j) {
@@ -95,18 +95,20 @@ std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<f
         alike[static_cast<size_t>(j)] = std::memcmp(row, row - padW, static_cast<size_t>(padW) * sizeof(float)) == 0;
     }
     std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
+    repeats.assign(static_cast<size_t>(b.h), false);
     std::vector<float> weights(taps.size());
     for (size_t k = 0; k < taps.size(); ++k)
         weights[k] = taps[k].weight;
     std::vector<const float *> sources(taps.size());
-    int32_t repeats = 0; // how many padded rows up to j + 2 reach repeat the one above, in a run
+    int32_t run = 0; // how many padded rows up to j + 2 reach repeat the one above, in a run
     for (int32_t j = 0; j < b.h; ++j) {
         float *out = box.data() + static_cast<size_t>(j) * b.w;
         for (int32_t k = j == 0 ? 1 : j + 2 * reach; k <= j + 2 * reach; ++k)
-            repeats = alike[static_cast<size_t>(k)] ? repeats + 1 : 0;
+            run = alike[static_cast<size_t>(k)] ? run + 1 : 0;
         // Padded rows j - 1 to j + 2 reach alike: the taps of row j read what those of row j - 1 did.
-        if (j > 0 && repeats >= 2 * reach + 1) {
+        if (j > 0 && run >= 2 * reach + 1) {
             std::copy(out - b.w, out, out);
+            repeats[static_cast<size_t>(j)] = true;
             continue;
         }
         for (size_t k = 0; k < taps.size(); ++k)
@@ -130,7 +132,7 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
     boxY = b.y;
     boxW = b.w;
     boxH = b.h;
-    box = FilteredBox(DiscTaps(radius, reach), Padded(image, frame.inverted, b, reach, paper), b, reach);
+    box = FilteredBox(DiscTaps(radius, reach), Padded(image, frame.inverted, b, reach, paper), b, reach, boxRepeats);
 }
 
 float ApertureSampler::Pixel(double x, double y) const {
@@ -303,7 +305,8 @@ bool ApertureSampler::SameSamples(const LineGrid &grid, const LineSource &a, con
     const size_t from = static_cast<size_t>(std::max(0, grid.first));
     const size_t count = grid.last < grid.first ? 0 : static_cast<size_t>(grid.last - grid.first) + (filtered ? 2 : 1);
     const auto same = [&](const float *p, const float *q) {
-        return p == q || std::memcmp(p + from, q + from, count * sizeof(float)) == 0;
+        return p == q || (filtered && RepeatsBetween(p, q)) ||
+               std::memcmp(p + from, q + from, count * sizeof(float)) == 0;
     };
     if (!filtered)
         return same(a.top, b.top);
@@ -312,6 +315,17 @@ bool ApertureSampler::SameSamples(const LineGrid &grid, const LineSource &a, con
     if (flatA && flatB)
         return same(a.top, b.top);
     return !flatA && !flatB && a.ay == b.ay && same(a.top, b.top) && same(a.bottom, b.bottom);
+}
+
+bool ApertureSampler::RepeatsBetween(const float *p, const float *q) const {
+    const auto rowOf = [&](const float *row) {
+        return static_cast<size_t>(row - box.data()) / static_cast<size_t>(boxW);
+    };
+    const size_t low = std::min(rowOf(p), rowOf(q)), high = std::max(rowOf(p), rowOf(q));
+    for (size_t j = low + 1; j <= high; ++j)
+        if (!boxRepeats[j])
+            return false;
+    return true;
 }
 
 void ApertureSampler::PixelRow(const LineGrid &grid, const LineSource &source, std::vector<float> &line) const {

@@ -61,6 +61,9 @@ private:
     void FilteredRow(double x0, double dx, double y, std::vector<float> &line) const;
     void PixelRow(const LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
     void FilteredRow(LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
+    // Whether box rows p and q, and every row between, are made as copies of
+    // the row above them: the same row, not compared.
+    bool RepeatsBetween(const float *p, const float *q) const;
     const ReflectanceImage &image;
     const SymbolFrame &frame;
     float paper;
@@ -69,6 +72,7 @@ private:
     bool filtered = false;
     int32_t boxX = 0, boxY = 0, boxW = 0, boxH = 0;
     std::vector<float> box;
+    std::vector<bool> boxRepeats; // row j is row j - 1 again
 };
 
 } // namespace grading
