@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "RowSums.h"
 
@@ -65,20 +66,24 @@ Box SymbolBox(const ReflectanceImage &image, const SymbolFrame &frame, int reach
 // light-on-dark symbol inverted.
 std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Box &b, int reach, float paper) {
     const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
-    std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
-    const int32_t xFrom = std::max(0, b.x - reach), xTo = std::min(image.width, b.x - reach + padW);
-    if (xFrom >= xTo)
-        return padded;
+    const int32_t x0 = b.x - reach;
+    const int32_t xFrom = std::max(0, x0), xTo = std::max(xFrom, std::min(image.width, x0 + padW));
+    // Each pixel written once: paper beside and around the image's part.
+    std::vector<float> padded;
+    padded.reserve(static_cast<size_t>(padW) * static_cast<size_t>(padH));
     for (int32_t j = 0; j < padH; ++j) {
         const int32_t y = b.y - reach + j;
-        if (y < 0 || y >= image.height)
+        if (y < 0 || y >= image.height || xFrom == xTo) {
+            padded.insert(padded.end(), static_cast<size_t>(padW), paper);
             continue;
+        }
         const float *in = image.r.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
-        float *out = padded.data() + static_cast<size_t>(j) * padW - (b.x - reach);
+        padded.insert(padded.end(), static_cast<size_t>(xFrom - x0), paper);
         if (inverted)
-            std::transform(in + xFrom, in + xTo, out + xFrom, [](float r) { return 1.0f - r; });
+            std::transform(in + xFrom, in + xTo, std::back_inserter(padded), [](float r) { return 1.0f - r; });
         else
-            std::copy(in + xFrom, in + xTo, out + xFrom);
+            padded.insert(padded.end(), in + xFrom, in + xTo);
+        padded.insert(padded.end(), static_cast<size_t>(x0 + padW - xTo), paper);
     }
     return padded;
 }
