@@ -210,22 +210,22 @@ Extremes ReflectanceExtremes(const ReflectanceImage &image) {
 }
 
 DarkMask Binarise(const ReflectanceImage &image, float threshold) {
-    DarkMask mask{image.width, image.height, std::vector<uint8_t>(image.r.size())};
+    DarkMask mask{image.width, image.height, {}};
+    mask.dark.reserve(image.r.size());
     const float *r = image.r.data();
-    uint8_t *dark = mask.dark.data();
     // A block at a time through a buffer of its own, which the compiler can
     // see aliases neither the image nor the mask, so that it compares the
-    // block's samples at once.
+    // block's samples at once; the mask written once, not cleared first.
     constexpr size_t kBlock = 64;
     size_t i = 0;
     for (; i + kBlock <= image.r.size(); i += kBlock) {
         uint8_t block[kBlock];
         for (size_t k = 0; k < kBlock; ++k)
             block[k] = r[i + k] < threshold;
-        std::memcpy(dark + i, block, kBlock);
+        mask.dark.insert(mask.dark.end(), block, block + kBlock);
     }
     for (; i < image.r.size(); ++i)
-        dark[i] = r[i] < threshold;
+        mask.dark.push_back(r[i] < threshold);
     return mask;
 }
 
