@@ -88,42 +88,47 @@ std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Bo
     return padded;
 }
 
-// The padded pixels through the taps, each tap added over whole rows at once;
-// a row whose rows within the taps' reach all repeat the row above is the
-// row above again, and said to be in repeats.
-std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b, int reach,
-                               std::vector<bool> &repeats) {
+// Which rows of the box repeat the one above: those whose padded rows within
+// the taps' reach all repeat the row above, so that their taps read what
+// those of the row above did.
+std::vector<bool> RepeatedBoxRows(const std::vector<float> &padded, const Box &b, int reach) {
     const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
     std::vector<bool> alike(static_cast<size_t>(padH), false);
     for (int32_t j = 1; j < padH; ++j) {
         const float *row = padded.data() + static_cast<size_t>(j) * padW;
         alike[static_cast<size_t>(j)] = std::memcmp(row, row - padW, static_cast<size_t>(padW) * sizeof(float)) == 0;
     }
-    std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
-    repeats.assign(static_cast<size_t>(b.h), false);
-    std::vector<float> weights(taps.size());
-    for (size_t k = 0; k < taps.size(); ++k)
-        weights[k] = taps[k].weight;
-    std::vector<const float *> sources(taps.size());
+    std::vector<bool> repeats(static_cast<size_t>(b.h), false);
     int32_t run = 0; // how many padded rows up to j + 2 reach repeat the one above, in a run
     for (int32_t j = 0; j < b.h; ++j) {
-        float *out = box.data() + static_cast<size_t>(j) * b.w;
         for (int32_t k = j == 0 ? 1 : j + 2 * reach; k <= j + 2 * reach; ++k)
             run = alike[static_cast<size_t>(k)] ? run + 1 : 0;
-        // Padded rows j - 1 to j + 2 reach alike: the taps of row j read what those of row j - 1 did.
-        if (j > 0 && run >= 2 * reach + 1) {
-            std::copy(out - b.w, out, out);
-            repeats[static_cast<size_t>(j)] = true;
-            continue;
-        }
-        for (size_t k = 0; k < taps.size(); ++k)
-            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
-        WeightedRowSum(sources.data(), weights.data(), taps.size(), out, static_cast<size_t>(b.w));
+        repeats[static_cast<size_t>(j)] = j > 0 && run >= 2 * reach + 1;
     }
-    return box;
+    return repeats;
 }
 
 } // namespace
+
+void ApertureSampler::MakeBoxRow(int32_t j) const {
+    float *out = box.data() + static_cast<size_t>(j) * boxW;
+    // A row that repeats one made already is that row again.
+    if (boxRepeats[static_cast<size_t>(j)] && made[static_cast<size_t>(j) - 1]) {
+        std::copy(out - boxW, out, out);
+    } else {
+        const int32_t padW = boxW + 2 * reach;
+        for (size_t k = 0; k < taps.size(); ++k)
+            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
+        WeightedRowSum(sources.data(), weights.data(), taps.size(), out, static_cast<size_t>(boxW));
+    }
+    made[static_cast<size_t>(j)] = true;
+}
+
+void ApertureSampler::MakeBoxRows(int32_t top) const {
+    for (const int32_t j : {top, top + 1})
+        if (j >= 0 && j < boxH && !made[static_cast<size_t>(j)])
+            MakeBoxRow(j);
+}
 
 ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
     : image(image), frame(frame), paper(paper) {
@@ -137,7 +142,21 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
     boxY = b.y;
     boxW = b.w;
     boxH = b.h;
-    box = FilteredBox(DiscTaps(radius, reach), Padded(image, frame.inverted, b, reach, paper), b, reach, boxRepeats);
+    this->reach = reach;
+    for (const Tap &t : DiscTaps(radius, reach)) {
+        taps.push_back({t.dx, t.dy});
+        weights.push_back(t.weight);
+    }
+    sources.resize(taps.size());
+    padded = Padded(image, frame.inverted, b, reach, paper);
+    boxRepeats = RepeatedBoxRows(padded, b, reach);
+    box.resize(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
+    made.assign(static_cast<size_t>(b.h), false);
+    // Rows are made as lines first read them; lines across the image's rows
+    // read them anywhere, so they are all made at once.
+    if (frame.uy != 0 || frame.vx != 0)
+        for (int32_t j = 0; j < boxH; ++j)
+            MakeBoxRow(j);
 }
 
 float ApertureSampler::Pixel(double x, double y) const {
@@ -154,6 +173,7 @@ float ApertureSampler::Filtered(double x, double y) const {
     const double ix = std::floor(fx), iy = std::floor(fy);
     if (ix < 0 || iy < 0 || ix + 1 >= boxW || iy + 1 >= boxH)
         return paper;
+    MakeBoxRows(static_cast<int32_t>(iy));
     const size_t at = static_cast<size_t>(iy) * boxW + static_cast<size_t>(ix);
     const float ax = static_cast<float>(fx - ix), ay = static_cast<float>(fy - iy);
     const float top = box[at] + ax * (box[at + 1] - box[at]);
@@ -195,6 +215,7 @@ void ApertureSampler::FilteredRow(double x0, double dx, double y, std::vector<fl
         return;
     }
     const float ay = static_cast<float>(fy - iy);
+    MakeBoxRows(static_cast<int32_t>(iy));
     const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
     const int count = static_cast<int>(line.size());
     // Truncation is the floor where it matters: at and right of 0.
@@ -298,6 +319,7 @@ LineSource ApertureSampler::Source(const LineGrid &grid, double v) const {
     if (iy < 0 || iy + 1 >= boxH)
         return source;
     source.ay = static_cast<float>(fy - iy);
+    MakeBoxRows(static_cast<int32_t>(iy));
     source.top = box.data() + static_cast<size_t>(iy) * boxW;
     source.bottom = source.top + boxW;
     return source;
