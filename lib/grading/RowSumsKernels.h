@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "RowSums.h"
+
 namespace grading {
 
 // Each level's WeightedRowSum, in a file of its own compiled for that level.

@@ -3,6 +3,7 @@
 // aperture, a profile's lowest and highest sample, and the whole print model.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -50,7 +51,13 @@ const SumCase kSums[] = {{1, 1},   {3, 3},   {5, 4},   {7, 15},  {7, 16}, {7, 17
                          {13, 31}, {21, 33}, {37, 64}, {37, 97}, {1, 0},  {45, 1001}};
 INSTANTIATE_TEST_SUITE_P(Cases, RowSum, ::testing::ValuesIn(kSums));
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+uint32_t BitsOf(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+bool SameBits(float a, float b) { return BitsOf(a) == BitsOf(b); }
 
 struct RangeCase {
     size_t count;
