@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "RowSums.h"
 
@@ -65,58 +66,69 @@ Box SymbolBox(const ReflectanceImage &image, const SymbolFrame &frame, int reach
 // light-on-dark symbol inverted.
 std::vector<float> Padded(const ReflectanceImage &image, bool inverted, const Box &b, int reach, float paper) {
     const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
-    std::vector<float> padded(static_cast<size_t>(padW) * static_cast<size_t>(padH), paper);
-    const int32_t xFrom = std::max(0, b.x - reach), xTo = std::min(image.width, b.x - reach + padW);
-    if (xFrom >= xTo)
-        return padded;
+    const int32_t x0 = b.x - reach;
+    const int32_t xFrom = std::max(0, x0), xTo = std::max(xFrom, std::min(image.width, x0 + padW));
+    // Each pixel written once: paper beside and around the image's part.
+    std::vector<float> padded;
+    padded.reserve(static_cast<size_t>(padW) * static_cast<size_t>(padH));
     for (int32_t j = 0; j < padH; ++j) {
         const int32_t y = b.y - reach + j;
-        if (y < 0 || y >= image.height)
+        if (y < 0 || y >= image.height || xFrom == xTo) {
+            padded.insert(padded.end(), static_cast<size_t>(padW), paper);
             continue;
+        }
         const float *in = image.r.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
-        float *out = padded.data() + static_cast<size_t>(j) * padW - (b.x - reach);
+        padded.insert(padded.end(), static_cast<size_t>(xFrom - x0), paper);
         if (inverted)
-            std::transform(in + xFrom, in + xTo, out + xFrom, [](float r) { return 1.0f - r; });
+            std::transform(in + xFrom, in + xTo, std::back_inserter(padded), [](float r) { return 1.0f - r; });
         else
-            std::copy(in + xFrom, in + xTo, out + xFrom);
+            padded.insert(padded.end(), in + xFrom, in + xTo);
+        padded.insert(padded.end(), static_cast<size_t>(x0 + padW - xTo), paper);
     }
     return padded;
 }
 
-// The padded pixels through the taps, each tap added over whole rows at once;
-// a row whose rows within the taps' reach all repeat the row above is the
-// row above again.
-std::vector<float> FilteredBox(const std::vector<Tap> &taps, const std::vector<float> &padded, const Box &b,
-                               int reach) {
+// Which rows of the box repeat the one above: those whose padded rows within
+// the taps' reach all repeat the row above, so that their taps read what
+// those of the row above did.
+std::vector<bool> RepeatedBoxRows(const std::vector<float> &padded, const Box &b, int reach) {
     const int32_t padW = b.w + 2 * reach, padH = b.h + 2 * reach;
     std::vector<bool> alike(static_cast<size_t>(padH), false);
     for (int32_t j = 1; j < padH; ++j) {
         const float *row = padded.data() + static_cast<size_t>(j) * padW;
         alike[static_cast<size_t>(j)] = std::memcmp(row, row - padW, static_cast<size_t>(padW) * sizeof(float)) == 0;
     }
-    std::vector<float> box(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
-    std::vector<float> weights(taps.size());
-    for (size_t k = 0; k < taps.size(); ++k)
-        weights[k] = taps[k].weight;
-    std::vector<const float *> sources(taps.size());
-    int32_t repeats = 0; // how many padded rows up to j + 2 reach repeat the one above, in a run
+    std::vector<bool> repeats(static_cast<size_t>(b.h), false);
+    int32_t run = 0; // how many padded rows up to j + 2 reach repeat the one above, in a run
     for (int32_t j = 0; j < b.h; ++j) {
-        float *out = box.data() + static_cast<size_t>(j) * b.w;
         for (int32_t k = j == 0 ? 1 : j + 2 * reach; k <= j + 2 * reach; ++k)
-            repeats = alike[static_cast<size_t>(k)] ? repeats + 1 : 0;
-        // Padded rows j - 1 to j + 2 reach alike: the taps of row j read what those of row j - 1 did.
-        if (j > 0 && repeats >= 2 * reach + 1) {
-            std::copy(out - b.w, out, out);
-            continue;
-        }
-        for (size_t k = 0; k < taps.size(); ++k)
-            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
-        WeightedRowSum(sources.data(), weights.data(), taps.size(), out, static_cast<size_t>(b.w));
+            run = alike[static_cast<size_t>(k)] ? run + 1 : 0;
+        repeats[static_cast<size_t>(j)] = j > 0 && run >= 2 * reach + 1;
     }
-    return box;
+    return repeats;
 }
 
 } // namespace
+
+void ApertureSampler::MakeBoxRow(int32_t j) const {
+    float *out = box.data() + static_cast<size_t>(j) * boxW;
+    // A row that repeats one made already is that row again.
+    if (boxRepeats[static_cast<size_t>(j)] && made[static_cast<size_t>(j) - 1]) {
+        std::copy(out - boxW, out, out);
+    } else {
+        const int32_t padW = boxW + 2 * reach;
+        for (size_t k = 0; k < taps.size(); ++k)
+            sources[k] = padded.data() + static_cast<size_t>(j + reach + taps[k].dy) * padW + (reach + taps[k].dx);
+        WeightedRowSum(sources.data(), weights.data(), taps.size(), out, static_cast<size_t>(boxW));
+    }
+    made[static_cast<size_t>(j)] = true;
+}
+
+void ApertureSampler::MakeBoxRows(int32_t top) const {
+    for (const int32_t j : {top, top + 1})
+        if (j >= 0 && j < boxH && !made[static_cast<size_t>(j)])
+            MakeBoxRow(j);
+}
 
 ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFrame &frame, double diameter, float paper)
     : image(image), frame(frame), paper(paper) {
@@ -130,7 +142,21 @@ ApertureSampler::ApertureSampler(const ReflectanceImage &image, const SymbolFram
     boxY = b.y;
     boxW = b.w;
     boxH = b.h;
-    box = FilteredBox(DiscTaps(radius, reach), Padded(image, frame.inverted, b, reach, paper), b, reach);
+    this->reach = reach;
+    for (const Tap &t : DiscTaps(radius, reach)) {
+        taps.push_back({t.dx, t.dy});
+        weights.push_back(t.weight);
+    }
+    sources.resize(taps.size());
+    padded = Padded(image, frame.inverted, b, reach, paper);
+    boxRepeats = RepeatedBoxRows(padded, b, reach);
+    box.resize(static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
+    made.assign(static_cast<size_t>(b.h), false);
+    // Rows are made as lines first read them; lines across the image's rows
+    // read them anywhere, so they are all made at once.
+    if (frame.uy != 0 || frame.vx != 0)
+        for (int32_t j = 0; j < boxH; ++j)
+            MakeBoxRow(j);
 }
 
 float ApertureSampler::Pixel(double x, double y) const {
@@ -147,6 +173,7 @@ float ApertureSampler::Filtered(double x, double y) const {
     const double ix = std::floor(fx), iy = std::floor(fy);
     if (ix < 0 || iy < 0 || ix + 1 >= boxW || iy + 1 >= boxH)
         return paper;
+    MakeBoxRows(static_cast<int32_t>(iy));
     const size_t at = static_cast<size_t>(iy) * boxW + static_cast<size_t>(ix);
     const float ax = static_cast<float>(fx - ix), ay = static_cast<float>(fy - iy);
     const float top = box[at] + ax * (box[at + 1] - box[at]);
@@ -188,6 +215,7 @@ void ApertureSampler::FilteredRow(double x0, double dx, double y, std::vector<fl
         return;
     }
     const float ay = static_cast<float>(fy - iy);
+    MakeBoxRows(static_cast<int32_t>(iy));
     const float *top = box.data() + static_cast<size_t>(iy) * boxW, *bottom = top + boxW;
     const int count = static_cast<int>(line.size());
     // Truncation is the floor where it matters: at and right of 0.
@@ -291,6 +319,7 @@ LineSource ApertureSampler::Source(const LineGrid &grid, double v) const {
     if (iy < 0 || iy + 1 >= boxH)
         return source;
     source.ay = static_cast<float>(fy - iy);
+    MakeBoxRows(static_cast<int32_t>(iy));
     source.top = box.data() + static_cast<size_t>(iy) * boxW;
     source.bottom = source.top + boxW;
     return source;
@@ -303,7 +332,8 @@ bool ApertureSampler::SameSamples(const LineGrid &grid, const LineSource &a, con
     const size_t from = static_cast<size_t>(std::max(0, grid.first));
     const size_t count = grid.last < grid.first ? 0 : static_cast<size_t>(grid.last - grid.first) + (filtered ? 2 : 1);
     const auto same = [&](const float *p, const float *q) {
-        return p == q || std::memcmp(p + from, q + from, count * sizeof(float)) == 0;
+        return p == q || (filtered && RepeatsBetween(p, q)) ||
+               std::memcmp(p + from, q + from, count * sizeof(float)) == 0;
     };
     if (!filtered)
         return same(a.top, b.top);
@@ -312,6 +342,17 @@ bool ApertureSampler::SameSamples(const LineGrid &grid, const LineSource &a, con
     if (flatA && flatB)
         return same(a.top, b.top);
     return !flatA && !flatB && a.ay == b.ay && same(a.top, b.top) && same(a.bottom, b.bottom);
+}
+
+bool ApertureSampler::RepeatsBetween(const float *p, const float *q) const {
+    const auto rowOf = [&](const float *row) {
+        return static_cast<size_t>(row - box.data()) / static_cast<size_t>(boxW);
+    };
+    const size_t low = std::min(rowOf(p), rowOf(q)), high = std::max(rowOf(p), rowOf(q));
+    for (size_t j = low + 1; j <= high; ++j)
+        if (!boxRepeats[j])
+            return false;
+    return true;
 }
 
 void ApertureSampler::PixelRow(const LineGrid &grid, const LineSource &source, std::vector<float> &line) const {

@@ -61,14 +61,31 @@ private:
     void FilteredRow(double x0, double dx, double y, std::vector<float> &line) const;
     void PixelRow(const LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
     void FilteredRow(LineGrid &grid, const LineSource &source, std::vector<float> &line) const;
+    // Whether box rows p and q, and every row between, are made as copies of
+    // the row above them: the same row, not compared.
+    bool RepeatsBetween(const float *p, const float *q) const;
     const ReflectanceImage &image;
     const SymbolFrame &frame;
     float paper;
+    // Box rows top and top + 1, those inside, made if not made yet.
+    void MakeBoxRows(int32_t top) const;
+    void MakeBoxRow(int32_t j) const;
     // The image seen through the aperture at every pixel centre of the
-    // symbol's box (area-weighted disc), read between centres bilinearly.
+    // symbol's box (area-weighted disc), read between centres bilinearly: the
+    // padded pixels through the taps, each tap added over a whole row at
+    // once.  A row is made when a line first reads it (the rows near a row's
+    // edges no scan reads are never made), and once made stays as it is.
     bool filtered = false;
-    int32_t boxX = 0, boxY = 0, boxW = 0, boxH = 0;
-    std::vector<float> box;
+    int32_t boxX = 0, boxY = 0, boxW = 0, boxH = 0, reach = 0;
+    struct TapPlace {
+        int dx, dy;
+    };
+    std::vector<TapPlace> taps;
+    std::vector<float> weights, padded;
+    mutable std::vector<const float *> sources;
+    mutable std::vector<float> box;
+    mutable std::vector<bool> made;
+    std::vector<bool> boxRepeats; // row j is row j - 1 again
 };
 
 } // namespace grading

@@ -98,7 +98,9 @@ constexpr int32_t kBand = 64;
 
 class ColumnRuns {
 public:
-    explicit ColumnRuns(const DarkMask &mask) : mask(mask) {}
+    // repeats, when not empty, says which rows repeat the one above: rows
+    // that end no run.
+    ColumnRuns(const DarkMask &mask, const std::vector<bool> &repeats) : mask(mask), repeats(repeats) {}
 
     // The runs of columns x0 to x0 + count - 1.
     void Band(int32_t x0, int32_t count) {
@@ -107,6 +109,8 @@ public:
             last[k] = 0;
         }
         for (int32_t y = 1; y < mask.height; ++y) {
+            if (!repeats.empty() && repeats[static_cast<size_t>(y)])
+                continue;
             const uint8_t *row = mask.Row(y) + x0, *above = mask.Row(y - 1) + x0;
             int32_t k0 = 0;
             for (; k0 + 8 <= count; k0 += 8)
@@ -129,6 +133,7 @@ private:
     }
 
     const DarkMask &mask;
+    const std::vector<bool> &repeats;
     std::array<std::vector<int32_t>, kBand> runs;
     std::array<int32_t, kBand> last{};
 };
@@ -234,9 +239,11 @@ HitTable Scan(const DarkMask &mask, bool takeRepeats) {
         return hits;
     std::vector<int32_t> runs;
     LineRepeats rows(hits, 0, 2);
+    std::vector<bool> repeats(takeRepeats ? static_cast<size_t>(h) : 0, false);
     for (int32_t y = 0; y < h; ++y) {
         const double middle = y + 0.5;
         if (takeRepeats && y > 0 && std::memcmp(mask.Row(y), mask.Row(y - 1), static_cast<size_t>(w)) == 0) {
+            repeats[static_cast<size_t>(y)] = true;
             rows.Repeat([middle](PatternHit hit) {
                 hit.y = middle;
                 return hit;
@@ -250,7 +257,7 @@ HitTable Scan(const DarkMask &mask, bool takeRepeats) {
         });
         rows.End();
     }
-    ColumnRuns columns(mask);
+    ColumnRuns columns(mask, repeats);
     LineRepeats across(hits, 1, 3);
     for (int32_t x0 = 0; x0 < w; x0 += kBand) {
         const int32_t n = std::min(kBand, w - x0);

@@ -120,8 +120,6 @@ bool SameRows(const SubDots &rows, const SubRowGroup &a, const SubRowGroup &b) {
     return true;
 }
 
-constexpr std::array<uint8_t, 16> kInked = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-
 // One group's sub-dots into a pixel row's count: the rows combined a byte at
 // a time, each byte's inked sub-dots counted weight times.
 void AddGroup(const SubDots &rows, const SubRowGroup &g, bool grow, std::vector<uint8_t> &mask, uint16_t *out) {
@@ -137,8 +135,13 @@ void AddGroup(const SubDots &rows, const SubRowGroup &g, bool grow, std::vector<
             for (size_t x = 0; x < w; ++x)
                 mask[x] &= next[x];
     }
-    for (size_t x = 0; x < w; ++x)
-        out[x] = static_cast<uint16_t>(out[x] + g.weight * kInked[mask[x]]);
+    // A byte's inked sub-dots are its four low bits added, which vectors do
+    // where a table would be looked up a byte at a time.
+    const uint8_t *m = mask.data();
+    for (size_t x = 0; x < w; ++x) {
+        const unsigned inked = (m[x] & 1u) + (m[x] >> 1 & 1u) + (m[x] >> 2 & 1u) + (m[x] >> 3 & 1u);
+        out[x] = static_cast<uint16_t>(out[x] + g.weight * inked);
+    }
 }
 
 // The rule's CoverByRule on the grown rows' bytes: each pixel row's sub-rows

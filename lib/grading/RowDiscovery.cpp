@@ -30,7 +30,8 @@ constexpr int kFacts[3][2] = {{0, 2}, {1, 0}, {2, 1}};
 RowDiscovery DiscoverRows(const ApertureSampler &plain, const SymbolFrame &frame, int columns, Edges edges) {
     RowDiscovery d;
     const double x = frame.module;
-    RowProfiles profiles(plain, frame, columns, edges);
+    // Rows are found from what the lines read: their grades are not needed.
+    RowProfiles profiles(plain, frame, columns, edges, Analysis::Read);
     std::vector<int> facts[3];
     for (double v = -x; v <= frame.height + x; v += 1.0) {
         const ProfileScan &scan = profiles.At(v, -1);

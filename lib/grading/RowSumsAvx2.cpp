@@ -24,4 +24,19 @@ void WeightedRowSumAvx2(const float *const *sources, const float *weights, size_
     }
 }
 
+ValueRange RangeOfValuesAvx2(const float *values, size_t count) {
+    // _mm256_min_ps(v, low) is v < low ? v : low, lane for lane: the rule's test.
+    __m256 low8 = _mm256_set1_ps(values[0]), high8 = low8;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 v = _mm256_loadu_ps(values + i);
+        low8 = _mm256_min_ps(v, low8);
+        high8 = _mm256_max_ps(v, high8);
+    }
+    float low[8], high[8];
+    _mm256_storeu_ps(low, low8);
+    _mm256_storeu_ps(high, high8);
+    return LanesInTurn(low, high, values + i, count - i);
+}
+
 } // namespace grading

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Grades.h"
+#include "RowSums.h"
 #include "SymbolCharacters.h"
 
 namespace grading {
@@ -22,9 +23,16 @@ template <bool Bar> bool Beyond(float a, float b) { return Bar ? a < b : a > b; 
 // lowest, a space's highest) and its non-uniformity (a bar's highest inner
 // peak above its lowest, a space's mirror).  A peak's height is a rounded
 // difference that grows with the peak, so the highest peak gives the largest.
-template <bool Bar, typename Threshold>
+// For reading alone, only where it ends.
+template <bool Bar, Analysis What, typename Threshold>
 size_t Extend(const std::vector<float> &p, size_t begin, const Threshold &threshold, ProfileElement &e) {
     const size_t n = p.size();
+    if (What == Analysis::Read) {
+        size_t i = begin + 1;
+        while (i < n && (p[i] < threshold(i)) == Bar)
+            ++i;
+        return i;
+    }
     float extreme = p[begin], peak = 0;
     bool peaked = false;
     size_t i = begin + 1;
@@ -45,7 +53,7 @@ size_t Extend(const std::vector<float> &p, size_t begin, const Threshold &thresh
 }
 
 // threshold(i) is sample i's threshold.
-template <typename Threshold>
+template <Analysis What, typename Threshold>
 void Elements(const std::vector<float> &p, double u0, double step, const Threshold &threshold,
               std::vector<ProfileElement> &elements) {
     elements.clear();
@@ -59,7 +67,8 @@ void Elements(const std::vector<float> &p, double u0, double step, const Thresho
     for (size_t begin = 0; begin < n;) {
         ProfileElement e;
         e.bar = p[begin] < threshold(begin);
-        const size_t end = e.bar ? Extend<true>(p, begin, threshold, e) : Extend<false>(p, begin, threshold, e);
+        const size_t end = e.bar ? Extend<true, What>(p, begin, threshold, e)
+                                 : Extend<false, What>(p, begin, threshold, e);
         e.begin = beginU;
         e.end = end < n ? edgeAt(end) : u0 + static_cast<double>(n - 1) * step;
         elements.push_back(e);
@@ -162,15 +171,16 @@ void LocalThreshold(const std::vector<float> &p, float global, float sc, std::ve
 namespace {
 
 // The profile's elements at the global threshold or at local ones.
+template <Analysis What>
 void ElementsOf(const std::vector<float> &profile, double u0, double step, const ProfileScan &s, Edges edges,
                 std::vector<float> &local, std::vector<ProfileElement> &elements) {
     const float global = static_cast<float>(s.threshold);
     if (edges == Edges::Local) {
         LocalThreshold(profile, global, static_cast<float>(s.sc), local);
-        return Elements(
+        return Elements<What>(
             profile, u0, step, [&](size_t i) { return local[i]; }, elements);
     }
-    Elements(
+    Elements<What>(
         profile, u0, step, [global](size_t) { return global; }, elements);
 }
 
@@ -247,36 +257,6 @@ void GradeStartAndStop(const std::vector<ProfileElement> &el, size_t firstBar, s
     s.stopGrade = ScanParameterGrade(s, s.stop.ecmin, stopDefects, s.stop.decodability, s.stop.codeword == 0);
 }
 
-// The profile's lowest and highest sample, eight lanes at once: each lane's
-// test keeps its own value unless a sample is beyond it, as the processors'
-// vector minimum and maximum do.
-struct Range {
-    float low, high;
-};
-
-Range RangeOf(const std::vector<float> &p) {
-    constexpr size_t kLanes = 8;
-    std::array<float, kLanes> low, high;
-    low.fill(p[0]);
-    high.fill(p[0]);
-    size_t i = 0;
-    for (; i + kLanes <= p.size(); i += kLanes)
-        for (size_t j = 0; j < kLanes; ++j) {
-            low[j] = p[i + j] < low[j] ? p[i + j] : low[j];
-            high[j] = p[i + j] > high[j] ? p[i + j] : high[j];
-        }
-    for (; i < p.size(); ++i) {
-        low[0] = p[i] < low[0] ? p[i] : low[0];
-        high[0] = p[i] > high[0] ? p[i] : high[0];
-    }
-    Range r{low[0], high[0]};
-    for (size_t j = 1; j < kLanes; ++j) {
-        r.low = low[j] < r.low ? low[j] : r.low;
-        r.high = high[j] > r.high ? high[j] : r.high;
-    }
-    return r;
-}
-
 // A scan's parts back to what a profile that shows no row has, its
 // characters' room kept.
 void Reset(ProfileScan &s, int columns) {
@@ -289,18 +269,21 @@ void Reset(ProfileScan &s, int columns) {
 } // namespace
 
 void ProfileAnalyser::Analyse(const std::vector<float> &profile, double u0, double step, int columns, int cluster,
-                              Edges edges, ProfileScan &s) {
+                              Edges edges, ProfileScan &s, Analysis what) {
     Reset(s, columns);
     if (profile.size() < 4)
         return;
-    const Range range = RangeOf(profile);
+    const ValueRange range = RangeOfValues(profile.data(), profile.size());
     s.rmin = range.low;
     s.rmax = range.high;
     s.sc = s.rmax - s.rmin;
     s.threshold = s.rmin + s.sc / 2;
     if (s.sc < 0.05)
         return;
-    ElementsOf(profile, u0, step, s, edges, local, elements);
+    if (what == Analysis::Read)
+        ElementsOf<Analysis::Read>(profile, u0, step, s, edges, local, elements);
+    else
+        ElementsOf<Analysis::Grade>(profile, u0, step, s, edges, local, elements);
     const std::vector<ProfileElement> &el = elements;
     auto [firstBar, lastBar] = OuterBars(el);
     if (lastBar <= firstBar + 17)
@@ -309,6 +292,10 @@ void ProfileAnalyser::Analyse(const std::vector<float> &profile, double u0, doub
     s.firstBar = el[firstBar].begin;
     s.lastBar = el[lastBar].end;
     s.edgesOk = lastBar - firstBar + 1 == 8 * static_cast<size_t>(columns) + 33;
+    if (what == Analysis::Read) {
+        ReadRow(el, firstBar, lastBar, columns, cluster, bars, s);
+        return;
+    }
     const float ern = ProfileWide(el, s);
     const bool decoded = ReadRow(el, firstBar, lastBar, columns, cluster, bars, s);
     s.grade = ScanParameterGrade(s, s.ecmin, ern, s.decodability, decoded);
@@ -323,9 +310,10 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
     return s;
 }
 
-RowProfiles::RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges)
+RowProfiles::RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges,
+                         Analysis what)
     : sampler(sampler), u0(-2 * frame.module), step(frame.module / 4),
-      count(static_cast<int>((frame.width + 4 * frame.module) / step) + 1), columns(columns), edges(edges),
+      count(static_cast<int>((frame.width + 4 * frame.module) / step) + 1), columns(columns), edges(edges), what(what),
       grid(sampler.Grid(u0, step, count)) {}
 
 const ProfileScan &RowProfiles::At(double v, int cluster) {
@@ -348,7 +336,7 @@ const ProfileScan &RowProfiles::Analysed(int cluster) {
     const bool repeat = cluster == analysedCluster && line.size() == analysed.size() &&
                         std::memcmp(line.data(), analysed.data(), line.size() * sizeof(float)) == 0;
     if (!repeat) {
-        analyser.Analyse(line, u0, step, columns, cluster, edges, scan);
+        analyser.Analyse(line, u0, step, columns, cluster, edges, scan, what);
         analysed.swap(line);
         analysedCluster = cluster;
     }

@@ -45,6 +45,12 @@ struct ProfileElement {
 // closed.
 enum class Edges { Global, Local };
 
+// What a profile is analysed for: its parameters and grades, or only what it
+// reads (each character's codeword and cluster, and where it lies), which
+// leaves its elements' reflectances, edge contrast, modulation, defects and
+// grades 0.
+enum class Analysis { Grade, Read };
+
 // Analyses a profile sampled from u0 in steps of step (a quarter module),
 // across a row of columns data columns whose characters should be of cluster
 // (-1: any).
@@ -56,7 +62,7 @@ ProfileScan AnalyseProfile(const std::vector<float> &profile, double u0, double 
 class ProfileAnalyser {
 public:
     void Analyse(const std::vector<float> &profile, double u0, double step, int columns, int cluster, Edges edges,
-                 ProfileScan &scan);
+                 ProfileScan &scan, Analysis what = Analysis::Grade);
 
 private:
     std::vector<ProfileElement> elements;
@@ -74,7 +80,8 @@ int CharacterGrade(const ProfileScan &scan, const CharacterScan &character);
 // analysis it had.
 class RowProfiles {
 public:
-    RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges = Edges::Global);
+    RowProfiles(const ApertureSampler &sampler, const SymbolFrame &frame, int columns, Edges edges = Edges::Global,
+                Analysis what = Analysis::Grade);
     // The profile of the line at v, its characters expected in cluster (-1: any).
     const ProfileScan &At(double v, int cluster);
 
@@ -84,6 +91,7 @@ private:
     double u0, step;
     int count, columns;
     Edges edges;
+    Analysis what;
     LineGrid grid;
     LineSource analysedSource;
     std::vector<float> line, analysed;

@@ -66,13 +66,6 @@ EdgeWidths EdgeWidthsOf(const Widths &w) {
     return e;
 }
 
-std::optional<int> ClusterOf(const EdgeWidths &e) {
-    const int k = ((e[0] - e[1] + e[4] - e[5]) % 9 + 9) % 9;
-    if (k % 3 != 0)
-        return std::nullopt;
-    return k / 3;
-}
-
 std::optional<int> CodewordOf(int cluster, const EdgeWidths &e) {
     for (const uint8_t v : e)
         if (v < 2 || v > 15)

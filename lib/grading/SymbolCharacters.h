@@ -20,8 +20,13 @@ using EdgeWidths = std::array<uint8_t, 6>;
 // b1+s1, s1+b2, ... s3+b4 of a character's widths.
 EdgeWidths EdgeWidthsOf(const Widths &w);
 // The cluster index the edge widths imply, or none when they imply a cluster
-// that is not 0, 3 or 6.
-std::optional<int> ClusterOf(const EdgeWidths &e);
+// that is not 0, 3 or 6.  Inline: every character of every scan asks.
+inline std::optional<int> ClusterOf(const EdgeWidths &e) {
+    const int k = ((e[0] - e[1] + e[4] - e[5]) % 9 + 9) % 9;
+    if (k % 3 != 0)
+        return std::nullopt;
+    return k / 3;
+}
 // The codeword of these edge widths in that cluster, if any.
 std::optional<int> CodewordOf(int cluster, const EdgeWidths &e);
 

@@ -148,24 +148,30 @@ uint32_t Nth(const std::vector<uint32_t> &keys, size_t k, DigitCounts &counts) {
 // more than kMost of them (a one-bit image, a print of one without blur or
 // noise); none otherwise, found out within the first kMost + 1 new values.
 std::optional<std::vector<std::pair<uint32_t, uint32_t>>> FewValues(const std::vector<uint32_t> &keys) {
-    constexpr size_t kSlots = 256, kMost = 64;
-    std::array<uint32_t, kSlots> slotKey{}, slotCount{};
+    constexpr size_t kSlots = 256, kMost = 64, kTallies = 4;
+    std::array<uint32_t, kSlots> slotKey{};
+    std::array<bool, kSlots> used{};
+    // Counted in four tallies taken in turn, so that keys alike (most are
+    // paper or ink) do not wait for each other's count.
+    std::array<std::array<uint32_t, kSlots>, kTallies> tallies{};
     size_t distinct = 0;
-    for (const uint32_t key : keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint32_t key = keys[i];
         size_t h = (key * 2654435761u) >> 24;
-        while (slotCount[h] != 0 && slotKey[h] != key)
+        while (used[h] && slotKey[h] != key)
             h = (h + 1) % kSlots;
-        if (slotCount[h] == 0) {
+        if (!used[h]) {
             if (++distinct > kMost)
                 return std::nullopt;
+            used[h] = true;
             slotKey[h] = key;
         }
-        ++slotCount[h];
+        ++tallies[i % kTallies][h];
     }
     std::vector<std::pair<uint32_t, uint32_t>> values;
     for (size_t h = 0; h < kSlots; ++h)
-        if (slotCount[h] != 0)
-            values.emplace_back(slotKey[h], slotCount[h]);
+        if (used[h])
+            values.emplace_back(slotKey[h], tallies[0][h] + tallies[1][h] + tallies[2][h] + tallies[3][h]);
     std::sort(values.begin(), values.end());
     return values;
 }
@@ -204,22 +210,22 @@ Extremes ReflectanceExtremes(const ReflectanceImage &image) {
 }
 
 DarkMask Binarise(const ReflectanceImage &image, float threshold) {
-    DarkMask mask{image.width, image.height, std::vector<uint8_t>(image.r.size())};
+    DarkMask mask{image.width, image.height, {}};
+    mask.dark.reserve(image.r.size());
     const float *r = image.r.data();
-    uint8_t *dark = mask.dark.data();
     // A block at a time through a buffer of its own, which the compiler can
     // see aliases neither the image nor the mask, so that it compares the
-    // block's samples at once.
+    // block's samples at once; the mask written once, not cleared first.
     constexpr size_t kBlock = 64;
     size_t i = 0;
     for (; i + kBlock <= image.r.size(); i += kBlock) {
         uint8_t block[kBlock];
         for (size_t k = 0; k < kBlock; ++k)
             block[k] = r[i + k] < threshold;
-        std::memcpy(dark + i, block, kBlock);
+        mask.dark.insert(mask.dark.end(), block, block + kBlock);
     }
     for (; i < image.r.size(); ++i)
-        dark[i] = r[i] < threshold;
+        mask.dark.push_back(r[i] < threshold);
     return mask;
 }
 

@@ -1,9 +1,11 @@
 // The grader's kernels against their rules, float for float, at the level the
 // test runs at (--cpu-level): the weighted row sums of the blur and the
-// aperture, and the whole print model.
+// aperture, a profile's lowest and highest sample, and the whole print model.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -48,6 +50,50 @@ TEST_P(RowSum, EveryPixelIsTheRulesSum) {
 const SumCase kSums[] = {{1, 1},   {3, 3},   {5, 4},   {7, 15},  {7, 16}, {7, 17},
                          {13, 31}, {21, 33}, {37, 64}, {37, 97}, {1, 0},  {45, 1001}};
 INSTANTIATE_TEST_SUITE_P(Cases, RowSum, ::testing::ValuesIn(kSums));
+
+uint32_t BitsOf(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+bool SameBits(float a, float b) { return BitsOf(a) == BitsOf(b); }
+
+struct RangeCase {
+    size_t count;
+    // Every so many values (0: none) a zero of the other sign, or a NaN:
+    // where lanes that kept other values than the rule's would show.
+    size_t zeroEvery, nanEvery;
+};
+
+class ValueRangeRule : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ValueRangeRule, TheRangeIsTheRulesLaneForLane) {
+    const RangeCase c = GetParam();
+    std::mt19937 random(static_cast<uint32_t>(c.count * 31 + c.zeroEvery * 7 + c.nanEvery));
+    std::uniform_real_distribution<float> value(0, 1);
+    std::vector<float> values(c.count + 3);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = value(random);
+        if (c.zeroEvery > 0 && i % c.zeroEvery == 0)
+            values[i] = i % (2 * c.zeroEvery) == 0 ? 0.0f : -0.0f;
+        if (c.nanEvery > 0 && i % c.nanEvery == c.nanEvery - 1)
+            values[i] = std::numeric_limits<float>::quiet_NaN();
+    }
+    for (const size_t offset : {size_t{0}, size_t{1}, size_t{3}}) { // unaligned too
+        const grading::ValueRange fast = grading::RangeOfValues(values.data() + offset, c.count);
+        const grading::ValueRange rule = grading::RangeOfValuesRule(values.data() + offset, c.count);
+        EXPECT_TRUE(SameBits(fast.low, rule.low)) << fast.low << " " << rule.low << " at offset " << offset;
+        EXPECT_TRUE(SameBits(fast.high, rule.high)) << fast.high << " " << rule.high << " at offset " << offset;
+    }
+}
+
+// Counts below, at and past the lanes' eight and a register's sixteen, a
+// profile's length; samples only, with zeros of both signs, with NaNs.
+const RangeCase kRanges[] = {{1, 0, 0},  {5, 0, 0},   {8, 0, 0},    {9, 0, 0},   {16, 0, 0},
+                             {17, 0, 0}, {769, 0, 0}, {1001, 0, 0}, {33, 1, 0},  {35, 3, 0},
+                             {64, 5, 0}, {29, 0, 3},  {96, 0, 7},   {97, 4, 11}, {769, 9, 13}};
+INSTANTIATE_TEST_SUITE_P(Cases, ValueRangeRule, ::testing::ValuesIn(kRanges));
 
 // Random bars and spaces, of runs 1 to 12 pixels, in rows of 1 to 5 alike.
 Raster Bars(int32_t width, int32_t height, uint32_t seed) {
