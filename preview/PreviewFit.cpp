@@ -7,6 +7,7 @@
 #include "Numbers.h"
 #include "Options.h"
 #include "Plugin.h"
+#include "PreviewRequest.h"
 #include "PrinterProfile.h"
 #include "ToolErrors.h"
 
@@ -62,9 +63,7 @@ PreviewFit FitPreview(const PreviewFitRequest &request) {
         const Options o = FitOptions(request);
         const FitRequest field = FitRequestOf(o);
         const grading::FitPrinter printer = FitPrinterFor(o.grade, field.resolution);
-        ZephrinPMPInterface table{};
-        if (!GetZephrinPMPInterface(PMP_INTERFACE_VERSION, 0, &table))
-            throw ToolError("the plug-in does not speak interface version " + std::to_string(PMP_INTERFACE_VERSION));
+        const ZephrinPMPInterface table = LinkedInPlugin();
         const PluginEncoder encoder(table);
         const FitSearch search = SearchLayouts(encoder, request.message, field, printer);
         fit.json = FitJson(field, printer, search);

@@ -102,16 +102,20 @@ private:
 
 } // namespace
 
+ZephrinPMPInterface LinkedInPlugin() {
+    ZephrinPMPInterface table{};
+    if (!GetZephrinPMPInterface(PMP_INTERFACE_VERSION, 0, &table))
+        throw ToolError("the plug-in does not speak interface version " + std::to_string(PMP_INTERFACE_VERSION));
+    return table;
+}
+
 PreviewOutcome RunPreview(const PreviewEncodeRequest &request) {
     const std::string &rawMessage = request.message;
     PreviewOutcome outcome;
     try {
         const Options options = ParseFlags(request.flags);
         const RecordPlan plan(options);
-        // The plug-in is linked in: its export is called directly, as a loader's symbol would be.
-        ZephrinPMPInterface table{};
-        if (!GetZephrinPMPInterface(PMP_INTERFACE_VERSION, 0, &table))
-            throw ToolError("the plug-in does not speak interface version " + std::to_string(PMP_INTERFACE_VERSION));
+        const ZephrinPMPInterface table = LinkedInPlugin();
         const PluginEncoder encoder(table);
         if (rawMessage.size() > kMaxInputBytes)
             throw ToolError("the message: " + InputTooLargeText() + "; " +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Raster.h"
+#include "zephrin_pmp.h"
 
 // One request of the page: pdf417-encode's own symbol and record flags and
 // the message bytes.
@@ -42,6 +43,10 @@ struct PreviewFileRequest {
 
 // The bytes pdf417-encode writes for this image.  Throws ToolError.
 std::vector<uint8_t> PreviewFile(const PreviewFileRequest &request);
+
+// The plug-in's entry table.  The plug-in is linked in: its export is
+// called directly, as a loader's symbol would be.  Throws ToolError.
+ZephrinPMPInterface LinkedInPlugin();
 
 // An image that comes back from the page is checked before it is read.
 // Throws ToolError unless its bits are its rows, no more and no fewer.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Reflectance.h"
 #include "SymbolGrader.h"
 
 namespace grading {
@@ -25,18 +26,6 @@ GainSpec ParseGain(std::string text) {
     return g;
 }
 
-ReflectanceImage Master(const RasterView &master) {
-    ReflectanceImage image;
-    image.width = master.width;
-    image.height = master.height;
-    image.r.resize(static_cast<size_t>(master.width) * static_cast<size_t>(master.height));
-    for (int32_t y = 0; y < master.height; ++y)
-        for (int32_t x = 0; x < master.width; ++x)
-            image.r[static_cast<size_t>(y) * master.width + x] = (master.Row(y)[x / 8] & (0x80u >> (x % 8))) ? 1.0f
-                                                                                                             : 0.0f;
-    return image;
-}
-
 } // namespace
 
 std::pair<GainSpec, GainSpec> ParseGains(const std::string &text) {
@@ -47,7 +36,7 @@ std::pair<GainSpec, GainSpec> ParseGains(const std::string &text) {
 
 PrintedGrade GradePrint(const RasterView &master, const PrintRequest &request, const GradeOptions &options) {
     PrintedGrade result;
-    const ReflectanceImage clean = Master(master);
+    const ReflectanceImage clean = FromRaster(master);
     const SymbolPlace place = PlaceSymbol(clean);
     if (!place.found) {
         result.report.problem = "the image holds no symbol to print: " + place.problem;

@@ -81,3 +81,13 @@ std::string FormatDouble(double value) {
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
 }
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

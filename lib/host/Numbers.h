@@ -14,3 +14,6 @@ double ParseDouble(const std::string &text, bool finiteOnly, const std::string &
 
 // The shortest decimal text that reads back as exactly this double.
 std::string FormatDouble(double value);
+
+// A hexadecimal digit's value, 0 to 15, or -1 for any other character.
+int HexDigitValue(char c);

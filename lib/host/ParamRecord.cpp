@@ -33,16 +33,6 @@ ParamRecord Make(std::string name, int32_t tag) {
     return param;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Literal text except \\ and \xHH, so that any byte can be given.
 std::string UnescapeBytes(const std::string &text, const std::string &what) {
     std::string out;
@@ -57,8 +47,9 @@ std::string UnescapeBytes(const std::string &text, const std::string &what) {
             ++i;
             continue;
         }
-        if (i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+        if (i + 3 < text.size() && text[i + 1] == 'x' && HexDigitValue(text[i + 2]) >= 0 &&
+            HexDigitValue(text[i + 3]) >= 0) {
+            out += static_cast<char>(HexDigitValue(text[i + 2]) * 16 + HexDigitValue(text[i + 3]));
             i += 3;
             continue;
         }

@@ -65,15 +65,10 @@ inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::s
 }
 #else
 inline ChildResult RunChild(const std::vector<std::string> &args, std::chrono::seconds timeout) {
-    const std::vector<std::string> command = Emulated(args);
-    std::vector<char *> argv;
-    argv.reserve(command.size() + 1);
-    for (const std::string &a : command)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
+    const ExecCommand command(args.at(0), {args.begin() + 1, args.end()});
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("posix_spawn(" + command.at(0) + ") failed");
+    if (posix_spawn(&pid, command.Program().c_str(), nullptr, nullptr, command.Argv(), environ) != 0)
+        throw std::runtime_error("posix_spawn(" + command.Program() + ") failed");
     ChildResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;

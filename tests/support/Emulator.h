@@ -28,4 +28,28 @@ inline std::string EmulatorPrefix() {
 #endif
 }
 
+// A program's emulated command line and the argv that points into it, made
+// before a fork so that the child only execs.
+class ExecCommand {
+public:
+    ExecCommand(const std::string &program, const std::vector<std::string> &args) {
+        std::vector<std::string> command{program};
+        command.insert(command.end(), args.begin(), args.end());
+        words = Emulated(std::move(command));
+        argv.reserve(words.size() + 1);
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+    }
+    ExecCommand(const ExecCommand &) = delete; // argv points into words
+    ExecCommand &operator=(const ExecCommand &) = delete;
+
+    const std::string &Program() const { return words.front(); }
+    char *const *Argv() const { return argv.data(); }
+
+private:
+    std::vector<std::string> words;
+    std::vector<char *> argv;
+};
+
 } // namespace testsupport

@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <exception>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "Batch.h"
 #include "Capacity.h"
 #include "CommandLine.h"
 #include "EncodeSession.h"
 #include "Fit.h"
 #include "ImageFiles.h"
+#include "ImageHeap.h"
 #include "Interrupts.h"
 #include "MessageInput.h"
 #include "Options.h"
@@ -163,18 +160,6 @@ int Run(const Options &o) {
         return RunBatch(o, plan);
     }
     return RunSingle(o, plan);
-}
-
-// Each PNG takes and gives back zlib's few hundred kilobytes of state; by
-// default glibc maps and unmaps that every time, and on N threads the unmaps
-// stall them all.  Kept on the heap, a batch runs far faster, and so does
-// --fit, whose prints of a large field are some megabytes each (a 3 x 1.5 in
-// field at 600 dpi: 1.8 s instead of 5.7 s, most of it the kernel's).
-void KeepImageBuffersOnTheHeap() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
 }
 
 int RunCommandLine(int argc, char **argv) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Numbers.h"
 #include "ToolErrors.h"
 
 namespace {
@@ -39,24 +40,14 @@ std::optional<std::string> RealPath(const std::string &path) {
     return std::string(real.get());
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // %XX escapes undone; nothing for a broken escape or a NUL.
 std::optional<std::string> PercentDecoded(const std::string &text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '%') {
-            const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-            const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+            const int high = i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+            const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
             if (low < 0)
                 return std::nullopt;
             c = static_cast<char>(high * 16 + low);

@@ -19,15 +19,7 @@ constexpr size_t kPlacedBeforeTheSignal = 40;
 class Running {
 public:
     Running(const std::vector<std::string> &args, bool namedTemporaries, const std::string &errPath) {
-        std::vector<std::string> argvStrings = {PDF417_ENCODE_PATH};
-        argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-        argvStrings = testsupport::Emulated(argvStrings);
-        // Made before the fork: the child only execs.
-        std::vector<char *> argv;
-        argv.reserve(argvStrings.size() + 1);
-        for (std::string &a : argvStrings)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        const testsupport::ExecCommand command(PDF417_ENCODE_PATH, args);
         pid = fork();
         if (pid < 0)
             throw std::runtime_error("fork failed");
@@ -38,7 +30,7 @@ public:
                 _exit(127);
             if (namedTemporaries)
                 setenv("PDF417_ENCODE_NO_TMPFILE", "1", 1);
-            execv(argv[0], argv.data());
+            execv(command.Program().c_str(), command.Argv());
             _exit(127);
         }
     }

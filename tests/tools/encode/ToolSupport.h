@@ -33,33 +33,13 @@
 #include <vector>
 
 #include "support/Emulator.h"
+#include "support/TempDir.h"
 
 namespace tooltest {
 
 namespace fs = std::filesystem;
 
-// A fresh directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pdf417-encode-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
-    const fs::path &Path() const { return path; }
-
-private:
-    fs::path path;
-};
+using testsupport::TempDir;
 
 inline std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,14 +96,7 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
     if (limits.stdinPath.empty())
         WriteFile(in, stdinBytes);
 
-    std::vector<std::string> argvStrings{program};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    argvStrings = testsupport::Emulated(std::move(argvStrings));
-    std::vector<char *> argv;
-    argv.reserve(argvStrings.size() + 1);
-    for (std::string &a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const testsupport::ExecCommand command(program, args);
 
     const pid_t pid = fork();
     if (pid < 0)
@@ -147,7 +120,7 @@ inline RunResult RunToolLimited(const std::vector<std::string> &args, const std:
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(127);
         }
-        execv(argv[0], argv.data());
+        execv(command.Program().c_str(), command.Argv());
         _exit(127);
     }
     int status = 0;

@@ -27,28 +27,14 @@
 #include <vector>
 
 #include "support/Emulator.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pdf417-preview-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    fs::path path;
-};
+using testsupport::TempDir;
 
 void WriteFile(const fs::path &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -60,11 +46,11 @@ void WriteFile(const fs::path &path, const std::string &bytes) {
 // A site of every kind of file the preview has, and traps beside it.
 struct Site {
     TempDir dir;
-    fs::path root = dir.path / "site";
+    fs::path root = dir.Path() / "site";
 
     Site() {
         fs::create_directories(root / "sub");
-        fs::create_directories(dir.path / "outside");
+        fs::create_directories(dir.Path() / "outside");
         WriteFile(root / "index.html", "<!doctype html><title>page</title>\n");
         WriteFile(root / "main.js", "export const a = 1;\n");
         WriteFile(root / "worker.mjs", "self.onmessage = () => {};\n");
@@ -76,7 +62,7 @@ struct Site {
         WriteFile(root / "with space.txt", "spaced\n");
         WriteFile(root / ".hidden", "hidden\n");
         WriteFile(root / "sub" / "inner.txt", "inner\n");
-        WriteFile(dir.path / "outside" / "secret.txt", "secret\n");
+        WriteFile(dir.Path() / "outside" / "secret.txt", "secret\n");
         fs::create_symlink("main.js", root / "link-in.js");
         fs::create_symlink("../outside/secret.txt", root / "link-out.txt");
         fs::create_symlink("../outside", root / "folder-out");
@@ -160,19 +146,12 @@ std::string ReadFile(const fs::path &path) {
 // running; its standard output and error read through pipes.
 class Server {
 public:
-    explicit Server(std::vector<std::string> args) {
+    explicit Server(const std::vector<std::string> &args) {
         int out[2];
         int err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
-        std::vector<std::string> command{PDF417_PREVIEW_PATH};
-        command.insert(command.end(), args.begin(), args.end());
-        command = testsupport::Emulated(std::move(command));
-        std::vector<char *> argv;
-        argv.reserve(command.size() + 1);
-        for (std::string &a : command)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        const testsupport::ExecCommand command(PDF417_PREVIEW_PATH, args);
         pid = fork();
         if (pid < 0)
             throw std::runtime_error("fork failed");
@@ -181,7 +160,7 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(out[1], 1);
             dup2(err[1], 2);
-            execv(argv[0], argv.data());
+            execv(command.Program().c_str(), command.Argv());
             _exit(127);
         }
         close(out[1]);
@@ -448,8 +427,8 @@ TEST(PreviewServer, RefusesWhatItCannotServe) {
         {{"--root", site.root.string(), "--port"}, 2, "--port needs a value"},
         {{"--root", site.root.string(), "extra"}, 2, "'extra'"},
         {{"--bind", "0.0.0.0"}, 2, "unknown option --bind"},
-        {{"--root", (site.dir.path / "missing").string()}, 1, "no site folder at"},
-        {{"--root", empty.path.string()}, 1, "holds no index.html"},
+        {{"--root", (site.dir.Path() / "missing").string()}, 1, "no site folder at"},
+        {{"--root", empty.Path().string()}, 1, "holds no index.html"},
         {{"--root", (site.root / "main.js").string()}, 1, "no site folder at"},
     };
     for (const Case &c : cases) {

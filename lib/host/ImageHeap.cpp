@@ -9,15 +9,29 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+#if defined(__GLIBC__) && defined(__linux__)
+// glibc's largest threshold: blocks below it come from the heap and are
+// reused once freed instead of being unmapped.
+constexpr int kOnHeap = 32 << 20;
+constexpr int kReserve = 64 << 20;
+
+bool KeepOnHeap() { return mallopt(M_MMAP_THRESHOLD, kOnHeap) != 0 && mallopt(M_TRIM_THRESHOLD, kReserve) != 0; }
+#endif
+
+} // namespace
+
+void KeepImageBuffersOnTheHeap() {
+#if defined(__GLIBC__) && defined(__linux__)
+    KeepOnHeap();
+#endif
+}
+
 void PrepareHeapForImages() {
 #if defined(__GLIBC__) && defined(__linux__)
-    // glibc's largest threshold: blocks below it come from the heap and are
-    // reused once freed instead of being unmapped.
-    constexpr int kOnHeap = 32 << 20;
-    constexpr int kReserve = 64 << 20;
     constexpr uintptr_t kHugePage = 2 << 20;
-    if (mallopt(M_MMAP_THRESHOLD, kOnHeap) == 0 || mallopt(M_TRIM_THRESHOLD, kReserve) == 0 ||
-        mallopt(M_TOP_PAD, kReserve) == 0)
+    if (!KeepOnHeap() || mallopt(M_TOP_PAD, kReserve) == 0)
         return;
     // Grow the heap by the reserve now, while nothing lies in it, and ask for
     // large pages over it; the pages are only made when first touched.
